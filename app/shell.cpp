@@ -1,0 +1,76 @@
+// The process shell: start-up sequence, main-loop pass, frame composition and presentation, shut-down.
+#include "app/shell.h"
+
+#include "app/engine.h"
+#include "app/keyboard.h"
+#include "app/tick_clock.h"
+#include "cutscene/cutscene.h"
+#include "light/lighting.h"
+#include "platform/platform.h"
+#include "render/projection.h"
+#include "render/raycaster.h"
+#include "world/texture_atlas.h"
+#include "world/world.h"
+
+bool StartEngine(Engine& engine, const char** errorText) {
+  platform::BeginTimerPeriod();
+  BuildProjectionTables(engine.tables);
+  GenerateTextures(engine.atlas);
+  LoadTexturePack(engine.atlas, engine.textureStaging);
+  ResetLighting(engine.lighting);
+  BuildBuiltInLevel(engine);
+  InitEntityStates(engine.world);
+
+  if (!platform::OpenGameWindow(kWindowTitle, kWindowX, kWindowY, kClientWidth, kClientHeight, errorText)) {
+    return false;
+  }
+  engine.shell.windowOpen = 1;
+  engine.shell.lastFpsTick = platform::TickCountMs();
+  // The clock starts last, so loading time never counts as game time.
+  StartClock(engine);
+  return true;
+}
+
+void DrawAndPresentFrame(Engine& engine) {
+  RenderView(engine);
+  // Overlays, HUD, cutscene fade, pause panel, screenshot and transition fade are drawn here in that order.
+
+  platform::PresentFrame(engine.frame.pixels, kScreenWidth, kScreenHeight);
+
+  ShellState& shell = engine.shell;
+  shell.framesThisSecond += 1;
+  int32_t elapsed = static_cast<int32_t>(platform::TickCountMs() - shell.lastFpsTick);
+  if (elapsed >= 1000) {
+    shell.framesPerSecond = shell.framesThisSecond;
+    shell.framesThisSecond = 0;
+    shell.lastFpsTick = platform::TickCountMs();
+  }
+}
+
+bool MainLoopPass(Engine& engine) {
+  if (engine.shell.running == 0) return false;
+  // A closed window ends the process at once, without drawing another frame.
+  if (!platform::DrainWindowEvents()) {
+    engine.shell.running = 0;
+    return false;
+  }
+  SampleKeyboard(engine);
+  AdvanceClock(engine);
+  DrawAndPresentFrame(engine);
+  platform::SleepMs(1);
+  return true;
+}
+
+void ShutDownEngine(Engine& engine) {
+  StopCutscene(engine);
+  if (engine.shell.windowOpen != 0) platform::CloseGameWindow();
+  engine.shell.windowOpen = 0;
+  platform::EndTimerPeriod();
+}
+
+void MainLoop(Engine& engine) {
+  while (MainLoopPass(engine)) {
+  }
+  ShutDownEngine(engine);
+  platform::ExitProcess(0);
+}

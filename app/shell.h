@@ -1,0 +1,37 @@
+// The process shell: start-up, one main-loop pass, frame composition and presentation, shut-down.
+#pragma once
+
+#include <cstdint>
+
+struct ShellState {
+  int32_t running = 1;           // the main loop goes on while non-zero
+  int32_t framesThisSecond = 0;  // frames presented since the last count
+  uint32_t lastFpsTick = 0;      // milliseconds, TickCountMs at the last count
+  int32_t framesPerSecond = 60;  // frames presented in the last counted second
+  int32_t windowOpen = 0;        // a window was created
+};
+
+struct Engine;
+
+inline constexpr const char* kWindowTitle = "TARSK ENGINE 3D - Retro Raycaster [Pure x86 Assembly]";
+constexpr int kWindowX = 100;
+constexpr int kWindowY = 50;
+constexpr int kClientWidth = 1280;
+constexpr int kClientHeight = 960;
+
+// Start-up after the launch options: tables, textures, lighting, first level, window, FPS counter, clock.
+// Returns false when no window could be created; errorText then says why.
+bool StartEngine(Engine& engine, const char** errorText);
+
+// One main-loop pass: window events, keyboard, due ticks, one frame, 1 ms sleep. Returns false when the
+// process should shut down (running was 0 at the start of the pass, or the window was closed).
+bool MainLoopPass(Engine& engine);
+
+// Composes one frame in engine.frame and presents it; counts frames per second.
+void DrawAndPresentFrame(Engine& engine);
+
+// Stops the cutscene (and its sound), releases the window's drawing resources, restores the timer period.
+void ShutDownEngine(Engine& engine);
+
+// Runs MainLoopPass until it reports the end, then shuts down and exits with code 0. Does not return.
+[[noreturn]] void MainLoop(Engine& engine);

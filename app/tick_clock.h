@@ -1,0 +1,22 @@
+// The fixed-rate tick clock: 60 game ticks per second from the performance counter, at most eight per pass.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint64_t kTicksPerSecond = 60;
+constexpr int kMaxTicksPerPass = 8;
+
+struct TickClock {
+  uint64_t counterFrequency = 0;  // counts per second
+  uint64_t lastCounter = 0;       // counter at the previous measurement
+  uint64_t tickAccumulator = 0;   // elapsed counts × 60 not yet spent; one tick costs counterFrequency
+  int32_t clockResetRequested = 0;
+};
+
+struct Engine;
+
+void StartClock(Engine& engine);
+// Measures the time since the last pass and runs the due game ticks (0..8). Returns the number run.
+int AdvanceClock(Engine& engine);
+// The tick-running core of AdvanceClock for a measured delta; returns the number of ticks run.
+int RunDueTicks(Engine& engine, uint64_t delta);

@@ -1,0 +1,65 @@
+// Cutscene script data and the player's state: events, captions, camera, tracks and fades.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kMaxScriptEvents = 128;
+constexpr int32_t kMaxTexts = 32;
+constexpr int32_t kTextCapacity = 96;
+
+struct ScriptEvent {
+  uint16_t time = 0;    // sceneTick at which the event becomes due
+  uint8_t opcode = 0;   // 0..8
+  uint8_t flag = 0;     // 1 = loop (sound cue only)
+  uint32_t paramA = 0;
+  uint32_t paramB = 0;
+  uint32_t paramC = 0;
+};
+static_assert(sizeof(ScriptEvent) == 16);
+
+struct ScriptData {
+  ScriptEvent events[kMaxScriptEvents] = {};
+  int32_t eventCount = 0;
+  char texts[kMaxTexts][kTextCapacity] = {};  // Windows-1251, NUL-terminated
+  int32_t textCount = 0;
+  uint32_t scriptFlags = 0;  // bit 0: start the cutscene when the level is entered
+};
+
+struct CutsceneCamera {
+  int32_t x = 160;
+  int32_t y = 160;
+  int32_t angle = 0;
+};
+
+struct MoveTrack {
+  int32_t fromX = 0, fromY = 0, toX = 0, toY = 0;
+  uint32_t duration = 0, elapsed = 0;
+};
+struct TurnTrack {
+  int32_t fromAngle = 0, delta = 0;
+  uint32_t duration = 0, elapsed = 0;
+};
+struct FadeTrack {
+  int32_t fromLevel = 0, toLevel = 0;
+  uint32_t duration = 0, elapsed = 0;
+};
+
+struct CutsceneState {
+  int32_t active = 0;
+  int32_t startRequested = 0;
+  uint32_t sceneTick = 0;
+  uint32_t nextEvent = 0;
+  uint32_t waitTicks = 0;
+  int32_t captionIndex = -1;
+  uint32_t captionEndTick = 0;
+  int32_t sceneFade = 0;  // 0..16, 16 = black
+  CutsceneCamera camera;
+  MoveTrack move;
+  TurnTrack turn;
+  FadeTrack fade;
+  char soundPath[128] = {};
+};
+
+struct Engine;
+// Ends any cutscene and clears all cutscene state (stopping any sound); safe when none runs.
+void StopCutscene(Engine& engine);

@@ -1,0 +1,49 @@
+// Controls of the headless platform: the caller sets keys, focus and the clock, and reads back the frames
+// presented and the sounds started. Used by the tests and the tools; the engine never includes this.
+#pragma once
+
+#include <cstdint>
+
+namespace headless {
+
+// Back to the start state: no key down, focused, counter 0 at 1,000,000 counts/s, tick count 0, no frames,
+// no sounds, window open, command line "tarsk".
+void Reset();
+
+void SetKeyDown(int virtualKey, bool down);
+void ReleaseAllKeys();
+void SetFocused(bool focused);
+
+void SetPerformanceFrequency(uint64_t countsPerSecond);
+void SetPerformanceCounter(uint64_t counter);
+void AdvancePerformanceCounter(uint64_t counts);
+void SetTickCountMs(uint32_t milliseconds);
+void AdvanceTickCountMs(uint32_t milliseconds);
+
+// Makes DrainWindowEvents report the window as closed from now on.
+void CloseWindow();
+// False when OpenGameWindow should fail (simulates a missing display).
+void SetWindowAvailable(bool available);
+
+// Frames: the number presented so far and the last one (320×240 0x00RRGGBB, or null before the first).
+uint64_t PresentedFrameCount();
+const uint32_t* LastPresentedFrame();
+// Called with every presented frame, after it is recorded; null for none.
+using FrameHook = void (*)(const uint32_t* pixels, int width, int height, void* user);
+void SetFrameHook(FrameHook hook, void* user);
+
+// Sounds: calls to PlayWave and StopWave so far, and the last path started (empty after a stop).
+struct SoundLog {
+  uint32_t playCount;
+  uint32_t stopCount;
+  bool playing;
+  bool looping;
+  char lastPath[260];
+};
+const SoundLog& Sounds();
+
+// ExitProcess in the headless back end calls this hook (if set) and then ends the process with the code.
+using ExitHook = void (*)(int code, void* user);
+void SetExitHook(ExitHook hook, void* user);
+
+}  // namespace headless

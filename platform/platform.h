@@ -1,0 +1,94 @@
+// The one contract between the engine and the operating system. Every OS service the engine uses is declared
+// here; nothing else under app/, world/, game/, light/, render/, cutscene/ or preview/ talks to the OS.
+// Two back ends implement it and are chosen at link time: platform/sdl (the real program) and
+// platform/headless (tests and tools). Files, paths, the command line and shared memory are plain POSIX and
+// shared by both (platform/posix).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// ---- Window and presentation (SDL: a real window; headless: records frames) ----
+
+// Opens the game window: client area clientWidth × clientHeight at screen position (x, y), with this title.
+// Returns false when no window can be created (for example, no display); errorText then says why.
+bool OpenGameWindow(const char* title, int x, int y, int clientWidth, int clientHeight, const char** errorText);
+
+// Handles all pending window events. Returns false once the window has been closed (the quit message).
+bool DrainWindowEvents();
+
+// Shows a width × height frame of 0x00RRGGBB pixels, each pixel as a 4×4 block with nearest-neighbour
+// scaling, at the top-left corner of the client area.
+void PresentFrame(const uint32_t* pixels, int width, int height);
+
+// Releases the window's drawing resources at shut-down.
+void CloseGameWindow();
+
+// ---- Keyboard and focus ----
+
+// State of a key by its virtual-key code (the codes of the key tables, e.g. 0x57 = W, 0x01 = left mouse
+// button). Bit 15 set means the key is down now.
+uint16_t AsyncKeyState(int virtualKey);
+
+// True while the game window has the keyboard focus (is the foreground window).
+bool GameWindowIsForeground();
+
+// ---- Time ----
+
+uint64_t PerformanceFrequency();  // counts per second, fixed for the run
+uint64_t PerformanceCounter();    // monotonic, never goes back
+uint32_t TickCountMs();           // milliseconds, wrapping at 2^32
+void SleepMs(uint32_t milliseconds);
+void BeginTimerPeriod();          // 1 ms sleep granularity for the life of the process
+void EndTimerPeriod();
+
+// ---- Files (platform/posix) ----
+
+struct File {
+  int fd = -1;
+};
+
+// Opens a content file for reading. Backslashes become '/', the exact path is tried first, and otherwise each
+// path component is matched without regard to ASCII letter case. Returns false when no such file exists.
+bool OpenContentFile(const char* path, File* file);
+
+// Reads up to count bytes; returns the number read (0 at end of file), or -1 on error.
+int64_t ReadFile(File file, void* buffer, size_t count);
+
+// Size of an open file in bytes, or -1 on error.
+int64_t FileSize(File file);
+
+// Creates or truncates a file for writing, in the working directory or at the path given.
+bool CreateFileForWrite(const char* path, File* file);
+int64_t WriteFile(File file, const void* buffer, size_t count);
+
+void CloseFile(File file);
+
+// Resolves a content path as OpenContentFile does, into out (outSize bytes). Returns false when nothing
+// matches; out then holds the path with '/' separators.
+bool ResolveContentPath(const char* path, char* out, size_t outSize);
+
+// ---- Command line (platform/posix) ----
+
+// Rebuilds the command line as one string from argv: the program name first, arguments separated by one space,
+// an argument quoted when it contains a space or a tab.
+void SetCommandLineFromArgs(int argc, const char* const* argv);
+// Sets the command-line string directly (headless runs and tests).
+void SetCommandLineText(const char* text);
+// The whole command line, program name first. Never null.
+const char* CommandLine();
+
+// ---- Sound (SDL: one voice; headless: records calls) ----
+
+// Starts a WAV file (content path rules), replacing any sound playing; loops when loop is true.
+void PlayWave(const char* path, bool loop);
+// Stops the sound playing, if any.
+void StopWave();
+
+// ---- Process ----
+
+[[noreturn]] void ExitProcess(int code);
+
+}  // namespace platform

@@ -1,0 +1,160 @@
+// The world model: the 32×32 grid of cell codes, the entity and portal tables, the player, the level colours
+// and the identity of the level in play; the cell queries and the built-in level.
+// Units: positions in world units (64 per cell), angles in 1/512 turns (0 faces +x, 128 faces +y).
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kGridSize = 32;      // cells per side
+constexpr int32_t kCellCount = 1024;   // kGridSize²
+constexpr int32_t kCellSize = 64;      // world units per cell
+constexpr int32_t kCellShift = 6;      // log2(kCellSize)
+constexpr int32_t kAngleCount = 512;   // angle units per turn
+constexpr int32_t kAngleMask = 511;
+constexpr int32_t kMaxEntities = 32;
+constexpr int32_t kMaxPortals = 16;
+constexpr int32_t kPathCapacity = 260;  // bytes of a path buffer, NUL included
+
+// Cell codes with a meaning of their own; the other codes 1..15 are walls textured with their own slot.
+enum CellCode : uint8_t {
+  kCellEmpty = 0,
+  kCellClosedDoor = 5,
+  kCellOpenDoor = 6,
+  kCellSeeThrough = 8,
+  kCellPortal = 10,
+};
+
+struct LevelGrid {
+  uint8_t cells[kCellCount] = {};  // row-major: cell (x, y) is cells[y * 32 + x]
+};
+
+// One placed billboard; the same 24 bytes in memory and in a level file.
+struct EntityRecord {
+  int32_t x = 0;              // world x of the foot point
+  int32_t y = 0;              // world y
+  uint32_t sprite = 0;        // atlas slot 1..15; 0 = gone
+  int32_t scale = 0;          // 16.16 size factor; 0 means 1.0
+  uint32_t distanceSq = 0;    // squared distance from the view, rewritten by the sprite pass
+  uint32_t behaviour = 0;     // packed initial state, decoded by InitEntityStates
+};
+static_assert(sizeof(EntityRecord) == 24);
+
+struct EntityTable {
+  EntityRecord records[kMaxEntities] = {};
+  int32_t entityCount = 0;  // 0..32; slots at and beyond it are ignored
+};
+
+enum EntityKind : int32_t {
+  kKindInert = 0,
+  kKindEnemy = 1,
+  kKindHealth = 2,
+  kKindAmmo = 3,
+  kKindKey = 4,
+  kKindSwitch = 5,
+  kKindBarrel = 6,
+};
+
+// Run-time state of the entities, parallel to the EntityTable.
+struct EntityState {
+  int32_t kind[kMaxEntities] = {};
+  int32_t health[kMaxEntities] = {};  // enemy hit points
+  int32_t state[kMaxEntities] = {};   // enemy: 0 idle, 1 chasing, 3 dying; switch: 0 off, 1 on
+  int32_t timer[kMaxEntities] = {};   // ticks
+  int32_t speed[kMaxEntities] = {};   // world units per tick on each axis
+  int32_t range[kMaxEntities] = {};   // wake distance, world units
+};
+
+// One portal; the same 42 bytes in memory and in a level file.
+struct PortalRecord {
+  uint8_t cellX = 0;
+  uint8_t cellY = 0;
+  char fileName[32] = {};  // NUL-terminated destination file name in the assets folder
+  uint16_t destX = 0;      // destination cell column
+  uint16_t destY = 0;      // destination cell row
+  uint16_t destAngle = 0;  // angle units on arrival
+  uint8_t fade = 0;        // 1 = fade through black
+  uint8_t unused = 0;
+};
+static_assert(sizeof(PortalRecord) == 42);
+
+struct PortalTable {
+  PortalRecord records[kMaxPortals] = {};
+  int32_t portalCount = 0;  // 0..16
+};
+
+struct PlayerState {
+  int32_t x = 160;             // world units, centre of the collision box
+  int32_t y = 160;
+  int32_t angle = 0;           // 0..511
+  int32_t walkSpeed = 3;       // world units per tick
+  int32_t runSpeed = 6;        // world units per tick
+  int32_t turnSpeed = 4;       // angle units per tick
+  int32_t radius = 16;         // half-width of the collision box, world units
+  int32_t currentWeapon = 1;   // -1 none, 0 knife, 1 pistol, 2 shotgun
+  int32_t health = 100;
+  int32_t maxHealth = 100;
+  int32_t ammo = 50;
+  int32_t maxAmmo = 99;
+  int32_t score = 0;
+  int32_t keys = 0;
+  int32_t fireCooldown = 0;      // ticks
+  int32_t muzzleFlashTimer = 0;  // ticks
+  int32_t hurtFlashTimer = 0;    // ticks
+  int32_t dead = 0;              // 0/1
+};
+
+struct CurrentLevel {
+  char path[kPathCapacity] = {};  // resolved path the level was loaded from; empty = built-in level
+  int32_t startCellX = 2;
+  int32_t startCellY = 2;
+  int32_t startAngle = 0;
+};
+
+// Everything the world model owns. Grid, entity and portal tables are replaced as a whole by a level install;
+// the player and CurrentLevel persist across installs except where the installer sets them.
+struct World {
+  LevelGrid grid;
+  EntityTable entities;
+  EntityState entityStates;
+  PortalTable portals;
+  PlayerState player;
+  uint32_t ceilingColour = 0x383838;  // 0x00RRGGBB
+  uint32_t floorColour = 0x222222;
+  CurrentLevel currentLevel;
+};
+
+// Code of cell (x, y); 1 (wall) outside the grid.
+inline uint8_t GetCell(const LevelGrid& grid, int32_t x, int32_t y) {
+  if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(kGridSize) ||
+      static_cast<uint32_t>(y) >= static_cast<uint32_t>(kGridSize)) {
+    return 1;
+  }
+  return grid.cells[y * kGridSize + x];
+}
+
+// Stores code at (x, y); nothing outside the grid.
+inline void SetCell(LevelGrid& grid, int32_t x, int32_t y, uint8_t code) {
+  if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(kGridSize) ||
+      static_cast<uint32_t>(y) >= static_cast<uint32_t>(kGridSize)) {
+    return;
+  }
+  grid.cells[y * kGridSize + x] = code;
+}
+
+// 1 unless code is empty (0) or an open door (6).
+inline int32_t IsSolidCode(uint32_t code) { return (code == kCellEmpty || code == kCellOpenDoor) ? 0 : 1; }
+
+// 1 when (x, y) lies in the grid and its code is 0, 6 or 10: light passes through it.
+inline int32_t IsLightPassable(const LevelGrid& grid, int32_t x, int32_t y) {
+  if (static_cast<uint32_t>(x) >= 32u || static_cast<uint32_t>(y) >= 32u) return 0;
+  uint8_t code = grid.cells[y * kGridSize + x];
+  return (code == kCellEmpty || code == kCellOpenDoor || code == kCellPortal) ? 1 : 0;
+}
+
+// Recomputes every EntityState array from the entity table: reads entities, sets entityStates.
+void InitEntityStates(World& world);
+
+struct Engine;
+// Installs the built-in level: grid, empty tables, player pose, CurrentLevel, colours, and the resets of the
+// movement remainders, script, portal trigger and lighting. Leaves the player's stats alone.
+void BuildBuiltInLevel(Engine& engine);
