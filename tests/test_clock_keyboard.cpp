@@ -1,0 +1,207 @@
+// Tick clock and keyboard sampling through the headless platform.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/engine.h"
+#include "app/keyboard.h"
+#include "app/tick_clock.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+constexpr uint64_t kFrequency = 1'000'000;
+
+class ClockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    headless::SetPerformanceFrequency(kFrequency);
+    headless::SetPerformanceCounter(5'000'000);
+    engine = std::make_unique<Engine>();
+    StartClock(*engine);
+  }
+  int Pass(uint64_t counts) {
+    headless::AdvancePerformanceCounter(counts);
+    return AdvanceClock(*engine);
+  }
+  std::unique_ptr<Engine> engine;
+};
+
+TEST_F(ClockTest, SteadyHundredPassesPerSecondRunSixtyTicks) {
+  int total = 0;
+  for (int pass = 0; pass < 300; ++pass) {
+    int ran = Pass(kFrequency / 100);
+    ASSERT_LE(ran, 1);
+    total += ran;
+  }
+  EXPECT_EQ(total, 180);
+  EXPECT_EQ(engine->clock.tickAccumulator, 0u);
+}
+
+TEST_F(ClockTest, LongPassesAreCappedOrDropped) {
+  struct Case {
+    uint64_t delta;
+    int ticks;
+    uint64_t accumulatorAfter;
+  };
+  const Case cases[] = {
+      {kFrequency / 5, 8, 0},           // 200 ms: 12 due, 8 run, the rest dropped
+      {kFrequency / 4, 8, 0},           // exactly a quarter second: accepted, 15 due, 8 run
+      {kFrequency / 4 + 1, 0, 0},       // just over: no tick, fraction dropped
+      {kFrequency / 60, 1, 0},          // one tick exactly
+      {kFrequency / 120, 0, kFrequency / 120 * 60},  // half a tick waits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.delta);
+    engine->clock.tickAccumulator = 0;
+    EXPECT_EQ(Pass(c.delta), c.ticks);
+    EXPECT_EQ(engine->clock.tickAccumulator, c.accumulatorAfter);
+  }
+}
+
+TEST_F(ClockTest, DroppedStallKeepsTheFractionAwayAndMeasuresFromThisPass) {
+  Pass(kFrequency / 120);  // half a tick accumulated
+  EXPECT_EQ(Pass(kFrequency), 0);
+  EXPECT_EQ(engine->clock.tickAccumulator, 0u);
+  // The next pass measures from the stalled pass's counter: half a tick again, no tick.
+  EXPECT_EQ(Pass(kFrequency / 120), 0);
+  EXPECT_EQ(Pass(kFrequency / 120), 1);
+}
+
+TEST_F(ClockTest, CounterGoingBackRunsNoTick) {
+  headless::SetPerformanceCounter(1'000);
+  EXPECT_EQ(AdvanceClock(*engine), 0);
+  EXPECT_EQ(Pass(kFrequency / 60), 1);
+}
+
+TEST_F(ClockTest, ResetRequestDropsThePass) {
+  Pass(kFrequency / 120);
+  engine->clock.clockResetRequested = 1;
+  EXPECT_EQ(Pass(kFrequency / 10), 0);
+  EXPECT_EQ(engine->clock.clockResetRequested, 0);
+  EXPECT_EQ(engine->clock.tickAccumulator, 0u);
+  EXPECT_EQ(Pass(kFrequency / 60), 1);
+}
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    engine = std::make_unique<Engine>();
+  }
+  void Sample() { SampleKeyboard(*engine); }
+  InputState& in() { return engine->input; }
+  std::unique_ptr<Engine> engine;
+};
+
+TEST_F(KeyboardTest, HeldKeysFollowTheKeysAndEitherKeyOfAPair) {
+  headless::SetKeyDown(vk::kUp, true);
+  headless::SetKeyDown(vk::kA, true);
+  headless::SetKeyDown(vk::kShift, true);
+  Sample();
+  EXPECT_EQ(in().forward, 1);
+  EXPECT_EQ(in().strafeLeft, 1);
+  EXPECT_EQ(in().run, 1);
+  EXPECT_EQ(in().back, 0);
+  EXPECT_EQ(in().turnLeft, 0);
+  headless::ReleaseAllKeys();
+  headless::SetKeyDown(vk::kS, true);
+  Sample();
+  EXPECT_EQ(in().forward, 0);
+  EXPECT_EQ(in().back, 1);
+}
+
+TEST_F(KeyboardTest, APressSetsItsFlagOnceAndTheFlagWaitsForATick) {
+  headless::SetKeyDown(vk::kE, true);
+  Sample();
+  EXPECT_EQ(in().usePressed, 1);
+  ClearKeyEdges(in());  // a tick saw it
+  Sample();             // still held: no new press
+  EXPECT_EQ(in().usePressed, 0);
+  headless::SetKeyDown(vk::kE, false);
+  Sample();
+  headless::SetKeyDown(vk::kE, true);
+  Sample();
+  EXPECT_EQ(in().usePressed, 1);
+
+  // Pressed and released across passes without a tick: the flag stays set.
+  ClearKeyEdges(in());
+  headless::ReleaseAllKeys();
+  Sample();
+  headless::SetKeyDown(vk::kR, true);
+  Sample();
+  headless::SetKeyDown(vk::kR, false);
+  Sample();
+  Sample();
+  EXPECT_EQ(in().restartPressed, 1);
+}
+
+TEST_F(KeyboardTest, SharedKeysSetEveryBindingTheyBelongTo) {
+  headless::SetKeyDown(vk::kSpace, true);
+  headless::SetKeyDown(vk::k2, true);
+  headless::SetKeyDown(vk::kH, true);
+  headless::SetKeyDown(vk::kLButton, true);
+  Sample();
+  EXPECT_EQ(in().usePressed, 1);
+  EXPECT_EQ(in().firePressed, 1);
+  EXPECT_EQ(in().weaponPressed[1], 1);
+  EXPECT_EQ(in().menuPressed[1], 1);
+  EXPECT_EQ(in().weaponPressed[0], 0);
+  EXPECT_EQ(in().menuPressed[4], 0);
+  EXPECT_EQ(in().debugHudPressed, 1);
+  headless::ReleaseAllKeys();
+  headless::SetKeyDown(vk::k5, true);
+  headless::SetKeyDown(vk::kF12, true);
+  Sample();
+  EXPECT_EQ(in().menuPressed[4], 1);
+  EXPECT_EQ(in().screenshotPressed, 1);
+  ClearKeyEdges(in());
+  EXPECT_EQ(in().screenshotPressed, 1);  // only the frame consumes it
+  EXPECT_EQ(in().menuPressed[4], 0);
+}
+
+TEST_F(KeyboardTest, LosingFocusClearsEverythingAndRequestsOneReset) {
+  headless::SetKeyDown(vk::kW, true);
+  headless::SetKeyDown(vk::kF12, true);
+  headless::SetKeyDown(vk::kM, true);
+  Sample();
+  ASSERT_EQ(in().forward, 1);
+  ASSERT_EQ(in().minimapPressed, 1);
+  headless::SetFocused(false);
+  Sample();
+  EXPECT_EQ(in().windowFocused, 0);
+  EXPECT_EQ(engine->clock.clockResetRequested, 1);
+  EXPECT_EQ(in().forward, 0);
+  EXPECT_EQ(in().minimapPressed, 0);
+  EXPECT_EQ(in().screenshotPressed, 0);
+  engine->clock.clockResetRequested = 0;
+  headless::SetKeyDown(vk::kEscape, true);
+  Sample();  // still unfocused: no second request, no flag
+  EXPECT_EQ(engine->clock.clockResetRequested, 0);
+  EXPECT_EQ(in().pausePressed, 0);
+  EXPECT_EQ(in().forward, 0);
+}
+
+TEST_F(KeyboardTest, KeysHeldWhileRegainingFocusDoNotAct) {
+  headless::SetFocused(false);
+  Sample();
+  engine->clock.clockResetRequested = 0;
+  headless::SetKeyDown(vk::kE, true);
+  headless::SetKeyDown(vk::kW, true);
+  headless::SetFocused(true);
+  Sample();
+  EXPECT_EQ(in().windowFocused, 1);
+  EXPECT_EQ(engine->clock.clockResetRequested, 1);
+  EXPECT_EQ(in().usePressed, 0);
+  EXPECT_EQ(in().forward, 1);  // held keys read normally
+  Sample();
+  EXPECT_EQ(in().usePressed, 0);  // still the same press
+  headless::SetKeyDown(vk::kE, false);
+  Sample();
+  headless::SetKeyDown(vk::kE, true);
+  Sample();
+  EXPECT_EQ(in().usePressed, 1);
+}
+
+}  // namespace
