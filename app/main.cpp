@@ -12,7 +12,7 @@ Engine gEngine;  // the program's one engine state
 int main(int argc, char** argv) {
   platform::SetCommandLineFromArgs(argc, argv);
   const char* error = nullptr;
-  if (!StartEngine(gEngine, &error)) {
+  if (!LaunchEngine(gEngine, &error)) {
     std::fprintf(stderr, "tarsk: cannot open the game window: %s\n", error != nullptr ? error : "no display");
     return 1;
   }

@@ -31,6 +31,10 @@ bool StartEngine(Engine& engine, const char** errorText) {
   return true;
 }
 
+bool LaunchEngine(Engine& engine, const char** errorText) {
+  return StartEngine(engine, errorText);
+}
+
 void DrawAndPresentFrame(Engine& engine) {
   RenderView(engine);
   // Overlays, HUD, cutscene fade, pause panel, screenshot and transition fade are drawn here in that order.

@@ -19,6 +19,10 @@ constexpr int kWindowY = 50;
 constexpr int kClientWidth = 1280;
 constexpr int kClientHeight = 960;
 
+// The process entry's work before the main loop: project file, command line, the preview check, then
+// StartEngine. Returns false when no window could be created; errorText then says why.
+bool LaunchEngine(Engine& engine, const char** errorText);
+
 // Start-up after the launch options: tables, textures, lighting, first level, window, FPS counter, clock.
 // Returns false when no window could be created; errorText then says why.
 bool StartEngine(Engine& engine, const char** errorText);

@@ -1,0 +1,179 @@
+// tarsk-sim: the engine on the headless platform, one game tick per main-loop pass, driven by an input script.
+// Writes chosen frames as PNG files and a JSON summary of the final state.
+//
+//   tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [-- ARG...]
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/engine.h"
+#include "app/shell.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "tools/common/png_io.h"
+#include "tools/sim/script.h"
+#include "tools/sim/state_dump.h"
+
+namespace {
+
+// One tick per pass: the counter advances by exactly frequency / 60 every pass.
+constexpr uint64_t kSimFrequency = 600'000;
+constexpr uint64_t kCountsPerPass = kSimFrequency / kTicksPerSecond;
+
+struct Options {
+  std::string scriptPath;
+  std::string framesDir;
+  std::set<uint64_t> frameAt;
+  uint64_t frameEvery = 0;
+  std::string statePath;
+  std::vector<std::string> engineArgs;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "tarsk-sim: %s\n", message.c_str());
+  std::exit(2);
+}
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] "
+               "[--state FILE|-] [-- ARG...]\n");
+}
+
+uint64_t ParseCount(const char* option, const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long value = std::strtoull(text, &end, 10);
+  if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value == 0) {
+    Fail(std::string(option) + " needs a positive whole number, not '" + text + "'");
+  }
+  return value;
+}
+
+Options ParseArgs(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) Fail(std::string(name) + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--") {
+      for (++i; i < argc; ++i) o.engineArgs.push_back(argv[i]);
+    } else if (a == "--script") {
+      o.scriptPath = value("--script");
+    } else if (a == "--frames") {
+      o.framesDir = value("--frames");
+    } else if (a == "--frame-at") {
+      o.frameAt.insert(ParseCount("--frame-at", value("--frame-at")));
+    } else if (a == "--frame-every") {
+      o.frameEvery = ParseCount("--frame-every", value("--frame-every"));
+    } else if (a == "--state") {
+      o.statePath = value("--state");
+    } else if (a == "-h" || a == "--help") {
+      Usage();
+      std::exit(0);
+    } else {
+      Usage();
+      Fail("unknown option '" + a + "'");
+    }
+  }
+  if ((!o.frameAt.empty() || o.frameEvery != 0) && o.framesDir.empty()) {
+    Fail("--frame-at and --frame-every need --frames DIR");
+  }
+  return o;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read script '" + path + "': " + std::strerror(errno));
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFrame(const Options& o, uint64_t pass) {
+  const uint32_t* pixels = headless::LastPresentedFrame();
+  if (pixels == nullptr) return;
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(pass));
+  std::string path = o.framesDir + name;
+  if (!WritePng(path.c_str(), pixels, kScreenWidth, kScreenHeight)) Fail("cannot write frame '" + path + "'");
+}
+
+void ApplyStep(const ScriptStep& step) {
+  headless::ReleaseAllKeys();
+  for (int code : step.keys) headless::SetKeyDown(code, true);
+  headless::SetFocused(!step.unfocused);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = ParseArgs(argc, argv);
+
+  std::vector<ScriptStep> steps;
+  if (!o.scriptPath.empty()) {
+    std::string error;
+    if (!ParseSimScript(ReadWholeFile(o.scriptPath), steps, error)) Fail(o.scriptPath + ": " + error);
+  }
+  if (!o.framesDir.empty()) {
+    struct stat st {};
+    if (::mkdir(o.framesDir.c_str(), 0777) != 0 && (errno != EEXIST || ::stat(o.framesDir.c_str(), &st) != 0 ||
+                                                    !S_ISDIR(st.st_mode))) {
+      Fail("cannot create frames folder '" + o.framesDir + "'");
+    }
+  }
+  for (const std::string& a : o.engineArgs) {
+    if (a.rfind("--preview:", 0) == 0) Fail("preview mode does not run under tarsk-sim");
+  }
+
+  headless::Reset();
+  headless::SetPerformanceFrequency(kSimFrequency);
+  headless::SetPerformanceCounter(0);
+  std::vector<const char*> args = {"tarsk"};
+  for (const std::string& a : o.engineArgs) args.push_back(a.c_str());
+  platform::SetCommandLineFromArgs(static_cast<int>(args.size()), args.data());
+
+  auto engine = std::make_unique<Engine>();
+  const char* error = nullptr;
+  if (!LaunchEngine(*engine, &error)) Fail(error != nullptr ? error : "the engine did not start");
+
+  uint64_t pass = 0;
+  bool ended = false;
+  for (const ScriptStep& step : steps) {
+    ApplyStep(step);
+    for (uint32_t n = 0; n < step.passes && !ended; ++n) {
+      ++pass;
+      headless::AdvancePerformanceCounter(kCountsPerPass);
+      headless::SetTickCountMs(static_cast<uint32_t>(pass * 1000 / kTicksPerSecond));
+      if (!MainLoopPass(*engine)) {
+        --pass;  // the pass that ends the process draws nothing
+        ended = true;
+        break;
+      }
+      if (o.frameAt.count(pass) != 0 || (o.frameEvery != 0 && pass % o.frameEvery == 0)) WriteFrame(o, pass);
+    }
+    if (ended) break;
+  }
+
+  if (!o.statePath.empty()) {
+    std::string state = DumpEngineState(*engine, pass);
+    if (o.statePath == "-") {
+      std::fwrite(state.data(), 1, state.size(), stdout);
+    } else {
+      std::ofstream out(o.statePath, std::ios::binary);
+      if (!out || !(out << state)) Fail("cannot write state file '" + o.statePath + "'");
+    }
+  }
+  return 0;
+}

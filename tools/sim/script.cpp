@@ -1,0 +1,72 @@
+// Parsing of tarsk-sim input scripts.
+#include "tools/sim/script.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/keyboard.h"
+
+namespace {
+
+struct KeyName {
+  const char* name;
+  int code;
+};
+
+constexpr KeyName kKeyNames[] = {
+    {"W", vk::kW},         {"A", vk::kA},         {"S", vk::kS},         {"D", vk::kD},
+    {"UP", vk::kUp},       {"DOWN", vk::kDown},   {"LEFT", vk::kLeft},   {"RIGHT", vk::kRight},
+    {"SHIFT", vk::kShift}, {"CTRL", vk::kControl}, {"SPACE", vk::kSpace}, {"E", vk::kE},
+    {"R", vk::kR},         {"C", vk::kC},         {"TAB", vk::kTab},     {"M", vk::kM},
+    {"F", vk::kF},         {"H", vk::kH},         {"L", vk::kL},         {"F1", vk::kF1},
+    {"F12", vk::kF12},     {"ESC", vk::kEscape},  {"1", vk::k1},         {"2", vk::k2},
+    {"3", vk::k3},         {"4", vk::k4},         {"5", vk::k5},         {"LBUTTON", vk::kLButton},
+};
+
+}  // namespace
+
+int SimKeyCode(const std::string& name) {
+  for (const KeyName& k : kKeyNames) {
+    if (name == k.name) return k.code;
+  }
+  return -1;
+}
+
+bool ParseSimScript(const std::string& text, std::vector<ScriptStep>& steps, std::string& error) {
+  std::istringstream lines(text);
+  std::string line;
+  int lineNumber = 0;
+  while (std::getline(lines, line)) {
+    ++lineNumber;
+    size_t hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::string count;
+    if (!(words >> count)) continue;  // blank or comment-only line
+    char* end = nullptr;
+    unsigned long passes = std::strtoul(count.c_str(), &end, 10);
+    if (count.empty() || !std::isdigit(static_cast<unsigned char>(count[0])) || *end != '\0' ||
+        passes > 100000000UL) {
+      error = "line " + std::to_string(lineNumber) + ": '" + count + "' is not a pass count";
+      return false;
+    }
+    ScriptStep step;
+    step.passes = static_cast<uint32_t>(passes);
+    std::string key;
+    while (words >> key) {
+      if (key == "UNFOCUSED") {
+        step.unfocused = true;
+        continue;
+      }
+      int code = SimKeyCode(key);
+      if (code < 0) {
+        error = "line " + std::to_string(lineNumber) + ": unknown key '" + key + "'";
+        return false;
+      }
+      step.keys.push_back(code);
+    }
+    steps.push_back(step);
+  }
+  return true;
+}

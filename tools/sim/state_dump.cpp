@@ -1,0 +1,156 @@
+// JSON summary of the engine state, one section per subsystem, with the field names the engine uses.
+#include "tools/sim/state_dump.h"
+
+#include <cstdio>
+
+#include "app/engine.h"
+#include "render/text1251.h"
+
+namespace {
+
+// A minimal JSON writer: objects and arrays with commas handled by a per-level "first" flag.
+class JsonWriter {
+ public:
+  void BeginObject(const char* key = nullptr) { Open(key, '{'); }
+  void EndObject() { Close('}'); }
+  void BeginArray(const char* key = nullptr) { Open(key, '['); }
+  void EndArray() { Close(']'); }
+  void Int(const char* key, int64_t value) {
+    Key(key);
+    out_ += std::to_string(value);
+  }
+  void UInt(const char* key, uint64_t value) {
+    Key(key);
+    out_ += std::to_string(value);
+  }
+  void String(const char* key, const std::string& value) {
+    Key(key);
+    Quote(value);
+  }
+  const std::string& Text() const { return out_; }
+
+ private:
+  void Open(const char* key, char bracket) {
+    Key(key);
+    out_ += bracket;
+    first_[depth_ + 1] = true;
+    ++depth_;
+  }
+  void Close(char bracket) {
+    --depth_;
+    out_ += '\n';
+    Indent();
+    out_ += bracket;
+  }
+  void Key(const char* key) {
+    if (depth_ > 0) {
+      if (!first_[depth_]) out_ += ',';
+      first_[depth_] = false;
+      out_ += '\n';
+      Indent();
+    }
+    if (key != nullptr) {
+      Quote(key);
+      out_ += ": ";
+    }
+  }
+  void Indent() { out_.append(static_cast<size_t>(depth_) * 2, ' '); }
+  void Quote(const std::string& s) {
+    out_ += '"';
+    for (unsigned char c : s) {
+      if (c == '"' || c == '\\') {
+        out_ += '\\';
+        out_ += static_cast<char>(c);
+      } else if (c < 0x20) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        out_ += buf;
+      } else {
+        out_ += static_cast<char>(c);
+      }
+    }
+    out_ += '"';
+  }
+  std::string out_;
+  bool first_[16] = {true};
+  int depth_ = 0;
+};
+
+std::string Utf8(const char* cp1251) {
+  char buffer[512];
+  Cp1251ToUtf8(cp1251, buffer, sizeof buffer);
+  return buffer;
+}
+
+void DumpPlayer(JsonWriter& j, const PlayerState& p) {
+  j.BeginObject("player");
+  j.Int("x", p.x);
+  j.Int("y", p.y);
+  j.Int("angle", p.angle);
+  j.Int("walkSpeed", p.walkSpeed);
+  j.Int("runSpeed", p.runSpeed);
+  j.Int("turnSpeed", p.turnSpeed);
+  j.Int("radius", p.radius);
+  j.Int("currentWeapon", p.currentWeapon);
+  j.Int("health", p.health);
+  j.Int("maxHealth", p.maxHealth);
+  j.Int("ammo", p.ammo);
+  j.Int("maxAmmo", p.maxAmmo);
+  j.Int("score", p.score);
+  j.Int("keys", p.keys);
+  j.Int("fireCooldown", p.fireCooldown);
+  j.Int("muzzleFlashTimer", p.muzzleFlashTimer);
+  j.Int("hurtFlashTimer", p.hurtFlashTimer);
+  j.Int("dead", p.dead);
+  j.EndObject();
+}
+
+void DumpOptions(JsonWriter& j, const GameOptions& o) {
+  j.BeginObject("options");
+  j.Int("paused", o.paused);
+  j.Int("weaponsEnabled", o.weaponsEnabled);
+  j.Int("showWeapons", o.showWeapons);
+  j.Int("crosshairShown", o.crosshairShown);
+  j.Int("debugHud", o.debugHud);
+  j.Int("minimapShown", o.minimapShown);
+  j.EndObject();
+}
+
+void DumpMessage(JsonWriter& j, const MessageLine& m) {
+  j.BeginObject("message");
+  j.String("text", Utf8(m.text));
+  j.Int("ticksLeft", m.ticksLeft);
+  j.UInt("colour", m.colour);
+  j.EndObject();
+}
+
+void DumpGrid(JsonWriter& j, const LevelGrid& grid) {
+  j.BeginArray("grid");
+  static const char kHex[] = "0123456789abcdef";
+  for (int32_t y = 0; y < kGridSize; ++y) {
+    std::string row;
+    for (int32_t x = 0; x < kGridSize; ++x) row += kHex[grid.cells[y * kGridSize + x] & 15];
+    j.String(nullptr, row);
+  }
+  j.EndArray();
+}
+
+}  // namespace
+
+std::string DumpEngineState(const Engine& engine, uint64_t passes) {
+  JsonWriter j;
+  j.BeginObject();
+  j.UInt("tick", passes);
+  j.String("level", engine.world.currentLevel.path);
+  DumpPlayer(j, engine.world.player);
+  DumpOptions(j, engine.options);
+  j.Int("running", engine.shell.running);
+  DumpMessage(j, engine.message);
+  DumpGrid(j, engine.world.grid);
+  j.Int("moveRemainderX", engine.movement.moveRemainderX);
+  j.Int("moveRemainderY", engine.movement.moveRemainderY);
+  j.EndObject();
+  std::string text = j.Text();
+  text += '\n';
+  return text;
+}
