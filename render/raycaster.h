@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "render/framebuffer.h"
+#include "world/world.h"
 
 struct ViewPose {
   int32_t x = 0;      // world units
@@ -22,6 +23,56 @@ struct ColumnBuffers {
   int32_t seeThroughU[kScreenWidth] = {};       // texture column 0..127
   int32_t seeThroughSide[kScreenWidth] = {};    // 0 x-side, 1 y-side
 };
+
+// Where one ray met the face of a cell: the ray length and everything the slice of that face needs.
+struct SliceGeometry {
+  int32_t rayLength = 0;  // 1/256 world units along the ray
+  int32_t perp = 0;       // perpendicular distance, 1/256 world units, at least 1
+  int32_t depth = 0;      // perpendicular distance, whole world units, at least 1
+  int32_t height = 0;     // unclipped projected height, pixels, at least 1
+  int32_t top = 0;        // first screen row, clipped to 0
+  int32_t bottom = 0;     // last screen row, clipped to 239
+  int32_t u = 0;          // texture column 0..127, mirrored for x-sides seen going +x and y-sides going -y
+  int32_t side = 0;       // 0 x-side (the last step crossed a line of constant x), 1 y-side
+};
+
+// One ray through the grid, from the view position in direction (dirX, dirY) (16.16).
+struct RayHit {
+  SliceGeometry wall;        // the face of the cell that stopped the ray
+  int32_t code = 0;          // that cell's code (1 outside the grid)
+  int32_t cellX = 0;         // that cell
+  int32_t cellY = 0;
+  int32_t stepX = 0;         // ±1
+  int32_t stepY = 0;
+  int32_t seeThroughFound = 0;  // 1 when the ray crossed a see-through cell before the wall
+  SliceGeometry seeThrough;     // the first such cell, as entered; meaningful only when found
+};
+
+// Marches one ray from (viewX, viewY) (world units) until a cell stops it; columnCos (16.16) turns ray
+// length into perpendicular distance. The start cell is never tested. Pure: reads only the grid.
+RayHit CastRay(const LevelGrid& grid, int32_t viewX, int32_t viewY, int32_t dirX, int32_t dirY,
+               int32_t columnCos);
+
+// What the column drawer needs for one wall slice.
+struct WallSlice {
+  const uint32_t* texture = nullptr;  // 128×128 texels
+  int32_t u = 0;                      // texture column 0..127
+  int32_t top = 0;                    // rows top..bottom inclusive are drawn
+  int32_t bottom = 0;
+  int32_t height = 1;                 // unclipped projected height, pixels
+  int32_t side = 0;                   // 0 x-side, 1 y-side
+  int32_t depth = 1;                  // whole world units
+  int32_t lightingMode = 0;           // 0 depth shading, 1 and 2 lit texels
+};
+
+// Draws one textured wall slice into column `column` of the frame, shading each texel. With lighting off a
+// y-side texel is halved per channel; then below depth 350 it is unchanged, at 350..699 halved, and from
+// 700 on the slice is flat 0x111111.
+void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice);
+
+// Colour scaling by the light evaluated for the surface being drawn (lighting modes 1 and 2). This is where
+// ApplyLight of the light evaluation goes; until it is built the colour comes back unchanged.
+inline uint32_t ApplyLightHook(uint32_t colour) { return colour; }
 
 struct Engine;
 

@@ -1,0 +1,47 @@
+// RenderView on the built-in level: the start view and a longer view across the open eastern part.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "app/engine.h"
+#include "render/projection.h"
+#include "render/raycaster.h"
+#include "world/texture_atlas.h"
+#include "world/world.h"
+
+namespace {
+
+std::unique_ptr<Engine> BuiltInEngine(int32_t x, int32_t y, int32_t angle) {
+  auto engine = std::make_unique<Engine>();
+  BuildProjectionTables(engine->tables);
+  GenerateTextures(engine->atlas);
+  BuildBuiltInLevel(*engine);
+  engine->world.player.x = x;
+  engine->world.player.y = y;
+  engine->world.player.angle = angle;
+  return engine;
+}
+
+void RunRenderView(benchmark::State& state, int32_t x, int32_t y, int32_t angle) {
+  auto engine = BuiltInEngine(x, y, angle);
+  for (auto _ : state) {
+    RenderView(*engine);
+    benchmark::DoNotOptimize(engine->frame.pixels[0]);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Cell (2, 2) facing +x: the built-in level's start view.
+void BM_RenderViewStart(benchmark::State& state) { RunRenderView(state, 160, 160, 0); }
+BENCHMARK(BM_RenderViewStart);
+
+// From the gap at (20, 14) looking back west-south-west over the pillars: long rays, many steps.
+void BM_RenderViewAcrossTheLevel(benchmark::State& state) { RunRenderView(state, 1300, 928, 230); }
+BENCHMARK(BM_RenderViewAcrossTheLevel);
+
+// A wall right in front of the eye: full-height slices in every column.
+void BM_RenderViewCloseWall(benchmark::State& state) { RunRenderView(state, 80, 160, 256); }
+BENCHMARK(BM_RenderViewCloseWall);
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The wall raycaster: the view pose, the ceiling and floor fill, one ray per screen column through the grid,
+// the textured and shaded wall slices, and the record of each column's first see-through cell.
+// All arithmetic here is integer: ray lengths in 1/256 world units, directions 16.16.
+#include "render/raycaster.h"
+
+#include "app/engine.h"
+#include "world/fixed.h"
+
+namespace {
+
+constexpr int32_t kHorizonRow = 120;             // first floor row; rows 0..119 are ceiling
+constexpr uint32_t kUnitStepLength = 0x40000000;  // ray length per cell for a unit direction, × 65536
+constexpr int32_t kNoStepLength = 0x3FFFFFFF;     // step length and first crossing of an axis never stepped
+constexpr uint32_t kHeightScale = 0x3BC000;       // 15,296 × 256: a wall at depth 64 is 239 pixels tall
+constexpr uint32_t kTextureStepScale = 0x800000;  // 128 texels over the height, 16.16
+constexpr uint32_t kMuzzleFlashBoost = 0x202020;
+constexpr int32_t kHalfShadeDepth = 350;
+constexpr int32_t kFlatShadeDepth = 700;
+constexpr uint32_t kFarWallColour = 0x111111;
+
+// 32-bit sums that wrap instead of overflowing, as the hardware does.
+inline int32_t WrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t WrapSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// Ray length per cell crossed on one axis: 0x40000000 / |dir| (unsigned), or kNoStepLength when dir is 0.
+inline int32_t StepLength(int32_t dir) {
+  if (dir == 0) return kNoStepLength;
+  uint32_t magnitude = dir < 0 ? 0u - static_cast<uint32_t>(dir) : static_cast<uint32_t>(dir);
+  return static_cast<int32_t>(kUnitStepLength / magnitude);
+}
+
+// Step direction and ray length to the first grid line crossed on one axis.
+inline void FirstCrossing(int32_t view, int32_t cell, int32_t dir, int32_t delta, int32_t* step,
+                          int32_t* sideDist) {
+  if (dir == 0) {
+    *step = 1;
+    *sideDist = kNoStepLength;
+  } else if (dir < 0) {
+    *step = -1;
+    *sideDist = MulShift(view - cell * kCellSize, delta, kCellShift);
+  } else {
+    *step = 1;
+    *sideDist = MulShift((cell + 1) * kCellSize - view, delta, kCellShift);
+  }
+}
+
+// Distance, projected size and texture column of the face a ray has just entered through.
+SliceGeometry MeasureSlice(int32_t rayLength, int32_t side, int32_t viewX, int32_t viewY, int32_t dirX,
+                           int32_t dirY, int32_t columnCos) {
+  SliceGeometry g;
+  g.rayLength = rayLength;
+  g.side = side;
+
+  g.perp = Mul16(rayLength, columnCos);
+  if (g.perp <= 1) g.perp = 1;
+  g.depth = WrapAdd(g.perp, 128) >> 8;
+  if (g.depth < 1) g.depth = 1;
+
+  uint32_t height = kHeightScale / static_cast<uint32_t>(g.perp);
+  if (height < 1) height = 1;
+  g.height = static_cast<int32_t>(height);
+  int32_t half = static_cast<int32_t>(height >> 1);
+  g.top = kHorizonRow - half;
+  if (g.top < 0) g.top = 0;
+  g.bottom = kHorizonRow + half;
+  if (g.bottom >= kScreenHeight) g.bottom = kScreenHeight - 1;
+
+  // Where along the face the ray hit, 16.16 world units; two texels per world unit.
+  int32_t hit = side == 0 ? WrapAdd(MulShift(rayLength, dirY, 8), viewY << 16)
+                          : WrapAdd(MulShift(rayLength, dirX, 8), viewX << 16);
+  g.u = (hit >> 15) & (kTextureSize - 1);
+  if ((side == 0 && dirX > 0) || (side == 1 && dirY < 0)) g.u = (kTextureSize - 1) - g.u;
+  return g;
+}
+
+// ---- Light hooks ----
+// The light evaluation sets the multipliers that ApplyLightHook applies. Its two calls from this pass are
+// made here with the arguments it needs; in lighting mode 0 every multiplier is unity whatever they do.
+
+// The light at the eye, for the ceiling and floor: EvaluateLight(view x, view y, depth 0, side 0) goes here.
+void EvaluateEyeLight(Engine& engine, const ViewPose& view) {
+  (void)engine;
+  (void)view;
+}
+
+// The light one world unit in front of a wall column's hit face: EvaluateWallLight(column, cellX, cellY,
+// side, stepX, stepY, ray length, depth, ray angle, dirX, dirY) goes here.
+void EvaluateColumnLight(Engine& engine, int32_t column, const RayHit& hit, int32_t rayAngle, int32_t dirX,
+                         int32_t dirY) {
+  (void)engine;
+  (void)column;
+  (void)hit;
+  (void)rayAngle;
+  (void)dirX;
+  (void)dirY;
+}
+
+// Ceiling over rows 0..119, floor over rows 120..239. With lighting off the muzzle flash brightens both by
+// 0x20 per channel, each channel saturating at 0xFF.
+void FillCeilingAndFloor(Engine& engine) {
+  const World& world = engine.world;
+  uint32_t ceiling = ApplyLightHook(world.ceilingColour);
+  uint32_t floor = ApplyLightHook(world.floorColour);
+  if (engine.lighting.settings.mode == 0 && world.player.muzzleFlashTimer != 0) {
+    ceiling = AddColourSaturated(ceiling, kMuzzleFlashBoost);
+    floor = AddColourSaturated(floor, kMuzzleFlashBoost);
+  }
+  uint32_t* pixels = engine.frame.pixels;
+  constexpr int32_t kHalf = kHorizonRow * kScreenWidth;
+  for (int32_t i = 0; i < kHalf; ++i) pixels[i] = ceiling;
+  for (int32_t i = kHalf; i < kScreenPixels; ++i) pixels[i] = floor;
+}
+
+}  // namespace
+
+RayHit CastRay(const LevelGrid& grid, int32_t viewX, int32_t viewY, int32_t dirX, int32_t dirY,
+               int32_t columnCos) {
+  RayHit hit;
+  int32_t cellX = viewX >> kCellShift;
+  int32_t cellY = viewY >> kCellShift;
+  int32_t deltaX = StepLength(dirX);
+  int32_t deltaY = StepLength(dirY);
+  int32_t stepX = 1;
+  int32_t stepY = 1;
+  int32_t sideX = 0;
+  int32_t sideY = 0;
+  FirstCrossing(viewX, cellX, dirX, deltaX, &stepX, &sideX);
+  FirstCrossing(viewY, cellY, dirY, deltaY, &stepY, &sideY);
+
+  // Every ray reaches the border (which reads as a wall) within 64 steps.
+  for (;;) {
+    int32_t side;
+    int32_t rayLength;
+    if (sideX < sideY) {
+      rayLength = sideX;
+      sideX = WrapAdd(sideX, deltaX);
+      cellX += stepX;
+      side = 0;
+    } else {  // ties step in y
+      rayLength = sideY;
+      sideY = WrapAdd(sideY, deltaY);
+      cellY += stepY;
+      side = 1;
+    }
+    uint8_t code = GetCell(grid, cellX, cellY);
+    if (code == kCellSeeThrough) {
+      if (hit.seeThroughFound == 0) {
+        hit.seeThroughFound = 1;
+        hit.seeThrough = MeasureSlice(rayLength, side, viewX, viewY, dirX, dirY, columnCos);
+      }
+      continue;
+    }
+    if (code == kCellEmpty || code == kCellOpenDoor) continue;
+
+    hit.wall = MeasureSlice(rayLength, side, viewX, viewY, dirX, dirY, columnCos);
+    hit.code = code;
+    hit.cellX = cellX;
+    hit.cellY = cellY;
+    hit.stepX = stepX;
+    hit.stepY = stepY;
+    return hit;
+  }
+}
+
+void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice) {
+  const uint32_t step = kTextureStepScale / static_cast<uint32_t>(slice.height);
+  // Starts at the texture row of the first visible screen row, skipping rows clipped away above.
+  uint32_t pos = static_cast<uint32_t>(slice.top - kHorizonRow + (slice.height >> 1)) * step;
+  const uint32_t* texture = slice.texture;
+  const int32_t u = slice.u;
+  uint32_t* out = frame.pixels + slice.top * kScreenWidth + column;
+  if (slice.lightingMode != 0) {
+    for (int32_t y = slice.top; y <= slice.bottom; ++y) {
+      uint32_t v = (pos >> 16) & (kTextureSize - 1);
+      *out = ApplyLightHook(texture[(v << kTextureShift) + u]);
+      out += kScreenWidth;
+      pos += step;
+    }
+    return;
+  }
+  // Lighting off: the shading is fixed for the whole column, so it is resolved once here. Halving n times
+  // per channel is (texel AND mask) >> n; with n = 0 the texel passes untouched, top byte included.
+  if (slice.depth >= kFlatShadeDepth) {
+    for (int32_t y = slice.top; y <= slice.bottom; ++y) {
+      *out = kFarWallColour;
+      out += kScreenWidth;
+    }
+    return;
+  }
+  const uint32_t halvings = (slice.side == 1 ? 1u : 0u) + (slice.depth >= kHalfShadeDepth ? 1u : 0u);
+  const uint32_t mask = halvings == 0 ? 0xFFFFFFFFu : halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
+  for (int32_t y = slice.top; y <= slice.bottom; ++y) {
+    uint32_t v = (pos >> 16) & (kTextureSize - 1);
+    *out = (texture[(v << kTextureShift) + u] & mask) >> halvings;
+    out += kScreenWidth;
+    pos += step;
+  }
+}
+
+void UpdateViewPose(Engine& engine) {
+  if (engine.cutscene.active != 0) {
+    engine.view.x = engine.cutscene.camera.x;
+    engine.view.y = engine.cutscene.camera.y;
+    engine.view.angle = engine.cutscene.camera.angle;
+  } else {
+    engine.view.x = engine.world.player.x;
+    engine.view.y = engine.world.player.y;
+    engine.view.angle = engine.world.player.angle;
+  }
+}
+
+void RenderView(Engine& engine) {
+  UpdateViewPose(engine);
+  const ViewPose view = engine.view;
+  EvaluateEyeLight(engine, view);
+  FillCeilingAndFloor(engine);
+
+  const ProjectionTables& tables = engine.tables;
+  const TextureAtlas& atlas = engine.atlas;
+  ColumnBuffers& columns = engine.columns;
+  const int32_t lightingMode = engine.lighting.settings.mode;
+
+  for (int32_t c = 0; c < kScreenWidth; ++c) {
+    int32_t rayAngle = (tables.columnAngle[c] + view.angle) & kAngleMask;
+    int32_t dirX = tables.cosTable[rayAngle];
+    int32_t dirY = tables.sinTable[rayAngle];
+    RayHit hit = CastRay(engine.world.grid, view.x, view.y, dirX, dirY, tables.columnCos[c]);
+    columns.wallDepth[c] = hit.wall.depth;
+
+    EvaluateColumnLight(engine, c, hit, rayAngle, dirX, dirY);
+    WallSlice slice;
+    slice.texture = hit.code == kCellPortal ? atlas.portalTexture : atlas.slots[hit.code & 15];
+    slice.u = hit.wall.u;
+    slice.top = hit.wall.top;
+    slice.bottom = hit.wall.bottom;
+    slice.height = hit.wall.height;
+    slice.side = hit.wall.side;
+    slice.depth = hit.wall.depth;
+    slice.lightingMode = lightingMode;
+    DrawWallColumn(engine.frame, c, slice);
+
+    // The first see-through cell is only recorded here; the see-through pass draws it.
+    if (hit.seeThroughFound != 0) {
+      columns.seeThroughDepth[c] = hit.seeThrough.depth;
+      columns.seeThroughTop[c] = hit.seeThrough.top;
+      columns.seeThroughBottom[c] = hit.seeThrough.bottom;
+      columns.seeThroughHeight[c] = hit.seeThrough.height;
+      columns.seeThroughU[c] = hit.seeThrough.u;
+      columns.seeThroughSide[c] = hit.seeThrough.side;
+    } else {
+      columns.seeThroughDepth[c] = 0;
+    }
+  }
+
+  // Billboards and see-through panes complete the view, in this order, reading engine.view and
+  // engine.columns (render/sprites, not built yet):
+  //   DrawSprites(engine, 1);       billboards at or behind each column's see-through cell
+  //   DrawSeeThroughLayer(engine);  the first see-through cell of every column, blended
+  //   DrawSprites(engine, 2);       billboards in front of it
+}

@@ -1,0 +1,68 @@
+// Golden frame: the built-in level's start view, compared pixel for pixel with tests/golden/builtin_start.png.
+// Regenerate with TARSK_UPDATE_GOLDEN=1 (then commit the PNG with the reason for the change).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/engine.h"
+#include "render/projection.h"
+#include "render/raycaster.h"
+#include "tools/common/png_io.h"
+#include "world/texture_atlas.h"
+#include "world/world.h"
+
+namespace {
+
+std::string GoldenPath(const char* name) { return std::string(TARSK_SOURCE_DIR) + "/tests/golden/" + name; }
+
+// The build directory: the parent of the programs' folder.
+std::string BuildDirPath(const char* name) {
+  std::string bin = TARSK_BIN_DIR;
+  size_t slash = bin.find_last_of('/');
+  return (slash == std::string::npos ? std::string(".") : bin.substr(0, slash)) + "/" + name;
+}
+
+void CompareWithGolden(const Framebuffer& frame, const char* name) {
+  const std::string golden = GoldenPath(name);
+  const char* update = std::getenv("TARSK_UPDATE_GOLDEN");
+  if (update != nullptr && std::strcmp(update, "1") == 0) {
+    ASSERT_TRUE(WritePng(golden.c_str(), frame.pixels, kScreenWidth, kScreenHeight)) << golden;
+    std::printf("TARSK_UPDATE_GOLDEN=1: wrote %s instead of comparing\n", golden.c_str());
+    return;
+  }
+  std::vector<uint32_t> expected(kScreenPixels);
+  int w = 0;
+  int h = 0;
+  ASSERT_TRUE(ReadPng(golden.c_str(), expected.data(), expected.size(), &w, &h))
+      << "cannot read " << golden << " (regenerate with TARSK_UPDATE_GOLDEN=1)";
+  ASSERT_EQ(w, kScreenWidth);
+  ASSERT_EQ(h, kScreenHeight);
+  for (int i = 0; i < kScreenPixels; ++i) {
+    if (frame.pixels[i] != expected[i]) {
+      const std::string actual = BuildDirPath((std::string(name) + ".actual.png").c_str());
+      bool written = WritePng(actual.c_str(), frame.pixels, kScreenWidth, kScreenHeight);
+      char got[16];
+      char want[16];
+      std::snprintf(got, sizeof got, "0x%06X", frame.pixels[i]);
+      std::snprintf(want, sizeof want, "0x%06X", expected[i]);
+      FAIL() << "first differing pixel at (" << i % kScreenWidth << ", " << i / kScreenWidth << "): got " << got
+             << ", expected " << want << "; actual frame " << (written ? "written to " : "NOT written to ")
+             << actual;
+    }
+  }
+}
+
+TEST(GoldenFrame, BuiltInLevelStartView) {
+  auto engine = std::make_unique<Engine>();
+  BuildProjectionTables(engine->tables);
+  GenerateTextures(engine->atlas);
+  BuildBuiltInLevel(*engine);
+  RenderView(*engine);
+  CompareWithGolden(engine->frame, "builtin_start.png");
+}
+
+}  // namespace
