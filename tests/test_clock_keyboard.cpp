@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint64_t kFrequency = 1'000'000;
+constexpr uint64_t kFrequency = 600'000;  // divisible by 60 and by 100
 
 class ClockTest : public ::testing::Test {
  protected:

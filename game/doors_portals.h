@@ -1,0 +1,28 @@
+// Doors and portals: the use target ahead of the player, the use action, the walk-in portal check and the
+// use prompt.
+#pragma once
+
+#include <cstdint>
+
+struct Engine;
+
+constexpr int32_t kUseReach = 60;           // world units ahead of the player
+constexpr int32_t kDoorMessageTicks = 50;
+
+struct CellPos {
+  int32_t x;
+  int32_t y;
+};
+
+// The cell holding the point 60 world units ahead of the player along the view angle.
+CellPos UseTarget(const Engine& engine);
+
+// Opens or closes the door ahead, or fires the first portal on the target cell.
+void UseAction(Engine& engine);
+
+// Fires the first portal of the player's cell on the tick the player's centre enters that cell.
+void CheckWalkInPortal(Engine& engine);
+
+enum UsePrompt : int32_t { kPromptNone = 0, kPromptDoor = 1, kPromptPortal = 2 };
+// What the use key would act on now.
+int32_t GetUsePrompt(const Engine& engine);

@@ -1,0 +1,15 @@
+// Putting a whole level into play: the first level at start-up and the restart of the level in play.
+#pragma once
+
+#include <cstdint>
+
+struct Engine;
+
+constexpr const char* kDefaultLevelPath = "assets\\map.dat";
+
+// The command-line level, else the default level file, else the built-in level; then the entity states.
+void StartFirstLevel(Engine& engine);
+
+// Reloads the level in play at the pose it was entered with and resets the player's stats, the pause, the
+// message line and any transition. Returns 1 on success; on failure nothing at all changes and it returns 0.
+int32_t RestartLevel(Engine& engine);
