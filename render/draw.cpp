@@ -1,0 +1,83 @@
+// Clipped drawing primitives and text. Per-pixel and unoptimised: they serve the overlays only.
+#include "render/draw.h"
+
+#include "render/font.h"
+
+namespace {
+
+constexpr uint32_t kShadowColour = 0x000000;
+
+}  // namespace
+
+void PutPixel(Framebuffer& frame, int32_t x, int32_t y, uint32_t colour) {
+  if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return;
+  frame.pixels[y * kScreenWidth + x] = colour;
+}
+
+void FillBox(Framebuffer& frame, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) {
+  if (width <= 0 || height <= 0) return;
+  // The ends are formed in 64 bits so that a box reaching past the 32-bit range still clips.
+  const int64_t left = x < 0 ? 0 : x;
+  const int64_t top = y < 0 ? 0 : y;
+  const int64_t right = int64_t{x} + width < kScreenWidth ? int64_t{x} + width : kScreenWidth;
+  const int64_t bottom = int64_t{y} + height < kScreenHeight ? int64_t{y} + height : kScreenHeight;
+  for (int64_t row = top; row < bottom; ++row) {
+    for (int64_t column = left; column < right; ++column) {
+      frame.pixels[row * kScreenWidth + column] = colour;
+    }
+  }
+}
+
+void DrawFrame(Framebuffer& frame, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) {
+  if (width <= 0 || height <= 0) return;
+  // Every pixel is the same colour, so only the on-screen stretch of each side needs visiting; the far
+  // sides are formed in 64 bits and drawn only when they lie on the frame.
+  const int64_t right = int64_t{x} + width - 1;
+  const int64_t bottom = int64_t{y} + height - 1;
+  const int64_t firstColumn = x < 0 ? 0 : x;
+  const int64_t lastColumn = right < kScreenWidth ? right : kScreenWidth - 1;
+  const int64_t firstRow = y < 0 ? 0 : y;
+  const int64_t lastRow = bottom < kScreenHeight ? bottom : kScreenHeight - 1;
+  for (int64_t column = firstColumn; column <= lastColumn; ++column) {
+    const auto c = static_cast<int32_t>(column);
+    PutPixel(frame, c, y, colour);
+    if (bottom < kScreenHeight) PutPixel(frame, c, static_cast<int32_t>(bottom), colour);
+  }
+  for (int64_t row = firstRow; row <= lastRow; ++row) {
+    const auto r = static_cast<int32_t>(row);
+    PutPixel(frame, x, r, colour);
+    if (right < kScreenWidth) PutPixel(frame, static_cast<int32_t>(right), r, colour);
+  }
+}
+
+void DrawGlyph(Framebuffer& frame, int32_t x, int32_t y, int32_t code, uint32_t colour) {
+  // Ink reaches x + 7 and shadow x + 8 at most: a glyph this far out has no visible pixel, and
+  // leaving early keeps x + k + 1 from overflowing.
+  if (x < -kGlyphSize || x >= kScreenWidth || y < -kGlyphSize || y >= kScreenHeight) return;
+  const uint8_t* rows = kFont.glyphs[code & 255];
+  for (int32_t r = 0; r < kGlyphSize; ++r) {
+    for (int32_t k = 0; k < kGlyphSize; ++k) {
+      if ((rows[r] & (0x80u >> k)) == 0) continue;
+      PutPixel(frame, x + k + 1, y + r + 1, kShadowColour);
+      PutPixel(frame, x + k, y + r, colour);
+    }
+  }
+}
+
+void DrawString(Framebuffer& frame, int32_t x, int32_t y, const char* text, uint32_t colour) {
+  for (int64_t pen = x; *text != '\0'; ++text, pen += kGlyphSize) {
+    if (pen >= kScreenWidth) return;  // this glyph and all after it lie right of the frame
+    DrawGlyph(frame, static_cast<int32_t>(pen), y, static_cast<uint8_t>(*text), colour);
+  }
+}
+
+void DrawNumber(Framebuffer& frame, int32_t x, int32_t y, uint32_t value, uint32_t colour) {
+  char digits[11];  // 4294967295 has ten digits, plus the terminator
+  int32_t first = 10;
+  digits[first] = '\0';
+  do {
+    digits[--first] = static_cast<char>('0' + value % 10u);
+    value /= 10u;
+  } while (value != 0);
+  DrawString(frame, x, y, digits + first, colour);
+}
