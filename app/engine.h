@@ -14,6 +14,7 @@
 #include "render/message_line.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
+#include "world/level_file.h"
 #include "world/texture_atlas.h"
 #include "world/transition.h"
 #include "world/world.h"
@@ -47,4 +48,5 @@ struct Engine {
 
   // Loader staging, apart from all live state.
   TexturePackStaging textureStaging;
+  LevelStaging levelStaging;
 };

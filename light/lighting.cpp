@@ -1,4 +1,4 @@
-// Lighting data: reset of settings, light slots and lightmap.
+// Lighting data: reset of settings, light slots and lightmap; validation and install of a level's lighting.
 #include "light/lighting.h"
 
 void ResetLighting(LightingState& lighting) {
@@ -6,4 +6,66 @@ void ResetLighting(LightingState& lighting) {
   lighting.lightAnimCounter = 0;
   for (LightSource& light : lighting.lights) light = LightSource{};
   for (uint32_t& colour : lighting.lightmap) colour = kDefaultLightmapColour;
+}
+
+namespace {
+
+int32_t Refuse(LightingFault* fault, LightingRule rule, int32_t light, uint32_t value) {
+  if (fault != nullptr) {
+    fault->rule = rule;
+    fault->light = light;
+    fault->value = value;
+  }
+  return 0;
+}
+
+constexpr uint32_t U(int32_t word) { return static_cast<uint32_t>(word); }
+
+}  // namespace
+
+int32_t ValidateLighting(const LightingHeader& header, const LightSource* lights, int32_t count,
+                         LightingFault* fault) {
+  if (U(header.mode) > 2) return Refuse(fault, LightingRule::kMode, -1, U(header.mode));
+  if (U(header.ambient) > 255) return Refuse(fault, LightingRule::kAmbient, -1, U(header.ambient));
+  if (U(header.flashlightOn) > 1) return Refuse(fault, LightingRule::kFlashlightOn, -1, U(header.flashlightOn));
+  if (U(header.flashlightRange) < 32 || U(header.flashlightRange) > 2048) {
+    return Refuse(fault, LightingRule::kFlashlightRange, -1, U(header.flashlightRange));
+  }
+  if (U(header.flashlightIntensity) > 255) {
+    return Refuse(fault, LightingRule::kFlashlightIntensity, -1, U(header.flashlightIntensity));
+  }
+  if (U(header.flashlightCone) < 1 || U(header.flashlightCone) > 96) {
+    return Refuse(fault, LightingRule::kFlashlightCone, -1, U(header.flashlightCone));
+  }
+  if (U(header.marker) != 1) return Refuse(fault, LightingRule::kMarker, -1, U(header.marker));
+  if (U(header.reserved) != 0) return Refuse(fault, LightingRule::kReserved, -1, U(header.reserved));
+  if (U(count) > static_cast<uint32_t>(kMaxLevelLights)) return Refuse(fault, LightingRule::kCount, -1, U(count));
+
+  for (int32_t i = 0; i < count; ++i) {
+    const LightSource& light = lights[i];
+    if (U(light.x) >= 2048) return Refuse(fault, LightingRule::kLightX, i, U(light.x));
+    if (U(light.y) >= 2048) return Refuse(fault, LightingRule::kLightY, i, U(light.y));
+    if (U(light.radius) < 1 || U(light.radius) > 2048) return Refuse(fault, LightingRule::kLightRadius, i, U(light.radius));
+    if (U(light.baseIntensity) > 255) return Refuse(fault, LightingRule::kLightBaseIntensity, i, U(light.baseIntensity));
+    if (U(light.intensity) > 255) return Refuse(fault, LightingRule::kLightIntensity, i, U(light.intensity));
+    if (light.type != 0 && light.type != 1 && light.type != 4) return Refuse(fault, LightingRule::kLightType, i, U(light.type));
+    if ((U(light.flags) & ~7u) != 0) return Refuse(fault, LightingRule::kLightFlags, i, U(light.flags));
+    if (light.colour > 0xFFFFFFu) return Refuse(fault, LightingRule::kLightColour, i, light.colour);
+  }
+  return 1;
+}
+
+void InstallLighting(LightingState& lighting, const LightingHeader& header, const LightSource* lights,
+                     int32_t count, const uint32_t* lightmap) {
+  ResetLighting(lighting);
+  lighting.settings.mode = header.mode;
+  lighting.settings.ambient = header.ambient;
+  lighting.settings.flashlightOn = header.flashlightOn;
+  lighting.settings.flashlightRange = header.flashlightRange;
+  lighting.settings.flashlightIntensity = header.flashlightIntensity;
+  lighting.settings.flashlightCone = header.flashlightCone;
+  if (count < 0) count = 0;
+  if (count > kMaxLevelLights) count = kMaxLevelLights;
+  for (int32_t i = 0; i < count; ++i) lighting.lights[1 + i] = lights[i];
+  for (int32_t i = 0; i < 1024; ++i) lighting.lightmap[i] = lightmap[i];
 }

@@ -1,0 +1,105 @@
+// Launch options: the project file, the command line and the two game-mode presets.
+#include "app/launch_options.h"
+
+#include "app/engine.h"
+#include "platform/platform.h"
+
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool StartsWith(const char* text, const char* prefix) {
+  for (; *prefix != '\0'; ++text, ++prefix) {
+    if (*text != *prefix) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t ContainsNoCase(const char* text, const char* word) {
+  if (text == nullptr || text[0] == '\0' || word == nullptr) return 0;
+  for (const char* start = text; *start != '\0'; ++start) {
+    int32_t i = 0;
+    while (word[i] != '\0' && start[i] != '\0' && LowerAscii(start[i]) == LowerAscii(word[i])) ++i;
+    if (word[i] == '\0') return 1;
+  }
+  return 0;
+}
+
+void ApplyWeaponsOffPreset(Engine& engine) {
+  engine.options.weaponsEnabled = 0;
+  engine.options.showWeapons = 0;
+  engine.options.crosshairShown = 0;
+  engine.world.player.currentWeapon = -1;
+}
+
+void ApplyWeaponsOnPreset(Engine& engine) {
+  engine.options.weaponsEnabled = 1;
+  engine.options.showWeapons = 1;
+  engine.options.crosshairShown = 1;
+  engine.world.player.currentWeapon = 1;
+}
+
+void ReadProjectFile(Engine& engine) {
+  platform::File file;
+  if (!platform::OpenContentFile(kProjectFileName, &file)) return;
+  char text[kProjectFileMaxBytes + 1];
+  int64_t got = platform::ReadFile(file, text, kProjectFileMaxBytes);
+  platform::CloseFile(file);
+  if (got <= 0) return;
+  text[got] = '\0';  // a NUL inside the file ends the text earlier by itself
+
+  if (ContainsNoCase(text, "GameMode=0") != 0 || ContainsNoCase(text, "ShowWeapons=0") != 0) {
+    ApplyWeaponsOffPreset(engine);
+    return;
+  }
+  if (ContainsNoCase(text, "GameMode=1") != 0) ApplyWeaponsOnPreset(engine);
+}
+
+void ParseCommandLine(Engine& engine) {
+  const char* line = platform::CommandLine();
+  char* argument = engine.levelPathArgument;
+  argument[0] = '\0';
+
+  // The program name: quoted up to the closing quote, else up to the first space (a tab does not end it).
+  const char* at = line;
+  bool hasArgument = false;
+  if (*at == '"') {
+    ++at;
+    while (*at != '\0' && *at != '"') ++at;
+    if (*at == '"') {
+      ++at;
+      hasArgument = true;
+    }
+  } else {
+    while (*at != '\0' && *at != ' ') ++at;
+    if (*at == ' ') {
+      ++at;
+      hasArgument = true;
+    }
+  }
+
+  if (hasArgument) {
+    while (*at == ' ' || *at == '\t') ++at;
+    bool quoted = *at == '"';
+    if (quoted) ++at;
+    int32_t length = 0;
+    bool tooLong = false;
+    while (*at != '\0' && *at != '"' && (quoted || (*at != ' ' && *at != '\t'))) {
+      if (length == kLevelPathArgumentMaxChars) {  // a 259th character: the argument is dropped
+        tooLong = true;
+        break;
+      }
+      argument[length++] = *at++;
+    }
+    argument[tooLong ? 0 : length] = '\0';
+    if (argument[0] == '-' && !StartsWith(argument, "--preview:")) argument[0] = '\0';
+  }
+
+  if (ContainsNoCase(line, "noweapons") != 0) ApplyWeaponsOffPreset(engine);
+  if (ContainsNoCase(line, "adventure") != 0) ApplyWeaponsOffPreset(engine);
+  if (ContainsNoCase(line, "action") != 0) ApplyWeaponsOnPreset(engine);
+  if (ContainsNoCase(line, "debug-hud") != 0) engine.options.debugHud = 1;
+  if (ContainsNoCase(line, "clean-hud") != 0) engine.options.debugHud = 0;
+}

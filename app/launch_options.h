@@ -1,0 +1,31 @@
+// Launch settings read once before start-up: the project file, which picks the game mode, and the command
+// line, which may name the first level (or ask for preview mode) and carry option words.
+#pragma once
+
+#include <cstdint>
+
+struct Engine;
+
+inline constexpr const char* kProjectFileName = "project.tarskproj";
+constexpr int32_t kProjectFileMaxBytes = 1023;   // bytes of the project file that are searched
+constexpr int32_t kLevelPathArgumentMaxChars = 258;
+
+// 1 when word occurs in text, the ASCII letters A-Z compared without regard to case (bytes 128-255 as they
+// are); 0 when it does not, or when text is null or empty.
+int32_t ContainsNoCase(const char* text, const char* word);
+
+// The game-mode presets: options.weaponsEnabled, showWeapons, crosshairShown and the player's currentWeapon
+// (-1 with weapons off, 1 = pistol with weapons on).
+void ApplyWeaponsOffPreset(Engine& engine);
+void ApplyWeaponsOnPreset(Engine& engine);
+
+// Searches "project.tarskproj" in the working directory (first 1023 bytes, up to a NUL): "GameMode=0" or
+// "ShowWeapons=0" turns weapons off, else "GameMode=1" turns them on. A missing or empty file changes nothing.
+void ReadProjectFile(Engine& engine);
+
+// Parses platform::CommandLine(): the first argument after the program name becomes levelPathArgument
+// (empty when there is none, when it has more than 258 characters, or when it begins with '-' and is not
+// "--preview:..."), then the option words "noweapons", "adventure", "action", "debug-hud", "clean-hud" are
+// searched anywhere in the whole line and applied in that order. Sets levelPathArgument, the presets'
+// fields and options.debugHud.
+void ParseCommandLine(Engine& engine);

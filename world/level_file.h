@@ -1,0 +1,214 @@
+// Level files ("TKLN", versions 1 to 5): path resolution, the name and script rules, and the loader that
+// stages and checks a whole file before it installs anything. A refused file leaves the engine untouched;
+// the reason can be had through an optional out-parameter (for tools).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cutscene/cutscene.h"
+#include "light/lighting.h"
+#include "world/world.h"
+
+constexpr int32_t kLevelHeaderBytes = 38;
+constexpr int32_t kLevelGridBytes = 1024;
+constexpr int32_t kLevelEntityBytes = 24;
+constexpr int32_t kLevelPortalBytes = 42;
+constexpr int32_t kLevelEventBytes = 16;
+constexpr int32_t kLevelTextBytes = 96;
+constexpr int32_t kLevelLightingHeaderBytes = 32;
+constexpr int32_t kLevelLightBytes = 40;
+constexpr int32_t kLevelLightmapBytes = 4096;
+constexpr int32_t kMaxLevelPathChars = 258;  // a resolved path: 259 bytes with its NUL
+constexpr int32_t kLevelFileNameBytes = 32;  // a portal's file-name field
+constexpr int32_t kSoundFileNameBytes = 64;  // the part of a text entry that may name a sound
+constexpr int32_t kUseFileStartPose = -1;    // startX value that asks for the file's own start pose
+inline constexpr const char* kLevelFileDefaultPath = "assets\\map.dat";
+
+// The 38-byte header, decoded from its little-endian bytes. Fields a version does not have are kept as read.
+struct LevelFileHeader {
+  uint8_t magic[4] = {};
+  uint16_t version = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint16_t startX = 0;
+  uint16_t startY = 0;
+  uint16_t startAngle = 0;
+  uint16_t entityCount = 0;
+  uint32_t ceilingColour = 0;  // top byte ignored
+  uint32_t floorColour = 0;
+  uint16_t portalCount = 0;    // versions 2..5
+  uint16_t eventCount = 0;     // versions 4..5
+  uint16_t textCount = 0;
+  uint16_t scriptFlags = 0;
+  uint16_t lightCount = 0;     // version 5
+  uint16_t reserved = 0;
+};
+
+// Working storage of the loader, apart from every live table. Overwritten by each load; after a successful
+// load it still describes the file installed (tools read the version and counts from it).
+struct LevelStaging {
+  uint8_t headerBytes[kLevelHeaderBytes] = {};
+  LevelFileHeader header;
+  // The counts in effect for the file's version (a count the version lacks is 0).
+  int32_t version = 0;
+  int32_t entityCount = 0;
+  int32_t portalCount = 0;
+  int32_t eventCount = 0;
+  int32_t textCount = 0;
+  uint32_t scriptFlags = 0;
+  int32_t lightCount = 0;
+  LevelGrid grid;
+  EntityRecord entities[kMaxEntities] = {};
+  PortalRecord portals[kMaxPortals] = {};
+  ScriptEvent events[kMaxScriptEvents] = {};
+  char texts[kMaxTexts][kTextCapacity] = {};
+  LightingHeader lightingHeader;
+  LightSource lights[kMaxLevelLights] = {};
+  uint32_t lightmap[kCellCount] = {};
+  // The start pose used and the path opened.
+  int32_t startX = 0;
+  int32_t startY = 0;
+  int32_t startAngle = 0;
+  char path[kPathCapacity] = {};
+};
+
+// ---- Why a load was refused ----
+
+// Every rule of the loader, in the order the loader checks them.
+enum class LevelRule : uint8_t {
+  kNone = 0,
+  kPathTooLong,         // value: length of the path (or a lower bound when very long)
+  kCannotOpen,
+  kShortRead,           // index: LevelBlock; value: bytes read; detail: bytes asked for
+  kMagic,               // value: the four bytes, first byte lowest
+  kVersion,
+  kWidth,
+  kHeight,
+  kHeaderStartX,
+  kHeaderStartY,
+  kHeaderStartAngle,
+  kEntityCount,
+  kPortalCount,
+  kEventCount,
+  kTextCount,
+  kReserved,
+  kLightCount,
+  kFileSize,            // value: size of the file (-1 when unknown); detail: size the counts ask for
+  kLighting,            // lightingRule says which; index: light (-1 for the header); value: the word
+  kLightmapColour,      // index: cell; value: colour
+  kScriptFlags,         // value: scriptFlags
+  kTextNoNul,           // index: text
+  kTextByte,            // index: text; value: byte; detail: offset
+  kEventTimeOrder,      // index: event; value: time; detail: previous event's time
+  kEventOpcode,         // index: event; value: opcode
+  kEventFlag,           // index: event; value: flag; detail: opcode
+  kEndNotLast,          // index: event
+  kEventTicks,          // index: event; value: ticks; detail: opcode
+  kMoveTargetX,         // index: event; value: paramA
+  kMoveTargetY,         // index: event; value: paramB
+  kMoveTargetCell,      // index: event; value: code; detail: cell index
+  kTurnAngle,           // index: event; value: paramA
+  kCaptionText,         // index: event; value: paramA; detail: textCount
+  kSoundText,           // index: event; value: paramA; detail: textCount
+  kSoundName,           // index: event; detail: the text; nameFault, value (byte), nameOffset
+  kFadeLevel,           // index: event; value: paramA
+  kChangeLevelPortal,   // index: event; value: paramA; detail: portalCount
+  kEventSpan,           // index: event; value: time; detail: duration
+  kScriptNoEnd,         // index: last event; value: its opcode
+  kGridCode,            // index: cell; value: code
+  kEntityX,             // index: entity; value: x (after the 16.16 conversion in version 1)
+  kEntityY,
+  kEntitySprite,
+  kEntityScale,
+  kPortalCellX,         // index: portal; value: the field
+  kPortalCellY,
+  kPortalFileName,      // index: portal; nameFault, value (byte), nameOffset
+  kPortalDestX,
+  kPortalDestY,
+  kPortalDestAngle,
+  kPortalFade,
+  kPortalCell,          // index: portal; value: code of its cell; detail: cell index
+  kPortalDuplicate,     // index: portal; value: the earlier portal; detail: cell index
+  kPortalMissing,       // index: cell of code 10 without a portal
+  kStartX,              // value: start x used; detail: 1 when the caller gave the pose
+  kStartY,
+  kStartAngle,
+  kStartCell,           // value: code; index: cell; detail: 1 when the caller gave the pose
+};
+
+// The blocks of a file, in file order (LevelRule::kShortRead names one by its index).
+enum class LevelBlock : int32_t {
+  kHeader = 0,
+  kGrid,
+  kEntities,
+  kPortals,
+  kEvents,
+  kTexts,
+  kLightingHeader,
+  kLights,
+  kLightmap,
+};
+
+// Which rule of a file name (portal destination or sound cue) failed.
+enum class FileNameFault : uint8_t {
+  kNone = 0,
+  kBadByte,   // a byte outside 0x20..0x7E or one of \ / : * ? < > | "
+  kNoNul,     // no NUL within the field
+  kBadEnding, // shorter than 5 characters or not ending in the extension
+};
+
+struct LevelLoadError {
+  LevelRule rule = LevelRule::kNone;
+  LightingRule lightingRule = LightingRule::kNone;
+  FileNameFault nameFault = FileNameFault::kNone;
+  int32_t index = -1;  // the record (entity, portal, event, text, light, cell) or block; -1 for the file
+  int64_t value = 0;   // the offending value
+  int64_t detail = 0;  // a second number the message needs (see LevelRule)
+  int32_t nameOffset = 0;  // file-name faults: offset of the bad byte, or the field size for kNoNul
+};
+
+// Writes a short English reason, e.g. "entity 3: sprite 16 is not below 16", into out (always NUL-ended,
+// cut to outSize - 1 characters). Returns out.
+const char* FormatLevelLoadError(const LevelLoadError& error, char* out, size_t outSize);
+
+// ---- Paths and names ----
+
+// The path a level load opens: the default for a null or empty path; otherwise the path itself when it
+// starts with a drive letter ("X:"), '\' or '/', or "assets" (any case) and '\' or '/'; otherwise "assets\"
+// plus the path. Returns 1 and writes out (NUL-ended) when the result has at most 258 characters; returns 0
+// with out empty when it is longer. Reads at most 259 characters of path.
+int32_t ResolveLevelPath(const char* path, char (&out)[kPathCapacity]);
+
+// A 32-byte portal file-name field: 5..31 bytes of 0x20..0x7E without \ / : * ? < > | ", NUL-ended within the
+// field, ending in ".dat" (letters in any case). Reads at most 32 bytes. Returns 1 when valid.
+int32_t IsValidLevelFileName(const char* field, FileNameFault* fault = nullptr, int32_t* offset = nullptr);
+
+// The same rules over the first 64 bytes of a text entry, ending in ".wav". Returns 1 when valid.
+int32_t IsValidSoundFileName(const char* entry, FileNameFault* fault = nullptr, int32_t* offset = nullptr);
+
+// The script rules: counts and flags, every text entry, every event in order, the end event last. grid is
+// the grid the camera targets are checked against. Returns 1 when every rule holds; the first broken one is
+// stored in error when one is given.
+int32_t ValidateScript(const ScriptEvent* events, int32_t eventCount, const char (*texts)[kTextCapacity],
+                       int32_t textCount, uint32_t scriptFlags, const LevelGrid& grid, int32_t portalCount,
+                       LevelLoadError* error = nullptr);
+
+// ---- Loading ----
+
+struct Engine;
+
+// Loads the level file at path (resolved by ResolveLevelPath; null or empty means "assets\map.dat") and
+// installs it. startX = -1 uses the file's start pose; any other value makes (startX, startY, startAngle) the
+// start pose. Every block is read into engine.levelStaging and checked first; only when everything holds does
+// the install run: cutscene stopped, script, grid, entity and portal tables, colours, lastTriggerCell, player
+// pose, CurrentLevel, movement remainders, loadErrorTimer, lighting. The player's stats and weapon, the
+// entity states and the transition state (but loadErrorTimer) are left alone. Returns 1 when installed,
+// 0 when refused (nothing live changed); the reason goes to error when one is given.
+int32_t LoadLevel(Engine& engine, const char* path, int32_t startX, int32_t startY, int32_t startAngle,
+                  LevelLoadError* error = nullptr);
+
+// LoadLevel of a path opened as given, without the "assets\" prefix (tools). The path must have at most 258
+// characters; it becomes CurrentLevel.path.
+int32_t LoadLevelFromExactPath(Engine& engine, const char* path, int32_t startX, int32_t startY,
+                               int32_t startAngle, LevelLoadError* error = nullptr);
