@@ -7,9 +7,11 @@
 #include "cutscene/cutscene.h"
 #include "light/lighting.h"
 #include "platform/platform.h"
+#include "render/message_line.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
 #include "world/texture_atlas.h"
+#include "world/transition.h"
 #include "world/world.h"
 
 bool StartEngine(Engine& engine, const char** errorText) {
@@ -37,7 +39,14 @@ bool LaunchEngine(Engine& engine, const char** errorText) {
 
 void DrawAndPresentFrame(Engine& engine) {
   RenderView(engine);
-  // Overlays, HUD, cutscene fade, pause panel, screenshot and transition fade are drawn here in that order.
+  // DrawOverlay: only the cutscene presentation while a cutscene is active, else the debug lines, use prompt,
+  // load-failure message and minimap, then the message line (which DrawOverlay takes over as its last step).
+  if (engine.cutscene.active == 0) DrawMessageLine(engine.message, engine.frame);
+  // DrawHud, only when no cutscene is active.
+  // DrawCutsceneFade.
+  DrawPauseMenu(engine.options, engine.frame);
+  // Screenshot: if screenshotPressed, clear it and TakeScreenshot (so the picture has no transition fade).
+  DrawTransitionFade(engine.transition, engine.frame);
 
   platform::PresentFrame(engine.frame.pixels, kScreenWidth, kScreenHeight);
 

@@ -1,0 +1,12 @@
+// Steps of the game tick and the player tick that other subsystems will provide. Each is called from its
+// fixed place in GameTick or PlayerTick; until its subsystem lands, its body in game/pending_steps.cpp does
+// nothing. When a step is built, its declaration moves to its subsystem's header and its body out of here.
+#pragma once
+
+struct Engine;
+
+void EntityTick(Engine& engine);
+void WeaponTick(Engine& engine);
+void AnimateLights(Engine& engine);
+void StartCutscene(Engine& engine);
+void AdvanceCutscene(Engine& engine);

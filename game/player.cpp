@@ -1,0 +1,123 @@
+// Player movement: integer walking with 16.16 remainders carried between ticks, stepped one world unit at a
+// time on alternating axes so the player slides along walls.
+#include "game/player.h"
+
+#include "app/engine.h"
+#include "cutscene/cutscene.h"
+#include "game/doors_portals.h"
+#include "game/game_tick.h"
+#include "game/pending_steps.h"
+#include "world/fixed.h"
+
+namespace {
+
+constexpr int32_t kUnit = 65536;               // one world unit in 16.16
+constexpr int32_t kInverseSqrt2 = 46341;       // 1/√2 in 16.16, for diagonal key combinations
+constexpr int32_t kMaxStepPasses = 64;         // steps left after this many passes are dropped
+
+// One axis of a tick's motion: the 16.16 displacement plus the carried remainder, split into whole steps.
+int32_t TakeWholeSteps(int32_t displacement, int32_t& remainder) {
+  int32_t total = displacement + remainder;
+  int32_t steps = total / kUnit;  // truncates toward zero; the remainder keeps the sign of total
+  remainder = total - steps * kUnit;
+  return steps;
+}
+
+// Walks the player by forward (+1 forward, -1 back) and strafe (+1 right, -1 left) at this tick's speed.
+void MovePlayer(Engine& engine, int32_t forward, int32_t strafe) {
+  PlayerState& player = engine.world.player;
+  MovementState& movement = engine.movement;
+
+  int32_t speed = engine.input.run != 0 ? player.runSpeed : player.walkSpeed;
+  int32_t v = speed * kUnit;
+  if (forward != 0 && strafe != 0) v = Mul16(v, kInverseSqrt2);
+
+  int32_t c = engine.tables.cosTable[player.angle];
+  int32_t n = engine.tables.sinTable[player.angle];
+  // 16.16 displacements; the 64-bit quotient truncates toward zero.
+  int32_t dx = static_cast<int32_t>(static_cast<int64_t>(c * forward - n * strafe) * v / kUnit);
+  int32_t dy = static_cast<int32_t>(static_cast<int64_t>(n * forward + c * strafe) * v / kUnit);
+
+  int32_t stepsX = TakeWholeSteps(dx, movement.moveRemainderX);
+  int32_t stepsY = TakeWholeSteps(dy, movement.moveRemainderY);
+
+  for (int32_t pass = 0; pass < kMaxStepPasses && (stepsX != 0 || stepsY != 0); ++pass) {
+    if (stepsX != 0) {
+      int32_t d = stepsX > 0 ? 1 : -1;
+      if (CanStandAt(engine.world, player.x + d, player.y) != 0) {
+        player.x += d;
+        stepsX -= d;
+      } else {
+        stepsX = 0;
+        movement.moveRemainderX = 0;
+      }
+    }
+    if (stepsY != 0) {
+      int32_t d = stepsY > 0 ? 1 : -1;
+      if (CanStandAt(engine.world, player.x, player.y + d) != 0) {
+        player.y += d;
+        stepsY -= d;
+      } else {
+        stepsY = 0;
+        movement.moveRemainderY = 0;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int32_t CanStandAt(const World& world, int32_t x, int32_t y) {
+  int32_t r = world.player.radius;
+  // Arithmetic shifts: floor division by the cell size, also left of and above the grid.
+  int32_t x0 = (x - r) >> kCellShift;
+  int32_t x1 = (x + r) >> kCellShift;
+  int32_t y0 = (y - r) >> kCellShift;
+  int32_t y1 = (y + r) >> kCellShift;
+  for (int32_t cy = y0; cy <= y1; ++cy) {
+    for (int32_t cx = x0; cx <= x1; ++cx) {
+      uint8_t code = GetCell(world.grid, cx, cy);
+      if (code != kCellEmpty && code != kCellOpenDoor && code != kCellPortal) return 0;
+    }
+  }
+  return 1;
+}
+
+void PlayerTick(Engine& engine) {
+  GameOptions& options = engine.options;
+  const InputState& in = engine.input;
+  PlayerState& player = engine.world.player;
+  CutsceneState& cutscene = engine.cutscene;
+
+  options.frozenThisTick = 1;
+  if (options.paused != 0 || player.dead != 0 || engine.transition.state != kTransitionIdle) return;
+
+  // Cutscene hand-off: a running cutscene takes the whole tick and keeps it frozen.
+  if (cutscene.startRequested != 0) StartCutscene(engine);
+  if (in.cutscenePressed != 0 && cutscene.active == 0) StartCutscene(engine);
+  if (cutscene.active != 0) {
+    if (in.skipPressed != 0) {
+      StopCutscene(engine);
+    } else {
+      AdvanceCutscene(engine);
+    }
+    return;
+  }
+
+  options.frozenThisTick = 0;
+  player.angle = (player.angle + (in.turnRight - in.turnLeft) * player.turnSpeed) & kAngleMask;
+
+  // A portal taken by the use action freezes the tick: no movement and no walk-in check.
+  int32_t blockedByUse = 0;
+  if (in.usePressed != 0) {
+    UseAction(engine);
+    blockedByUse = IsGameplayBlocked(engine);
+  }
+  if (blockedByUse == 0) {
+    int32_t forward = in.forward - in.back;
+    int32_t strafe = in.strafeRight - in.strafeLeft;
+    if (forward != 0 || strafe != 0) MovePlayer(engine, forward, strafe);
+  }
+
+  if (IsGameplayBlocked(engine) == 0) CheckWalkInPortal(engine);
+}

@@ -1,0 +1,464 @@
+// The game tick: play-mode choice, the pause menu and option keys, focus, and what runs in each mode.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/engine.h"
+#include "app/keyboard.h"
+#include "game/game_tick.h"
+#include "platform/headless/headless.h"
+#include "render/projection.h"
+#include "world/world.h"
+
+namespace {
+
+class GameTickTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine = std::make_unique<Engine>();
+    BuildProjectionTables(engine->tables);
+    BuildBuiltInLevel(*engine);
+    InitEntityStates(engine->world);
+  }
+  // One tick as the clock runs it: a reset asked for in a tick is taken by the clock before the next one.
+  void Tick() {
+    GameTick(*engine);
+    engine->clock.clockResetRequested = 0;
+  }
+  // Sets the flags one press of a digit key sets: the weapon binding (1-3) and the menu binding.
+  void PressDigit(int digit) {
+    if (digit <= 3) engine->input.weaponPressed[digit - 1] = 1;
+    engine->input.menuPressed[digit - 1] = 1;
+  }
+  GameOptions& Options() { return engine->options; }
+  PlayerState& Player() { return engine->world.player; }
+  std::unique_ptr<Engine> engine;
+};
+
+bool AnyKeyEdgeSet(const InputState& in) {
+  int sum = in.usePressed + in.firePressed + in.restartPressed + in.cutscenePressed + in.skipPressed +
+            in.minimapPressed + in.debugHudPressed + in.flashlightPressed + in.lightingModePressed +
+            in.pausePressed;
+  for (uint8_t f : in.weaponPressed) sum += f;
+  for (uint8_t f : in.menuPressed) sum += f;
+  return sum != 0;
+}
+
+TEST_F(GameTickTest, PlayModeFirstConditionWins) {
+  struct Case {
+    int32_t focused, paused, transition, dead, active, requested;
+    PlayMode mode;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 0, 0, 0, kModePlaying},    {0, 1, 1, 1, 1, 1, kModeUnfocused},
+      {1, 1, 1, 1, 1, 1, kModePaused},     {1, 0, 3, 1, 1, 1, kModeTransition},
+      {1, 0, 0, 1, 1, 1, kModeDead},       {1, 0, 0, 0, 1, 0, kModeCutscene},
+      {1, 0, 0, 0, 0, 1, kModeCutscene},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    engine->input.windowFocused = c.focused;
+    Options().paused = c.paused;
+    engine->transition.state = c.transition;
+    Player().dead = c.dead;
+    engine->cutscene.active = c.active;
+    engine->cutscene.startRequested = c.requested;
+    EXPECT_EQ(SelectPlayMode(*engine), c.mode);
+  }
+}
+
+TEST_F(GameTickTest, GameplayBlockedByEachCause) {
+  Options().frozenThisTick = 0;
+  EXPECT_EQ(IsGameplayBlocked(*engine), 0);
+  int32_t* causes[] = {&Options().frozenThisTick, &Player().dead, &engine->cutscene.active,
+                       &engine->cutscene.startRequested, &engine->transition.state, &Options().paused};
+  for (int32_t* cause : causes) {
+    *cause = 1;
+    EXPECT_NE(IsGameplayBlocked(*engine), 0);
+    *cause = 0;
+  }
+}
+
+TEST_F(GameTickTest, UnfocusedTickDoesNothingNotEvenEsc) {
+  engine->input.windowFocused = 0;
+  engine->input.pausePressed = 1;
+  engine->input.minimapPressed = 1;
+  engine->input.forward = 1;
+  engine->message.ticksLeft = 10;
+  GameTick(*engine);
+  EXPECT_EQ(Options().paused, 0);
+  EXPECT_EQ(Options().minimapShown, 1);
+  EXPECT_EQ(engine->clock.clockResetRequested, 0);
+  EXPECT_EQ(Player().x, 160);
+  EXPECT_EQ(engine->message.ticksLeft, 10);
+  EXPECT_EQ(Options().frozenThisTick, 1);
+  EXPECT_FALSE(AnyKeyEdgeSet(engine->input));
+}
+
+TEST_F(GameTickTest, PlayingTickRunsTheWholeSequence) {
+  engine->input.forward = 1;
+  engine->message.ticksLeft = 2;
+  engine->transition.loadErrorTimer = 5;
+  Tick();
+  EXPECT_EQ(Player().x, 163);
+  EXPECT_EQ(engine->message.ticksLeft, 1);
+  EXPECT_EQ(engine->transition.loadErrorTimer, 4);
+  EXPECT_EQ(Options().frozenThisTick, 0);
+  Tick();
+  Tick();
+  EXPECT_EQ(engine->message.ticksLeft, 0);  // stops at 0
+}
+
+TEST_F(GameTickTest, EscTickDoesNothingElse) {
+  engine->input.pausePressed = 1;
+  engine->input.forward = 1;
+  engine->message.ticksLeft = 10;
+  GameTick(*engine);
+  EXPECT_EQ(Options().paused, 1);
+  EXPECT_EQ(engine->clock.clockResetRequested, 1);
+  EXPECT_EQ(Player().x, 160);
+  EXPECT_EQ(engine->message.ticksLeft, 10);
+  EXPECT_FALSE(AnyKeyEdgeSet(engine->input));
+
+  // Paused ticks: nothing moves and the message does not count down.
+  engine->clock.clockResetRequested = 0;
+  Tick();
+  Tick();
+  EXPECT_EQ(Player().x, 160);
+  EXPECT_EQ(engine->message.ticksLeft, 10);
+
+  // Esc again resumes; that tick still does nothing else, the next one walks.
+  engine->input.pausePressed = 1;
+  GameTick(*engine);
+  EXPECT_EQ(Options().paused, 0);
+  EXPECT_EQ(engine->clock.clockResetRequested, 1);
+  EXPECT_EQ(Player().x, 160);
+  engine->clock.clockResetRequested = 0;
+  Tick();
+  EXPECT_EQ(Player().x, 163);
+  EXPECT_EQ(engine->message.ticksLeft, 9);
+}
+
+TEST_F(GameTickTest, EscAndAMenuKeyInOneTick) {
+  struct Case {
+    int digit;
+    int32_t paused, weaponsEnabled, currentWeapon, debugHud, running;
+  };
+  const Case cases[] = {
+      {1, 0, 1, 1, 0, 1},   // opened and resumed at once
+      {2, 1, 0, -1, 0, 1},  // weapons off
+      {3, 1, 1, 1, 1, 1},   // debug lines on
+      {5, 1, 1, 1, 0, 0},   // quit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.digit);
+    SetUp();
+    engine->input.pausePressed = 1;
+    PressDigit(c.digit);
+    GameTick(*engine);
+    EXPECT_EQ(Options().paused, c.paused);
+    EXPECT_EQ(Options().weaponsEnabled, c.weaponsEnabled);
+    EXPECT_EQ(Options().showWeapons, c.weaponsEnabled);
+    EXPECT_EQ(Options().crosshairShown, c.weaponsEnabled);
+    EXPECT_EQ(Player().currentWeapon, c.currentWeapon);  // the weapon keys are not read while paused
+    EXPECT_EQ(Options().debugHud, c.debugHud);
+    EXPECT_EQ(engine->shell.running, c.running);
+    EXPECT_EQ(engine->clock.clockResetRequested, 1);
+  }
+}
+
+TEST_F(GameTickTest, EveryPressedMenuItemActsInOrder) {
+  Options().paused = 1;
+  PressDigit(2);
+  PressDigit(3);
+  PressDigit(5);
+  GameTick(*engine);
+  EXPECT_EQ(Options().weaponsEnabled, 0);
+  EXPECT_EQ(Options().debugHud, 1);
+  EXPECT_EQ(engine->shell.running, 0);
+  EXPECT_EQ(Options().paused, 1);
+  EXPECT_EQ(engine->clock.clockResetRequested, 0);  // only Esc and resume ask for a clock reset
+}
+
+TEST_F(GameTickTest, WhilePausedOnlyTheMenuActs) {
+  Options().paused = 1;
+  InputState& in = engine->input;
+  in.minimapPressed = 1;
+  in.debugHudPressed = 1;
+  in.flashlightPressed = 1;
+  in.lightingModePressed = 1;
+  in.restartPressed = 1;
+  Tick();
+  EXPECT_EQ(Options().minimapShown, 1);
+  EXPECT_EQ(Options().debugHud, 0);
+  EXPECT_EQ(engine->lighting.settings.flashlightOn, 1);
+  EXPECT_EQ(engine->lighting.settings.mode, 0);
+
+  PressDigit(3);  // item 3 toggles the debug lines; the shotgun is not selected
+  Tick();
+  EXPECT_EQ(Options().debugHud, 1);
+  EXPECT_EQ(Player().currentWeapon, 1);
+  EXPECT_EQ(Options().paused, 1);
+}
+
+TEST_F(GameTickTest, EscClosingTheMenuLetsTheOtherKeysAct) {
+  Options().paused = 1;
+  engine->input.pausePressed = 1;
+  engine->input.minimapPressed = 1;
+  engine->input.flashlightPressed = 1;
+  PressDigit(3);
+  engine->input.forward = 1;
+  GameTick(*engine);
+  EXPECT_EQ(Options().paused, 0);
+  EXPECT_EQ(Options().minimapShown, 0);
+  EXPECT_EQ(engine->lighting.settings.flashlightOn, 0);
+  EXPECT_EQ(Player().currentWeapon, 2);
+  EXPECT_EQ(Options().debugHud, 0);  // the menu item is not read once unpaused
+  EXPECT_EQ(Player().x, 160);        // the clock reset still ends the tick
+}
+
+TEST_F(GameTickTest, OptionKeysByPlayMode) {
+  struct Case {
+    const char* name;
+    int32_t transition, dead, active;
+    bool playing;
+  };
+  const Case cases[] = {
+      {"playing", 0, 0, 0, true},
+      {"transition", 1, 0, 0, false},
+      {"dead", 0, 1, 0, false},
+      {"cutscene", 0, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    engine->transition.state = c.transition;
+    Player().dead = c.dead;
+    engine->cutscene.active = c.active;
+    InputState& in = engine->input;
+    in.minimapPressed = 1;
+    in.debugHudPressed = 1;
+    in.flashlightPressed = 1;
+    in.lightingModePressed = 1;
+    PressDigit(3);
+    Tick();
+    EXPECT_EQ(Options().minimapShown, 0);
+    EXPECT_EQ(Options().debugHud, 1);
+    EXPECT_EQ(engine->lighting.settings.flashlightOn, c.playing ? 0 : 1);
+    EXPECT_EQ(engine->lighting.settings.mode, c.playing ? 1 : 0);
+    EXPECT_EQ(Player().currentWeapon, c.playing ? 2 : 1);
+    EXPECT_FALSE(AnyKeyEdgeSet(in));
+  }
+}
+
+TEST_F(GameTickTest, LightingModeCycles) {
+  const int32_t expected[] = {1, 2, 0, 1};
+  for (int32_t mode : expected) {
+    engine->input.lightingModePressed = 1;
+    Tick();
+    EXPECT_EQ(engine->lighting.settings.mode, mode);
+  }
+}
+
+TEST_F(GameTickTest, WeaponKeysLaterOneWins) {
+  engine->input.weaponPressed[0] = 1;
+  engine->input.weaponPressed[1] = 1;
+  Tick();
+  EXPECT_EQ(Player().currentWeapon, 1);
+  engine->input.weaponPressed[0] = 1;
+  engine->input.weaponPressed[2] = 1;
+  Tick();
+  EXPECT_EQ(Player().currentWeapon, 2);
+  engine->input.weaponPressed[0] = 1;
+  Tick();
+  EXPECT_EQ(Player().currentWeapon, 0);
+}
+
+TEST_F(GameTickTest, WeaponsOffInTheMenu) {
+  Player().currentWeapon = 2;
+  Options().paused = 1;
+  PressDigit(2);
+  Tick();
+  EXPECT_EQ(Options().weaponsEnabled, 0);
+  EXPECT_EQ(Options().showWeapons, 0);
+  EXPECT_EQ(Options().crosshairShown, 0);
+  EXPECT_EQ(Player().currentWeapon, -1);
+
+  engine->input.pausePressed = 1;  // back to play: the weapon keys do nothing now
+  Tick();
+  for (int digit = 1; digit <= 3; ++digit) {
+    PressDigit(digit);
+    Tick();
+    EXPECT_EQ(Player().currentWeapon, -1);
+  }
+
+  engine->input.pausePressed = 1;  // on again: the pistol
+  PressDigit(2);
+  Tick();
+  EXPECT_EQ(Options().weaponsEnabled, 1);
+  EXPECT_EQ(Options().showWeapons, 1);
+  EXPECT_EQ(Options().crosshairShown, 1);
+  EXPECT_EQ(Player().currentWeapon, 1);
+}
+
+TEST_F(GameTickTest, WhatCountsDownInEachMode) {
+  struct Case {
+    const char* name;
+    int32_t paused, transition, dead, active;
+    int32_t messageAfter, loadErrorAfter;
+  };
+  const Case cases[] = {
+      {"playing", 0, 0, 0, 0, 9, 9},
+      {"paused", 1, 0, 0, 0, 10, 10},
+      {"transition", 0, 1, 0, 0, 10, 10},
+      {"dead", 0, 0, 1, 0, 10, 10},
+      {"cutscene", 0, 0, 0, 1, 10, 9},  // the load-error timer runs, the message line stands still
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Options().paused = c.paused;
+    engine->transition.state = c.transition;
+    Player().dead = c.dead;
+    engine->cutscene.active = c.active;
+    engine->message.ticksLeft = 10;
+    engine->transition.loadErrorTimer = 10;
+    engine->input.forward = 1;
+    Tick();
+    EXPECT_EQ(engine->message.ticksLeft, c.messageAfter);
+    EXPECT_EQ(engine->transition.loadErrorTimer, c.loadErrorAfter);
+    EXPECT_EQ(Player().x, c.messageAfter == 9 ? 163 : 160);
+    EXPECT_EQ(Options().frozenThisTick, c.messageAfter == 9 ? 0 : 1);
+  }
+}
+
+TEST_F(GameTickTest, RestartKeepsWeaponAndOptions) {
+  struct Case {
+    const char* name;
+    int32_t paused, dead;
+    bool restartKey, menuItem;
+  };
+  const Case cases[] = {
+      {"R after death", 0, 1, true, false},
+      {"pause-menu item 4", 1, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Player().x = 400;
+    Player().currentWeapon = 2;
+    Player().score = 7;
+    Options().debugHud = 1;
+    Options().minimapShown = 0;
+    Options().paused = c.paused;
+    Player().dead = c.dead;
+    engine->message.ticksLeft = 30;
+    engine->input.restartPressed = c.restartKey ? 1 : 0;
+    if (c.menuItem) PressDigit(4);
+    GameTick(*engine);
+    EXPECT_EQ(Player().x, 160);
+    EXPECT_EQ(Player().dead, 0);
+    EXPECT_EQ(Player().score, 0);
+    EXPECT_EQ(Options().paused, 0);
+    EXPECT_EQ(engine->message.ticksLeft, 0);
+    EXPECT_EQ(Options().frozenThisTick, 1);
+    EXPECT_EQ(engine->clock.clockResetRequested, 1);
+    EXPECT_EQ(Player().currentWeapon, 2);
+    EXPECT_EQ(Options().debugHud, 1);
+    EXPECT_EQ(Options().minimapShown, 0);
+  }
+}
+
+TEST_F(GameTickTest, FailedRestartChangesNothing) {
+  const char missing[] = "no-such-folder/no-such-level.dat";
+  for (size_t i = 0; i < sizeof missing; ++i) engine->world.currentLevel.path[i] = missing[i];
+
+  Player().dead = 1;
+  engine->input.restartPressed = 1;
+  Tick();
+  EXPECT_EQ(Player().dead, 1);
+  EXPECT_EQ(SelectPlayMode(*engine), kModeDead);
+
+  Options().paused = 1;
+  PressDigit(4);
+  GameTick(*engine);
+  EXPECT_EQ(Options().paused, 1);
+  EXPECT_EQ(engine->clock.clockResetRequested, 0);
+}
+
+TEST_F(GameTickTest, UsingAPortalEndsTheTickBeforeMovement) {
+  // A portal on the cell 60 units ahead of the player (cell 3, 2) to a level that cannot be loaded.
+  PortalRecord& portal = engine->world.portals.records[0];
+  portal = PortalRecord{};
+  portal.cellX = 3;
+  portal.cellY = 2;
+  const char name[] = "missing.dat";
+  for (size_t i = 0; i < sizeof name; ++i) portal.fileName[i] = name[i];
+  engine->world.portals.portalCount = 1;
+  engine->message.ticksLeft = 5;
+
+  engine->input.usePressed = 1;
+  engine->input.forward = 1;
+  Tick();
+  EXPECT_EQ(engine->transition.loadErrorTimer, 180);
+  EXPECT_EQ(Player().x, 160);                           // no movement in that tick
+  EXPECT_EQ(engine->portalTrigger.lastTriggerCell, -1);  // and no walk-in check
+  EXPECT_EQ(engine->message.ticksLeft, 5);
+
+  // The next tick plays on: the walk-in check runs, whether or not the player moves.
+  engine->input.forward = 0;
+  Tick();
+  EXPECT_EQ(engine->portalTrigger.lastTriggerCell, 2 * 32 + 2);
+  EXPECT_EQ(engine->transition.loadErrorTimer, 179);
+  EXPECT_EQ(engine->message.ticksLeft, 4);
+
+  // With a fade the portal starts a transition; the following ticks are transition ticks.
+  portal.fade = 1;
+  engine->input.usePressed = 1;
+  Tick();
+  EXPECT_EQ(engine->transition.state, kTransitionFadingOut);
+  EXPECT_EQ(engine->transition.fadeLevel, 1);
+  EXPECT_EQ(SelectPlayMode(*engine), kModeTransition);
+  Tick();
+  EXPECT_EQ(engine->transition.fadeLevel, 2);
+  EXPECT_EQ(engine->transition.loadErrorTimer, 178);  // counts only in play
+}
+
+// Through the headless platform: the keys go down, SampleKeyboard sees the presses, the tick acts on them.
+class GameTickKeyboardTest : public GameTickTest {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    GameTickTest::SetUp();
+  }
+  void TearDown() override { headless::Reset(); }
+  void Pass() {
+    SampleKeyboard(*engine);
+    GameTick(*engine);
+  }
+};
+
+TEST_F(GameTickKeyboardTest, EscAndTwoOpenTheMenuAndTurnWeaponsOff) {
+  headless::SetKeyDown(vk::kEscape, true);
+  headless::SetKeyDown(vk::k2, true);
+  Pass();
+  EXPECT_EQ(Options().paused, 1);
+  EXPECT_EQ(Options().weaponsEnabled, 0);
+  EXPECT_EQ(Player().currentWeapon, -1);
+  // Held keys act once.
+  Pass();
+  EXPECT_EQ(Options().paused, 1);
+  EXPECT_EQ(Options().weaponsEnabled, 0);
+}
+
+TEST_F(GameTickKeyboardTest, NothingActsWhileAnotherWindowIsInFront) {
+  headless::SetFocused(false);
+  headless::SetKeyDown(vk::kEscape, true);
+  headless::SetKeyDown(vk::kW, true);
+  Pass();
+  Pass();
+  EXPECT_EQ(Options().paused, 0);
+  EXPECT_EQ(Player().x, 160);
+}
+
+}  // namespace
