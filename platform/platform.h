@@ -51,7 +51,8 @@ struct File {
 };
 
 // Opens a content file for reading. Backslashes become '/', the exact path is tried first, and otherwise each
-// path component is matched without regard to ASCII letter case. Returns false when no such file exists.
+// path component is matched without regard to ASCII letter case. Returns false when no such file exists
+// (a directory never counts as one).
 bool OpenContentFile(const char* path, File* file);
 
 // Reads up to count bytes; returns the number read (0 at end of file), or -1 on error.
@@ -60,20 +61,22 @@ int64_t ReadFile(File file, void* buffer, size_t count);
 // Size of an open file in bytes, or -1 on error.
 int64_t FileSize(File file);
 
-// Creates or truncates a file for writing, in the working directory or at the path given.
+// Creates or truncates a file for writing, in the working directory or at the path given ('\' becomes '/').
 bool CreateFileForWrite(const char* path, File* file);
 int64_t WriteFile(File file, const void* buffer, size_t count);
 
 void CloseFile(File file);
 
 // Resolves a content path as OpenContentFile does, into out (outSize bytes). Returns false when nothing
-// matches; out then holds the path with '/' separators.
+// matches; out then holds the path with '/' separators. A result that does not fit in out is a failure with
+// out empty.
 bool ResolveContentPath(const char* path, char* out, size_t outSize);
 
 // ---- Command line (platform/posix) ----
 
 // Rebuilds the command line as one string from argv: the program name first, arguments separated by one space,
-// an argument quoted when it contains a space or a tab.
+// an argument quoted when it contains a space or a tab (or is empty). Holds at most 32767 characters: the first
+// argument that does not fit and all after it are dropped.
 void SetCommandLineFromArgs(int argc, const char* const* argv);
 // Sets the command-line string directly (headless runs and tests).
 void SetCommandLineText(const char* text);
@@ -89,6 +92,8 @@ void StopWave();
 
 // ---- Process ----
 
+// Ends the process with this exit code (SDL: audio and SDL shut down first; headless: the exit hook first).
+// Both call std::exit, so buffered output is flushed.
 [[noreturn]] void ExitProcess(int code);
 
 }  // namespace platform

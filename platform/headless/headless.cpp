@@ -1,0 +1,145 @@
+// The headless back end: keys, focus and the clock are set by the caller; presented frames and sounds are
+// recorded; files, paths and the command line are the shared POSIX ones. Owns only the state below.
+#include "platform/headless/headless.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace headless {
+namespace {
+
+constexpr int kKeyCount = 256;
+constexpr int kFramePixels = 320 * 240;
+
+struct HeadlessState {
+  bool keyDown[kKeyCount] = {};
+  bool focused = true;
+  uint64_t frequency = 1'000'000;
+  uint64_t counter = 0;
+  uint32_t tickCountMs = 0;
+  bool windowAvailable = true;
+  bool windowClosed = false;
+  uint64_t framesPresented = 0;
+  FrameHook frameHook = nullptr;
+  void* frameHookUser = nullptr;
+  SoundLog sounds = {};
+  ExitHook exitHook = nullptr;
+  void* exitHookUser = nullptr;
+};
+
+HeadlessState gState;
+uint32_t gLastFrame[kFramePixels];  // the last presented frame, kept apart from the resettable state
+
+}  // namespace
+
+void Reset() {
+  gState = HeadlessState{};
+  platform::SetCommandLineText("tarsk");
+}
+
+void SetKeyDown(int virtualKey, bool down) {
+  if (virtualKey >= 0 && virtualKey < kKeyCount) gState.keyDown[virtualKey] = down;
+}
+
+void ReleaseAllKeys() {
+  for (bool& down : gState.keyDown) down = false;
+}
+
+void SetFocused(bool focused) { gState.focused = focused; }
+
+void SetPerformanceFrequency(uint64_t countsPerSecond) { gState.frequency = countsPerSecond; }
+void SetPerformanceCounter(uint64_t counter) { gState.counter = counter; }
+void AdvancePerformanceCounter(uint64_t counts) { gState.counter += counts; }
+void SetTickCountMs(uint32_t milliseconds) { gState.tickCountMs = milliseconds; }
+void AdvanceTickCountMs(uint32_t milliseconds) { gState.tickCountMs += milliseconds; }
+
+void CloseWindow() { gState.windowClosed = true; }
+void SetWindowAvailable(bool available) { gState.windowAvailable = available; }
+
+uint64_t PresentedFrameCount() { return gState.framesPresented; }
+const uint32_t* LastPresentedFrame() { return gState.framesPresented == 0 ? nullptr : gLastFrame; }
+
+void SetFrameHook(FrameHook hook, void* user) {
+  gState.frameHook = hook;
+  gState.frameHookUser = user;
+}
+
+const SoundLog& Sounds() { return gState.sounds; }
+
+void SetExitHook(ExitHook hook, void* user) {
+  gState.exitHook = hook;
+  gState.exitHookUser = user;
+}
+
+}  // namespace headless
+
+namespace platform {
+
+using headless::gState;
+
+bool OpenGameWindow(const char* /*title*/, int /*x*/, int /*y*/, int /*clientWidth*/, int /*clientHeight*/,
+                    const char** errorText) {
+  if (!gState.windowAvailable) {
+    if (errorText != nullptr) *errorText = "no display available (headless)";
+    return false;
+  }
+  return true;
+}
+
+bool DrainWindowEvents() { return !gState.windowClosed; }
+
+// Records a copy of the frame (at most 320×240 pixels are kept), then calls the hook with the caller's pixels.
+void PresentFrame(const uint32_t* pixels, int width, int height) {
+  size_t count = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
+  if (count > static_cast<size_t>(headless::kFramePixels)) count = headless::kFramePixels;
+  if (pixels != nullptr && count > 0) std::memcpy(headless::gLastFrame, pixels, count * sizeof(uint32_t));
+  gState.framesPresented += 1;
+  if (gState.frameHook != nullptr) gState.frameHook(pixels, width, height, gState.frameHookUser);
+}
+
+void CloseGameWindow() {}
+
+uint16_t AsyncKeyState(int virtualKey) {
+  if (virtualKey < 0 || virtualKey >= headless::kKeyCount) return 0;
+  return gState.keyDown[virtualKey] ? 0x8000 : 0;
+}
+
+bool GameWindowIsForeground() { return gState.focused; }
+
+uint64_t PerformanceFrequency() { return gState.frequency; }
+uint64_t PerformanceCounter() { return gState.counter; }
+uint32_t TickCountMs() { return gState.tickCountMs; }
+void SleepMs(uint32_t /*milliseconds*/) {}
+void BeginTimerPeriod() {}
+void EndTimerPeriod() {}
+
+void PlayWave(const char* path, bool loop) {
+  headless::SoundLog& log = gState.sounds;
+  log.playCount += 1;
+  log.playing = true;
+  log.looping = loop;
+  if (path == nullptr) path = "";
+  size_t length = std::strlen(path);
+  if (length >= sizeof log.lastPath) length = sizeof log.lastPath - 1;
+  std::memcpy(log.lastPath, path, length);
+  log.lastPath[length] = '\0';
+}
+
+void StopWave() {
+  headless::SoundLog& log = gState.sounds;
+  log.stopCount += 1;
+  log.playing = false;
+  log.looping = false;
+  log.lastPath[0] = '\0';
+}
+
+// The hook runs first (a test can record the code); then std::exit, so static destructors run and buffered
+// output is flushed, as a normal end of the program would.
+void ExitProcess(int code) {
+  if (gState.exitHook != nullptr) gState.exitHook(code, gState.exitHookUser);
+  std::exit(code);
+}
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+// File reads and writes over plain file descriptors. A read or write of a regular file is retried until the
+// whole count has moved, so callers see one call with the full count as they would on the original platform.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+int64_t ReadFile(File file, void* buffer, size_t count) {
+  if (file.fd < 0) return -1;
+  auto* bytes = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t got = read(file.fd, bytes + done, count - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;  // end of file
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t FileSize(File file) {
+  struct stat info;
+  if (file.fd < 0 || fstat(file.fd, &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+bool CreateFileForWrite(const char* path, File* file) {
+  if (file == nullptr) return false;
+  file->fd = -1;
+  if (path == nullptr || path[0] == '\0') return false;
+  char normalized[4096];
+  size_t i = 0;
+  for (; path[i] != '\0'; ++i) {
+    if (i + 1 >= sizeof normalized) return false;
+    normalized[i] = path[i] == '\\' ? '/' : path[i];
+  }
+  normalized[i] = '\0';
+  int fd = open(normalized, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  file->fd = fd;
+  return true;
+}
+
+int64_t WriteFile(File file, const void* buffer, size_t count) {
+  if (file.fd < 0) return -1;
+  const auto* bytes = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t put = write(file.fd, bytes + done, count - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return static_cast<int64_t>(done);
+}
+
+void CloseFile(File file) {
+  if (file.fd >= 0) close(file.fd);
+}
+
+}  // namespace platform

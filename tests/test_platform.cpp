@@ -1,0 +1,421 @@
+// The shared POSIX layer (content paths, files, the command line, WAV voice) and the headless controls.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "platform/posix/wave_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A temporary directory that is also the working directory while a test runs. Every file holds its own
+// relative path as text, so a read shows which file was opened.
+class ContentPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tarsk-platform-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    oldCwd_ = fs::current_path();
+    fs::current_path(root_);
+    for (const char* file : {"assets/map.dat", "assets/textures/texturepack.bin", "Mixed/Case.TXT", "plain",
+                             "dup/Name.dat", "dup/name.dat"}) {
+      fs::create_directories(fs::path(file).parent_path().empty() ? "." : fs::path(file).parent_path());
+      std::ofstream(file) << file;
+    }
+  }
+  void TearDown() override {
+    fs::current_path(oldCwd_);
+    fs::remove_all(root_);
+  }
+
+  // The whole content of the file OpenContentFile finds for path, or "<none>".
+  static std::string ReadContent(const char* path) {
+    platform::File file;
+    if (!platform::OpenContentFile(path, &file)) return "<none>";
+    char buffer[256] = {};
+    int64_t size = platform::FileSize(file);
+    int64_t got = platform::ReadFile(file, buffer, sizeof buffer - 1);
+    platform::CloseFile(file);
+    EXPECT_EQ(got, size);
+    return std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+  }
+
+  std::string root_;
+  fs::path oldCwd_;
+};
+
+TEST_F(ContentPathTest, ResolvesExactBackslashAndCaseInsensitivePaths) {
+  struct Case {
+    const char* path;
+    const char* found;  // nullptr: nothing matches
+  };
+  const Case cases[] = {
+      {"assets/map.dat", "assets/map.dat"},
+      {"assets\\map.dat", "assets/map.dat"},
+      {"ASSETS\\Textures\\TexturePack.BIN", "assets/textures/texturepack.bin"},
+      {"mixed\\case.txt", "Mixed/Case.TXT"},
+      {"PLAIN", "plain"},
+      {".\\ASSETS\\\\MAP.DAT", "./assets/map.dat"},
+      {"dup\\NAME.DAT", "dup/Name.dat"},  // two matches: the smallest name by byte order
+      {"assets\\missing.dat", nullptr},
+      {"missing\\map.dat", nullptr},
+      {"plain\\map.dat", nullptr},  // a component that is a file, not a directory
+      {"assets", nullptr},          // a directory is never a content file
+      {"Assets\\", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    char out[512];
+    bool ok = platform::ResolveContentPath(c.path, out, sizeof out);
+    EXPECT_EQ(ok, c.found != nullptr);
+    if (c.found != nullptr) {
+      EXPECT_STREQ(out, c.found);
+      EXPECT_EQ(ReadContent(c.path), fs::path(c.found).lexically_normal().string());
+    } else {
+      EXPECT_EQ(ReadContent(c.path), "<none>");
+    }
+  }
+}
+
+TEST_F(ContentPathTest, AbsolutePathsAndSmallOutputBuffers) {
+  std::string absolute = root_ + "\\ASSETS\\MAP.DAT";
+  char out[512];
+  ASSERT_TRUE(platform::ResolveContentPath(absolute.c_str(), out, sizeof out));
+  EXPECT_EQ(std::string(out), root_ + "/assets/map.dat");
+  EXPECT_EQ(ReadContent(absolute.c_str()), "assets/map.dat");
+
+  // A resolved path that does not fit is a failure with an empty result, never a cut-off path.
+  char small[8] = "junk";
+  EXPECT_FALSE(platform::ResolveContentPath("ASSETS\\MAP.DAT", small, sizeof small));
+  EXPECT_STREQ(small, "");
+  // A missing file reports the path with '/' separators.
+  EXPECT_FALSE(platform::ResolveContentPath("assets\\none.dat", out, sizeof out));
+  EXPECT_STREQ(out, "assets/none.dat");
+}
+
+TEST_F(ContentPathTest, WriteThenReadBackWithSizeAndEnd) {
+  platform::File file;
+  ASSERT_TRUE(platform::CreateFileForWrite("assets\\written.bin", &file));
+  const char data[] = "0123456789";
+  EXPECT_EQ(platform::WriteFile(file, data, 10), 10);
+  platform::CloseFile(file);
+
+  ASSERT_TRUE(platform::CreateFileForWrite("assets/written.bin", &file));  // truncates
+  EXPECT_EQ(platform::WriteFile(file, data, 4), 4);
+  platform::CloseFile(file);
+
+  ASSERT_TRUE(platform::OpenContentFile("Assets\\Written.bin", &file));
+  EXPECT_EQ(platform::FileSize(file), 4);
+  char buffer[16] = {};
+  EXPECT_EQ(platform::ReadFile(file, buffer, sizeof buffer), 4);
+  EXPECT_EQ(std::string(buffer), "0123");
+  EXPECT_EQ(platform::ReadFile(file, buffer, sizeof buffer), 0);  // end of file
+  platform::CloseFile(file);
+
+  EXPECT_FALSE(platform::CreateFileForWrite("no-such-dir/x.bin", &file));
+  EXPECT_EQ(file.fd, -1);
+  EXPECT_EQ(platform::ReadFile(platform::File{}, buffer, 1), -1);
+  EXPECT_EQ(platform::FileSize(platform::File{}), -1);
+}
+
+TEST(CommandLine, RebuildsArgumentsQuotingSpacesTabsAndEmptyOnes) {
+  struct Case {
+    std::vector<const char*> argv;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"tarsk"}, "tarsk"},
+      {{"tarsk", "maps\\level2.dat"}, "tarsk maps\\level2.dat"},
+      {{"build/bin/tarsk", "-noweapons", "debug-hud"}, "build/bin/tarsk -noweapons debug-hud"},
+      {{"/opt/my games/tarsk", "a b", "c\td", "plain"}, "\"/opt/my games/tarsk\" \"a b\" \"c\td\" plain"},
+      {{"tarsk", "", "level.dat"}, "tarsk \"\" level.dat"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    platform::SetCommandLineFromArgs(static_cast<int>(c.argv.size()), c.argv.data());
+    EXPECT_STREQ(platform::CommandLine(), c.line);
+  }
+  platform::SetCommandLineText("tarsk --preview:EditorView");
+  EXPECT_STREQ(platform::CommandLine(), "tarsk --preview:EditorView");
+  platform::SetCommandLineText(nullptr);
+  EXPECT_STREQ(platform::CommandLine(), "");
+}
+
+TEST(CommandLine, OverlongLinesDropWholeArgumentsFromTheFirstThatDoesNotFit) {
+  std::string big(20000, 'x');
+  std::string quoted(20000, 'y');
+  quoted[5] = ' ';
+  const char* argv[] = {"tarsk", big.c_str(), quoted.c_str(), "action"};
+  platform::SetCommandLineFromArgs(4, argv);
+  EXPECT_EQ(std::string(platform::CommandLine()), "tarsk " + big);
+
+  std::string hugeName(40000, 'n');
+  const char* argvHuge[] = {hugeName.c_str(), "level.dat"};
+  platform::SetCommandLineFromArgs(2, argvHuge);
+  EXPECT_STREQ(platform::CommandLine(), "");
+}
+
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { headless::Reset(); }
+  void TearDown() override { headless::Reset(); }
+};
+
+TEST_F(HeadlessTest, KeysFocusAndClockAreWhatTheCallerSets) {
+  EXPECT_EQ(platform::AsyncKeyState(0x57), 0);
+  headless::SetKeyDown(0x57, true);
+  headless::SetKeyDown(0x01, true);
+  headless::SetKeyDown(300, true);  // out of range: ignored
+  EXPECT_EQ(platform::AsyncKeyState(0x57), 0x8000);
+  EXPECT_EQ(platform::AsyncKeyState(0x01), 0x8000);
+  EXPECT_EQ(platform::AsyncKeyState(0x41), 0);
+  EXPECT_EQ(platform::AsyncKeyState(300), 0);
+  EXPECT_EQ(platform::AsyncKeyState(-1), 0);
+  headless::ReleaseAllKeys();
+  EXPECT_EQ(platform::AsyncKeyState(0x57), 0);
+
+  EXPECT_TRUE(platform::GameWindowIsForeground());
+  headless::SetFocused(false);
+  EXPECT_FALSE(platform::GameWindowIsForeground());
+
+  EXPECT_EQ(platform::PerformanceFrequency(), 1'000'000u);
+  EXPECT_EQ(platform::PerformanceCounter(), 0u);
+  headless::SetPerformanceFrequency(60);
+  headless::SetPerformanceCounter(100);
+  headless::AdvancePerformanceCounter(7);
+  EXPECT_EQ(platform::PerformanceFrequency(), 60u);
+  EXPECT_EQ(platform::PerformanceCounter(), 107u);
+  headless::SetTickCountMs(0xFFFFFFF0u);
+  headless::AdvanceTickCountMs(0x20);
+  EXPECT_EQ(platform::TickCountMs(), 0x10u);  // wraps at 2^32
+
+  platform::SetCommandLineText("other");
+  headless::Reset();
+  EXPECT_STREQ(platform::CommandLine(), "tarsk");
+  EXPECT_TRUE(platform::GameWindowIsForeground());
+  EXPECT_EQ(platform::PerformanceCounter(), 0u);
+  EXPECT_EQ(platform::TickCountMs(), 0u);
+}
+
+TEST_F(HeadlessTest, WindowAvailabilityAndClose) {
+  const char* error = nullptr;
+  EXPECT_TRUE(platform::OpenGameWindow("t", 100, 50, 1280, 960, &error));
+  EXPECT_TRUE(platform::DrainWindowEvents());
+  headless::CloseWindow();
+  EXPECT_FALSE(platform::DrainWindowEvents());
+  EXPECT_FALSE(platform::DrainWindowEvents());
+
+  headless::Reset();
+  EXPECT_TRUE(platform::DrainWindowEvents());
+  headless::SetWindowAvailable(false);
+  EXPECT_FALSE(platform::OpenGameWindow("t", 100, 50, 1280, 960, &error));
+  ASSERT_NE(error, nullptr);
+  EXPECT_GT(std::strlen(error), 0u);
+}
+
+TEST_F(HeadlessTest, PresentedFramesAreCopiedAndPassedToTheHook) {
+  EXPECT_EQ(headless::PresentedFrameCount(), 0u);
+  EXPECT_EQ(headless::LastPresentedFrame(), nullptr);
+
+  struct Seen {
+    int calls = 0;
+    uint32_t firstPixel = 0;
+    int width = 0;
+  } seen;
+  headless::SetFrameHook(
+      [](const uint32_t* pixels, int width, int /*height*/, void* user) {
+        auto* s = static_cast<Seen*>(user);
+        s->calls += 1;
+        s->firstPixel = pixels[0];
+        s->width = width;
+      },
+      &seen);
+
+  std::vector<uint32_t> frame(320 * 240, 0x00112233);
+  frame[320 * 240 - 1] = 0x00ABCDEF;
+  platform::PresentFrame(frame.data(), 320, 240);
+  frame[0] = 0x00FFFFFF;  // the record is a copy, not the caller's buffer
+  platform::PresentFrame(frame.data(), 320, 240);
+  frame[0] = 0;
+
+  EXPECT_EQ(headless::PresentedFrameCount(), 2u);
+  ASSERT_NE(headless::LastPresentedFrame(), nullptr);
+  EXPECT_EQ(headless::LastPresentedFrame()[0], 0x00FFFFFFu);
+  EXPECT_EQ(headless::LastPresentedFrame()[320 * 240 - 1], 0x00ABCDEFu);
+  EXPECT_EQ(seen.calls, 2);
+  EXPECT_EQ(seen.firstPixel, 0x00FFFFFFu);
+  EXPECT_EQ(seen.width, 320);
+
+  headless::Reset();
+  platform::PresentFrame(frame.data(), 320, 240);
+  EXPECT_EQ(seen.calls, 2);  // Reset removes the hook
+  EXPECT_EQ(headless::PresentedFrameCount(), 1u);
+}
+
+TEST_F(HeadlessTest, SoundsAreRecorded) {
+  platform::PlayWave("assets\\sounds\\door.wav", false);
+  platform::PlayWave("assets\\sounds\\hum.wav", true);
+  const headless::SoundLog& log = headless::Sounds();
+  EXPECT_EQ(log.playCount, 2u);
+  EXPECT_TRUE(log.playing);
+  EXPECT_TRUE(log.looping);
+  EXPECT_STREQ(log.lastPath, "assets\\sounds\\hum.wav");
+  platform::StopWave();
+  EXPECT_EQ(log.stopCount, 1u);
+  EXPECT_FALSE(log.playing);
+  EXPECT_FALSE(log.looping);
+  EXPECT_STREQ(log.lastPath, "");
+}
+
+TEST(HeadlessDeathTest, ExitProcessCallsTheHookThenExitsWithTheCode) {
+  EXPECT_EXIT(
+      {
+        headless::SetExitHook([](int code, void*) { std::fprintf(stderr, "exit hook %d\n", code); }, nullptr);
+        platform::ExitProcess(3);
+      },
+      ::testing::ExitedWithCode(3), "exit hook 3");
+}
+
+// ---- WAV files and the voice ----
+
+// A RIFF WAVE image: the given chunks in order, each padded to an even size.
+std::vector<uint8_t> Riff(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& chunks) {
+  std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  for (const auto& [id, body] : chunks) {
+    out.insert(out.end(), id.begin(), id.end());
+    uint32_t size = static_cast<uint32_t>(body.size());
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(size >> (8 * i)));
+    out.insert(out.end(), body.begin(), body.end());
+    if (size & 1) out.push_back(0);
+  }
+  uint32_t riffSize = static_cast<uint32_t>(out.size() - 8);
+  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
+  return out;
+}
+
+void Put16(std::vector<uint8_t>& v, uint32_t x) {
+  v.push_back(static_cast<uint8_t>(x));
+  v.push_back(static_cast<uint8_t>(x >> 8));
+}
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+  Put16(v, x & 0xFFFF);
+  Put16(v, x >> 16);
+}
+
+std::vector<uint8_t> Fmt(uint32_t tag, uint32_t channels, uint32_t rate, uint32_t bits, bool extensible = false) {
+  std::vector<uint8_t> f;
+  Put16(f, extensible ? 0xFFFE : tag);
+  Put16(f, channels);
+  Put32(f, rate);
+  Put32(f, rate * channels * bits / 8);
+  Put16(f, channels * bits / 8);
+  Put16(f, bits);
+  if (extensible) {
+    Put16(f, 22);
+    Put16(f, bits);
+    Put32(f, 3);
+    Put16(f, tag);
+    for (int i = 0; i < 14; ++i) f.push_back(0);
+  }
+  return f;
+}
+
+std::vector<uint8_t> Samples16(const std::vector<int16_t>& samples) {
+  std::vector<uint8_t> d;
+  for (int16_t s : samples) Put16(d, static_cast<uint16_t>(s));
+  return d;
+}
+
+std::vector<int16_t> Render(platform::WaveVoice& voice, uint32_t frames) {
+  std::vector<int16_t> out(frames * 2, 12345);
+  platform::RenderWaveVoice(voice, out.data(), frames);
+  return out;
+}
+
+TEST(WaveFile, Stereo16PlaysExactlyThenFallsSilent) {
+  // An odd-sized chunk before the format exercises the padding.
+  auto image = Riff({{"LIST", {1, 2, 3}}, {"fmt ", Fmt(1, 2, 44100, 16)}, {"data", Samples16({100, -100, 200, -200})}});
+  platform::WaveFormat format;
+  ASSERT_TRUE(platform::ParseWaveFile(image.data(), image.size(), &format));
+  EXPECT_EQ(format.channels, 2u);
+  EXPECT_EQ(format.frameCount, 2u);
+
+  platform::WaveVoice voice;
+  platform::StartWaveVoice(voice, image.data(), format, 44100, false);
+  EXPECT_EQ(Render(voice, 4), (std::vector<int16_t>{100, -100, 200, -200, 0, 0, 0, 0}));
+  EXPECT_FALSE(voice.active);
+  EXPECT_EQ(Render(voice, 1), (std::vector<int16_t>{0, 0}));
+}
+
+TEST(WaveFile, Mono8IsResampledAndLoops) {
+  // 8-bit unsigned: 128 is silence; 192 → +16384.
+  auto image = Riff({{"fmt ", Fmt(1, 1, 22050, 8)}, {"data", {128, 192}}});
+  platform::WaveFormat format;
+  ASSERT_TRUE(platform::ParseWaveFile(image.data(), image.size(), &format));
+  platform::WaveVoice voice;
+  platform::StartWaveVoice(voice, image.data(), format, 44100, true);
+  // Half steps: 0, between frames 0 and 1, frame 1, between frame 1 and (looped) frame 0, frame 0 again.
+  EXPECT_EQ(Render(voice, 5), (std::vector<int16_t>{0, 0, 8192, 8192, 16384, 16384, 8192, 8192, 0, 0}));
+  EXPECT_TRUE(voice.active);
+}
+
+TEST(WaveFile, ExtensibleFloatAndCutOffData) {
+  std::vector<uint8_t> data;
+  float half = 0.5f;
+  uint32_t bits;
+  std::memcpy(&bits, &half, 4);
+  Put32(data, bits);
+  auto image = Riff({{"fmt ", Fmt(3, 1, 44100, 32, true)}, {"data", data}});
+  platform::WaveFormat format;
+  ASSERT_TRUE(platform::ParseWaveFile(image.data(), image.size(), &format));
+  EXPECT_EQ(format.encoding, platform::WaveEncoding::Float);
+  platform::WaveVoice voice;
+  platform::StartWaveVoice(voice, image.data(), format, 44100, false);
+  EXPECT_EQ(Render(voice, 1), (std::vector<int16_t>{16383, 16383}));
+
+  // A data chunk that claims more bytes than the file has plays the whole frames that are there.
+  auto cut = Riff({{"fmt ", Fmt(1, 2, 44100, 16)}, {"data", Samples16({1, 2, 3})}});
+  cut[cut.size() - 10] = 0xE8;  // data size field: 1000
+  cut[cut.size() - 9] = 0x03;
+  ASSERT_TRUE(platform::ParseWaveFile(cut.data(), cut.size(), &format));
+  EXPECT_EQ(format.frameCount, 1u);
+}
+
+TEST(WaveFile, RejectsWhatTheVoiceCannotPlay) {
+  auto good = Riff({{"fmt ", Fmt(1, 1, 8000, 16)}, {"data", Samples16({1})}});
+  auto badMagic = good;
+  badMagic[8] = 'X';
+  auto badAlign = good;
+  badAlign[12 + 8 + 12] = 3;  // blockAlign
+  const std::vector<uint8_t> images[] = {
+      badMagic,
+      badAlign,
+      Riff({{"fmt ", Fmt(2, 1, 8000, 4)}, {"data", {1, 2}}}),     // ADPCM
+      Riff({{"fmt ", Fmt(1, 1, 8000, 12)}, {"data", {1, 2}}}),    // 12-bit PCM
+      Riff({{"fmt ", Fmt(1, 0, 8000, 16)}, {"data", {1, 2}}}),    // no channels
+      Riff({{"fmt ", Fmt(1, 1, 8000, 16)}}),                      // no data chunk
+      Riff({{"data", Samples16({1})}}),                           // no format chunk
+      Riff({{"fmt ", Fmt(1, 2, 8000, 16)}, {"data", {1, 2}}}),    // less than one frame
+      std::vector<uint8_t>(good.begin(), good.begin() + 30),      // format chunk cut off
+  };
+  for (const auto& image : images) {
+    platform::WaveFormat format;
+    EXPECT_FALSE(platform::ParseWaveFile(image.data(), image.size(), &format));
+  }
+  platform::WaveFormat format;
+  EXPECT_TRUE(platform::ParseWaveFile(good.data(), good.size(), &format));
+}
+
+}  // namespace
