@@ -3,6 +3,7 @@
 
 #include "app/engine.h"
 #include "app/keyboard.h"
+#include "app/launch_options.h"
 #include "app/tick_clock.h"
 #include "cutscene/cutscene.h"
 #include "light/lighting.h"
@@ -11,6 +12,7 @@
 #include "render/projection.h"
 #include "render/raycaster.h"
 #include "world/texture_atlas.h"
+#include "world/level_start.h"
 #include "world/transition.h"
 #include "world/world.h"
 
@@ -20,8 +22,7 @@ bool StartEngine(Engine& engine, const char** errorText) {
   GenerateTextures(engine.atlas);
   LoadTexturePack(engine.atlas, engine.textureStaging);
   ResetLighting(engine.lighting);
-  BuildBuiltInLevel(engine);
-  InitEntityStates(engine.world);
+  StartFirstLevel(engine);
 
   if (!platform::OpenGameWindow(kWindowTitle, kWindowX, kWindowY, kClientWidth, kClientHeight, errorText)) {
     return false;
@@ -34,6 +35,9 @@ bool StartEngine(Engine& engine, const char** errorText) {
 }
 
 bool LaunchEngine(Engine& engine, const char** errorText) {
+  ReadProjectFile(engine);
+  // The command line comes second, so its option words win over the project file.
+  ParseCommandLine(engine);
   return StartEngine(engine, errorText);
 }
 

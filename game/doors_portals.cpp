@@ -3,13 +3,10 @@
 
 #include "app/engine.h"
 #include "render/message_line.h"
-#include "render/text1251.h"
+#include "render/ui_text.h"
 #include "world/transition.h"
 
 namespace {
-
-constexpr auto kDoorOpened = Cp1251("ДВЕРЬ ОТКРЫТА");
-constexpr auto kDoorClosed = Cp1251("ДВЕРЬ ЗАКРЫТА");
 
 // The first portal record on cell (x, y) in table order, or null.
 const PortalRecord* PortalAt(const PortalTable& portals, int32_t x, int32_t y) {
@@ -42,7 +39,7 @@ void UseAction(Engine& engine) {
   const PlayerState& p = engine.world.player;
   if (code == kCellClosedDoor) {
     SetCell(grid, t.x, t.y, kCellOpenDoor);
-    ShowMessage(engine.message, kDoorOpened.data(), kDoorMessageTicks, 0x00FF00);
+    ShowMessage(engine.message, kMessageDoorOpened.data(), kDoorMessageTicks, 0x00FF00);
     return;
   }
   if (code == kCellOpenDoor) {
@@ -51,7 +48,7 @@ void UseAction(Engine& engine) {
                    ((p.y - p.radius) >> kCellShift) <= t.y && t.y <= ((p.y + p.radius) >> kCellShift);
     if (covered) return;
     SetCell(grid, t.x, t.y, kCellClosedDoor);
-    ShowMessage(engine.message, kDoorClosed.data(), kDoorMessageTicks, 0xFFFF00);
+    ShowMessage(engine.message, kMessageDoorClosed.data(), kDoorMessageTicks, 0xFFFF00);
     return;
   }
   if (const PortalRecord* portal = PortalAt(engine.world.portals, t.x, t.y)) FirePortal(engine, *portal);

@@ -1,0 +1,283 @@
+// Doors, portals, level transitions, level start and restart, on the built-in level and on built files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+
+#include "app/engine.h"
+#include "game/doors_portals.h"
+#include "platform/headless/headless.h"
+#include "render/projection.h"
+#include "tests/level_builder.h"
+#include "tests/temp_workdir.h"
+#include "world/level_file.h"
+#include "world/level_start.h"
+#include "world/transition.h"
+
+namespace {
+
+class LevelFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    ASSERT_TRUE(dir_.ok());
+    ASSERT_EQ(::mkdir("assets", 0777), 0);
+    engine = std::make_unique<Engine>();
+    BuildProjectionTables(engine->tables);
+    BuildBuiltInLevel(*engine);
+    InitEntityStates(engine->world);
+  }
+  PlayerState& player() { return engine->world.player; }
+  void Place(int32_t x, int32_t y, int32_t angle) {
+    player().x = x;
+    player().y = y;
+    player().angle = angle;
+  }
+  // Level B: open floor, a portal back on (7, 3) to a.dat, start (4, 4).
+  static LevelBuilder LevelB() {
+    LevelBuilder b;
+    b.startX = 4;
+    b.startY = 4;
+    b.startAngle = 0;
+    b.Cell(9, 9) = 2;
+    b.AddPortal(7, 3, "a.dat", 2, 2, 0, 0);
+    return b;
+  }
+  TempWorkDir dir_;
+  std::unique_ptr<Engine> engine;
+};
+
+TEST_F(LevelFlow, UseOpensAndClosesTheDoorAheadButNeverOnThePlayer) {
+  // Door (10, 8): its face is at y = 512. 40 units away, facing +y.
+  Place(672, 472, 128);
+  UseAction(*engine);
+  EXPECT_EQ(GetCell(engine->world.grid, 10, 8), kCellOpenDoor);
+  EXPECT_EQ(engine->message.ticksLeft, 50);
+  EXPECT_EQ(engine->message.colour, 0x00FF00u);
+  EXPECT_STREQ(engine->message.text, "\xC4\xC2\xC5\xD0\xDC \xCE\xD2\xCA\xD0\xDB\xD2\xC0");  // ДВЕРЬ ОТКРЫТА
+  UseAction(*engine);
+  EXPECT_EQ(GetCell(engine->world.grid, 10, 8), kCellClosedDoor);
+  EXPECT_EQ(engine->message.colour, 0xFFFF00u);
+  EXPECT_STREQ(engine->message.text, "\xC4\xC2\xC5\xD0\xDC \xC7\xC0\xCA\xD0\xDB\xD2\xC0");  // ДВЕРЬ ЗАКРЫТА
+
+  // Standing in the doorway: the box covers the open door's cell, so nothing happens.
+  UseAction(*engine);
+  Place(672, 500, 128);  // 500 + 16 reaches row 8
+  engine->message = MessageLine{};
+  UseAction(*engine);
+  EXPECT_EQ(GetCell(engine->world.grid, 10, 8), kCellOpenDoor);
+  EXPECT_EQ(engine->message.ticksLeft, 0);
+
+  // 70 units from the face: the point 60 ahead is still in row 7.
+  SetCell(engine->world.grid, 10, 8, kCellClosedDoor);
+  Place(672, 442, 128);
+  UseAction(*engine);
+  EXPECT_EQ(GetCell(engine->world.grid, 10, 8), kCellClosedDoor);
+  EXPECT_EQ(GetUsePrompt(*engine), kPromptNone);
+  Place(672, 460, 128);
+  EXPECT_EQ(GetUsePrompt(*engine), kPromptDoor);
+}
+
+TEST_F(LevelFlow, UseTargetRoundsNegativeOffsetsDown) {
+  Place(640, 640, 64);  // 45°: +42 on each axis
+  CellPos t = UseTarget(*engine);
+  EXPECT_EQ(t.x, (640 + 42) >> 6);
+  Place(618, 618, 64 + 128 + 128);  // 225°: -43 on each axis, 618 - 43 = 575 lies in cell 8
+  t = UseTarget(*engine);
+  EXPECT_EQ(t.x, 8);
+  EXPECT_EQ(t.y, 8);
+  Place(618 - 1, 618, 256);  // 180°: exactly -60
+  EXPECT_EQ(UseTarget(*engine).x, (617 - 60) >> 6);
+}
+
+TEST_F(LevelFlow, ImmediatePortalLoadsInTheSameTickAndFreezesIt) {
+  ASSERT_TRUE(LevelB().WriteTo("assets/b.dat"));
+  engine->world.portals.portalCount = 1;
+  PortalRecord& p = engine->world.portals.records[0];
+  p = PortalRecord{};
+  p.cellX = 11;
+  p.cellY = 2;
+  std::strcpy(p.fileName, "b.dat");
+  p.destX = 7;
+  p.destY = 3;
+  p.destAngle = 300;
+  player().health = 37;
+  player().ammo = 12;
+  Place(11 * 64 + 10, 160, 0);
+  engine->options.frozenThisTick = 0;
+  CheckWalkInPortal(*engine);
+  EXPECT_EQ(engine->options.frozenThisTick, 1);
+  EXPECT_EQ(engine->transition.state, kTransitionIdle);
+  EXPECT_STREQ(engine->world.currentLevel.path, "assets\\b.dat");
+  EXPECT_EQ(player().x, 7 * 64 + 32);
+  EXPECT_EQ(player().y, 3 * 64 + 32);
+  EXPECT_EQ(player().angle, 300);
+  EXPECT_EQ(player().health, 37);  // stats carry over
+  EXPECT_EQ(player().ammo, 12);
+  EXPECT_EQ(GetCell(engine->world.grid, 9, 9), 2);
+  EXPECT_EQ(engine->portalTrigger.lastTriggerCell, 3 * 32 + 7);
+
+  // Arrived on B's portal back to a.dat: it does not fire until the player leaves the cell and returns.
+  CheckWalkInPortal(*engine);
+  EXPECT_STREQ(engine->world.currentLevel.path, "assets\\b.dat");
+  player().x += 64;
+  CheckWalkInPortal(*engine);
+  EXPECT_EQ(engine->portalTrigger.lastTriggerCell, 3 * 32 + 8);
+  player().x -= 64;
+  CheckWalkInPortal(*engine);
+  EXPECT_EQ(engine->transition.loadErrorTimer, kLoadErrorTicks);  // a.dat does not exist
+  EXPECT_EQ(player().x, 7 * 64 + 32);
+}
+
+TEST_F(LevelFlow, FadedTransitionTakesThirtyOneTicksAndLoadsAtBlack) {
+  ASSERT_TRUE(LevelB().WriteTo("assets/b.dat"));
+  RequestTransition(*engine, "b.dat", 7, 3, 128, 1);
+  EXPECT_EQ(engine->transition.state, kTransitionFadingOut);
+  EXPECT_EQ(engine->transition.fadeLevel, 1);
+  RequestTransition(*engine, "other.dat", 1, 1, 0, 0);  // ignored while one runs
+  EXPECT_STREQ(engine->transition.destFile, "b.dat");
+  int ticks = 0;
+  while (engine->transition.state != kTransitionIdle && ticks < 100) {
+    TransitionTick(*engine);
+    ++ticks;
+    if (ticks == 14) {
+      EXPECT_STREQ(engine->world.currentLevel.path, "");
+    }
+    if (ticks == 15) {
+      EXPECT_EQ(engine->transition.fadeLevel, 16);
+      EXPECT_EQ(engine->transition.state, kTransitionFadingIn);
+      EXPECT_STREQ(engine->world.currentLevel.path, "assets\\b.dat");
+    }
+  }
+  EXPECT_EQ(ticks, 31);
+  EXPECT_EQ(engine->transition.fadeLevel, 0);
+  EXPECT_EQ(player().angle, 128);
+}
+
+TEST_F(LevelFlow, FailedDestinationArmsTheErrorAndStillFades) {
+  Place(300, 200, 17);
+  RequestTransition(*engine, "missing.dat", 3, 3, 0, 1);
+  int ticks = 0;
+  while (engine->transition.state != kTransitionIdle && ticks < 100) {
+    TransitionTick(*engine);
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 31);
+  EXPECT_EQ(engine->transition.loadErrorTimer, kLoadErrorTicks);
+  EXPECT_EQ(player().x, 300);
+  EXPECT_EQ(player().angle, 17);
+}
+
+TEST_F(LevelFlow, LongDestinationNamesAreCutToThirtyOneCharacters) {
+  const char* name = "abcdefghijklmnopqrstuvwxyz0123456789.dat";  // 40 characters
+  RequestTransition(*engine, name, 3, 3, 0, 1);
+  EXPECT_EQ(std::strlen(engine->transition.destFile), 31u);
+  EXPECT_EQ(std::strncmp(engine->transition.destFile, name, 31), 0);
+}
+
+TEST_F(LevelFlow, FadeScalesEachChannelBySixteenths) {
+  struct Case {
+    int32_t level;
+    uint32_t in, out;
+  };
+  const Case cases[] = {{0, 0xFFFFFF, 0xFFFFFF}, {1, 0xFFFFFF, 0xEFEFEF}, {8, 0xFF80FF, 0x7F407F},
+                        {15, 0xFFFFFF, 0x0F0F0F}, {16, 0x123456, 0}, {20, 0xFFFFFF, 0}, {1, 0xAB000000, 0}};
+  for (const Case& c : cases) {
+    Framebuffer frame;
+    frame.pixels[0] = c.in;
+    frame.pixels[kScreenPixels - 1] = c.in;
+    TransitionState t;
+    t.fadeLevel = c.level;
+    DrawTransitionFade(t, frame);
+    EXPECT_EQ(frame.pixels[0], c.out) << c.level;
+    EXPECT_EQ(frame.pixels[kScreenPixels - 1], c.out) << c.level;
+  }
+}
+
+TEST_F(LevelFlow, RestartReloadsTheLevelAsEnteredWithFreshStats) {
+  ASSERT_TRUE(LevelB().WriteTo("assets/b.dat"));
+  RequestTransition(*engine, "b.dat", 7, 3, 300, 0);
+  ASSERT_STREQ(engine->world.currentLevel.path, "assets\\b.dat");
+  player().currentWeapon = 2;
+  player().health = 0;
+  player().dead = 1;
+  player().score = 99;
+  player().keys = 3;
+  player().muzzleFlashTimer = 4;
+  SetCell(engine->world.grid, 9, 9, 0);
+  Place(900, 900, 5);
+  engine->options.paused = 1;
+  engine->message.ticksLeft = 20;
+  engine->transition.state = kTransitionFadingOut;
+  engine->transition.fadeLevel = 9;
+  engine->transition.loadErrorTimer = 5;
+
+  EXPECT_EQ(RestartLevel(*engine), 1);
+  EXPECT_EQ(player().x, 7 * 64 + 32);
+  EXPECT_EQ(player().y, 3 * 64 + 32);
+  EXPECT_EQ(player().angle, 300);
+  EXPECT_EQ(player().health, 100);
+  EXPECT_EQ(player().ammo, 50);
+  EXPECT_EQ(player().score, 0);
+  EXPECT_EQ(player().keys, 0);
+  EXPECT_EQ(player().dead, 0);
+  EXPECT_EQ(player().muzzleFlashTimer, 0);
+  EXPECT_EQ(player().currentWeapon, 2);
+  EXPECT_EQ(GetCell(engine->world.grid, 9, 9), 2);
+  EXPECT_EQ(engine->options.paused, 0);
+  EXPECT_EQ(engine->message.ticksLeft, 0);
+  EXPECT_EQ(engine->transition.state, kTransitionIdle);
+  EXPECT_EQ(engine->transition.fadeLevel, 0);
+  EXPECT_EQ(engine->transition.loadErrorTimer, 0);
+  EXPECT_EQ(engine->options.frozenThisTick, 1);
+  EXPECT_EQ(engine->clock.clockResetRequested, 1);
+}
+
+TEST_F(LevelFlow, RestartOfAVanishedFileChangesNothing) {
+  ASSERT_TRUE(LevelB().WriteTo("assets/b.dat"));
+  RequestTransition(*engine, "b.dat", 7, 3, 300, 0);
+  player().dead = 1;
+  engine->options.paused = 1;
+  ASSERT_EQ(std::remove("assets/b.dat"), 0);
+  auto before = std::make_unique<Engine>(*engine);
+  EXPECT_EQ(RestartLevel(*engine), 0);
+  EXPECT_EQ(std::memcmp(before.get(), engine.get(), sizeof(Engine)), 0);
+}
+
+TEST_F(LevelFlow, RestartOfTheBuiltInLevelRebuildsIt) {
+  SetCell(engine->world.grid, 10, 8, kCellOpenDoor);
+  Place(1000, 1000, 9);
+  EXPECT_EQ(RestartLevel(*engine), 1);
+  EXPECT_EQ(GetCell(engine->world.grid, 10, 8), kCellClosedDoor);
+  EXPECT_EQ(player().x, 160);
+  EXPECT_EQ(player().angle, 0);
+}
+
+TEST_F(LevelFlow, FirstLevelFallsBackToTheBuiltInLevel) {
+  LevelBuilder map;
+  map.startX = 5;
+  map.startY = 6;
+  ASSERT_TRUE(map.WriteTo("assets/map.dat"));
+
+  StartFirstLevel(*engine);  // no argument: the default file
+  EXPECT_STREQ(engine->world.currentLevel.path, "assets\\map.dat");
+  EXPECT_EQ(player().x, 5 * 64 + 32);
+
+  auto fresh = std::make_unique<Engine>();
+  std::strcpy(fresh->levelPathArgument, "nothing-here.dat");
+  StartFirstLevel(*fresh);  // an argument that fails: the built-in level, not map.dat
+  EXPECT_STREQ(fresh->world.currentLevel.path, "");
+  EXPECT_EQ(fresh->world.player.x, 160);
+  EXPECT_EQ(GetCell(fresh->world.grid, 10, 8), kCellClosedDoor);
+
+  ASSERT_EQ(std::remove("assets/map.dat"), 0);
+  auto none = std::make_unique<Engine>();
+  StartFirstLevel(*none);
+  EXPECT_STREQ(none->world.currentLevel.path, "");
+  EXPECT_EQ(none->world.player.health, 100);
+  EXPECT_EQ(none->world.player.ammo, 50);
+}
+
+}  // namespace
