@@ -135,6 +135,37 @@ void DumpGrid(JsonWriter& j, const LevelGrid& grid) {
   j.EndArray();
 }
 
+void DumpPortals(JsonWriter& j, const PortalTable& portals) {
+  j.BeginArray("portals");
+  for (int32_t i = 0; i < portals.portalCount && i < kMaxPortals; ++i) {
+    const PortalRecord& p = portals.records[i];
+    char name[sizeof p.fileName + 1] = {};
+    for (size_t k = 0; k < sizeof p.fileName && p.fileName[k] != '\0'; ++k) name[k] = p.fileName[k];
+    j.BeginObject();
+    j.Int("cellX", p.cellX);
+    j.Int("cellY", p.cellY);
+    j.String("fileName", Utf8(name));
+    j.Int("destX", p.destX);
+    j.Int("destY", p.destY);
+    j.Int("destAngle", p.destAngle);
+    j.Int("fade", p.fade);
+    j.EndObject();
+  }
+  j.EndArray();
+}
+
+void DumpTransition(JsonWriter& j, const TransitionState& t) {
+  j.BeginObject("transition");
+  j.Int("state", t.state);
+  j.Int("fadeLevel", t.fadeLevel);
+  j.String("destFile", Utf8(t.destFile));
+  j.Int("destX", t.destX);
+  j.Int("destY", t.destY);
+  j.Int("destAngle", t.destAngle);
+  j.Int("loadErrorTimer", t.loadErrorTimer);
+  j.EndObject();
+}
+
 }  // namespace
 
 std::string DumpEngineState(const Engine& engine, uint64_t passes) {
@@ -149,6 +180,9 @@ std::string DumpEngineState(const Engine& engine, uint64_t passes) {
   DumpGrid(j, engine.world.grid);
   j.Int("moveRemainderX", engine.movement.moveRemainderX);
   j.Int("moveRemainderY", engine.movement.moveRemainderY);
+  DumpPortals(j, engine.world.portals);
+  DumpTransition(j, engine.transition);
+  j.Int("lastTriggerCell", engine.portalTrigger.lastTriggerCell);
   j.EndObject();
   std::string text = j.Text();
   text += '\n';

@@ -1,0 +1,202 @@
+// Whole-game behaviour through tarsk-sim: scripted input, one tick per pass, the JSON state dump.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/level_builder.h"
+#include "tests/temp_workdir.h"
+
+namespace {
+
+struct SimRun {
+  int exitCode = -1;
+  std::string out;  // standard output (the state when --state -)
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs tarsk-sim in the current directory with the script text and extra arguments.
+SimRun RunSim(const std::string& script, const std::string& args = "--state -") {
+  std::ofstream("run.sim") << script;
+  std::string command = std::string(TARSK_BIN_DIR) + "/tarsk-sim --script run.sim " + args +
+                        " >sim.out 2>sim.err";
+  int status = std::system(command.c_str());
+  SimRun r;
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadFile("sim.out");
+  r.err = ReadFile("sim.err");
+  return r;
+}
+
+// The integer after "key": inside the object named section ("" for the top level).
+long long JsonInt(const std::string& json, const std::string& section, const std::string& key) {
+  size_t from = 0;
+  if (!section.empty()) {
+    from = json.find("\"" + section + "\": ");
+    if (from == std::string::npos) return -999999;
+  }
+  size_t at = json.find("\"" + key + "\": ", from);
+  if (at == std::string::npos) return -999999;
+  return std::atoll(json.c_str() + at + key.size() + 4);
+}
+
+std::string JsonString(const std::string& json, const std::string& section, const std::string& key) {
+  size_t from = section.empty() ? 0 : json.find("\"" + section + "\": ");
+  size_t at = json.find("\"" + key + "\": \"", from);
+  if (at == std::string::npos) return "<missing>";
+  at += key.size() + 5;
+  return json.substr(at, json.find('"', at) - at);
+}
+
+class Sim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.ok());
+    ASSERT_EQ(::mkdir("assets", 0777), 0);
+  }
+  TempWorkDir dir_;
+};
+
+TEST_F(Sim, WalkingAndTurningFollowTheMovementArithmetic) {
+  // 60 ticks at 3 units, then a quarter turn right (32 × 4), then 10 ticks along +y, then W+D at angle 128.
+  SimRun r = RunSim("60 W\n32 RIGHT   # turn to +y\n10 W\n2 W D\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(JsonInt(r.out, "", "tick"), 104);
+  EXPECT_EQ(JsonInt(r.out, "player", "x"), 340 - 4);  // strafing right at +y moves toward -x
+  EXPECT_EQ(JsonInt(r.out, "player", "y"), 190 + 4);
+  EXPECT_EQ(JsonInt(r.out, "player", "angle"), 128);
+  EXPECT_EQ(JsonInt(r.out, "", "moveRemainderX"), -15902);
+  EXPECT_EQ(JsonInt(r.out, "", "moveRemainderY"), 15902);
+  EXPECT_EQ(JsonString(r.out, "", "level"), "");
+}
+
+TEST_F(Sim, WithoutAScriptTheStateIsAFreshStart) {
+  SimRun r = RunSim("");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(JsonInt(r.out, "", "tick"), 0);
+  EXPECT_EQ(JsonInt(r.out, "player", "x"), 160);
+  EXPECT_EQ(JsonInt(r.out, "options", "weaponsEnabled"), 1);
+  EXPECT_EQ(JsonInt(r.out, "", "running"), 1);
+  EXPECT_NE(r.out.find("\"11111111111111111111111111111111\""), std::string::npos);
+  EXPECT_NE(r.out.find("\"13333333335333333333200000000001\""), std::string::npos);
+}
+
+TEST_F(Sim, TheDoorOfTheBuiltInLevelOpensAndClosesWithE) {
+  // To x = 670 (cell 10), turn to +y, walk to y = 460: the point 60 ahead lies in the door's cell (10, 8).
+  const std::string approach = "170 W\n32 RIGHT\n100 W\n";
+  SimRun open = RunSim(approach + "1 E\n");
+  ASSERT_EQ(open.exitCode, 0) << open.err;
+  EXPECT_EQ(JsonInt(open.out, "player", "x"), 670);
+  EXPECT_EQ(JsonInt(open.out, "player", "y"), 460);
+  EXPECT_NE(open.out.find("\"13333333336333333333200000000001\""), std::string::npos);
+  EXPECT_EQ(JsonString(open.out, "message", "text"), "ДВЕРЬ ОТКРЫТА");
+  EXPECT_EQ(JsonInt(open.out, "message", "colour"), 0x00FF00);
+  EXPECT_EQ(JsonInt(open.out, "message", "ticksLeft"), 49);  // shown for 50, the same tick counts one
+
+  SimRun shown = RunSim(approach + "1 E\n49\n");
+  EXPECT_EQ(JsonInt(shown.out, "message", "ticksLeft"), 0);
+
+  SimRun closed = RunSim(approach + "1 E\n5\n1 E\n");
+  EXPECT_NE(closed.out.find("\"13333333335333333333200000000001\""), std::string::npos);
+  EXPECT_EQ(JsonString(closed.out, "message", "text"), "ДВЕРЬ ЗАКРЫТА");
+  EXPECT_EQ(JsonInt(closed.out, "message", "colour"), 0xFFFF00);
+
+  SimRun held = RunSim(approach + "30 E\n");  // holding E acts once
+  EXPECT_NE(held.out.find("\"13333333336333333333200000000001\""), std::string::npos);
+}
+
+TEST_F(Sim, AFadedPortalTakesThirtyOneTransitionTicks) {
+  LevelBuilder a;
+  a.AddPortal(3, 2, "b.dat", 7, 3, 128, 1);
+  ASSERT_TRUE(a.WriteTo("assets/a.dat"));
+  LevelBuilder b;
+  b.startX = 5;
+  b.startY = 5;
+  ASSERT_TRUE(b.WriteTo("assets/b.dat"));
+
+  // Walking in at 3 units per tick, the centre enters cell 3 (x = 193) in tick 11, which asks for the fade.
+  SimRun during = RunSim("11 W\n30\n", "--state - -- a.dat");
+  ASSERT_EQ(during.exitCode, 0) << during.err;
+  EXPECT_EQ(JsonInt(during.out, "transition", "state"), 3);
+  EXPECT_EQ(JsonInt(during.out, "transition", "fadeLevel"), 1);
+  EXPECT_EQ(JsonString(during.out, "", "level"), "assets\\\\b.dat");
+  EXPECT_EQ(JsonInt(during.out, "player", "x"), 7 * 64 + 32);
+  EXPECT_EQ(JsonInt(during.out, "player", "angle"), 128);
+  EXPECT_EQ(JsonInt(during.out, "", "lastTriggerCell"), 3 * 32 + 7);
+
+  SimRun after = RunSim("11 W\n31\n", "--state - -- a.dat");
+  EXPECT_EQ(JsonInt(after.out, "transition", "state"), 0);
+  EXPECT_EQ(JsonInt(after.out, "transition", "fadeLevel"), 0);
+}
+
+TEST_F(Sim, AMissingDestinationShowsTheErrorAndLeavesThePlayer) {
+  LevelBuilder a;
+  a.AddPortal(3, 2, "missing.dat", 7, 3, 128, 0);
+  ASSERT_TRUE(a.WriteTo("assets/a.dat"));
+  SimRun r = RunSim("11 W\n10\n", "--state - -- a.dat");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(JsonInt(r.out, "transition", "loadErrorTimer"), 170);
+  EXPECT_EQ(JsonInt(r.out, "player", "x"), 193);
+  EXPECT_EQ(JsonString(r.out, "", "level"), "assets\\\\a.dat");
+  SimRun later = RunSim("11 W\n180\n", "--state - -- a.dat");
+  EXPECT_EQ(JsonInt(later.out, "transition", "loadErrorTimer"), 0);
+}
+
+TEST_F(Sim, PauseMenuRestartAndQuit) {
+  SimRun restart = RunSim("60 W\n1 ESC\n1\n1 4\n");
+  ASSERT_EQ(restart.exitCode, 0) << restart.err;
+  EXPECT_EQ(JsonInt(restart.out, "player", "x"), 160);
+  EXPECT_EQ(JsonInt(restart.out, "options", "paused"), 0);
+
+  // Item 5 ends the run after the frame of its pass: the next pass draws nothing.
+  SimRun quit = RunSim("1 ESC\n1\n1 5\n20 W\n");
+  ASSERT_EQ(quit.exitCode, 0) << quit.err;
+  EXPECT_EQ(JsonInt(quit.out, "", "tick"), 3);
+  EXPECT_EQ(JsonInt(quit.out, "", "running"), 0);
+  EXPECT_EQ(JsonInt(quit.out, "player", "x"), 160);
+
+  SimRun unfocused = RunSim("10 W UNFOCUSED\n1 ESC UNFOCUSED\n");
+  EXPECT_EQ(JsonInt(unfocused.out, "player", "x"), 160);
+  EXPECT_EQ(JsonInt(unfocused.out, "options", "paused"), 0);
+}
+
+TEST_F(Sim, FramesAreWrittenAsNumberedPngFiles) {
+  SimRun r = RunSim("3 W\n", "--frames shots --frame-at 2 --frame-every 3");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  struct stat st {};
+  EXPECT_EQ(::stat("shots/frame-000002.png", &st), 0);
+  EXPECT_EQ(::stat("shots/frame-000003.png", &st), 0);
+  EXPECT_NE(::stat("shots/frame-000001.png", &st), 0);
+}
+
+TEST_F(Sim, BadInputIsOneClearLineAndAFailingExit) {
+  SimRun unknown = RunSim("5 W\n\n2 JUMP\n");
+  EXPECT_NE(unknown.exitCode, 0);
+  EXPECT_EQ(unknown.err, "tarsk-sim: run.sim: line 3: unknown key 'JUMP'\n");
+
+  SimRun count = RunSim("W 5\n");
+  EXPECT_NE(count.exitCode, 0);
+  EXPECT_NE(count.err.find("line 1"), std::string::npos);
+
+  std::string command = std::string(TARSK_BIN_DIR) + "/tarsk-sim --script nowhere.sim 2>err.txt";
+  int status = std::system(command.c_str());
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  std::string err = ReadFile("err.txt");
+  EXPECT_NE(err.find("nowhere.sim"), std::string::npos);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+}  // namespace
