@@ -90,6 +90,35 @@ void PlayWave(const char* path, bool loop);
 // Stops the sound playing, if any.
 void StopWave();
 
+// ---- Shared memory and the editor process (platform/posix) ----
+
+// A mapped shared-memory block, read and write.
+struct SharedBlock {
+  uint8_t* bytes = nullptr;  // null when not mapped
+  size_t size = 0;           // bytes mapped
+};
+
+// Maps the first size bytes of the POSIX shared-memory object "/" + name, which its creator made with
+// shm_open. False, with block empty, when the name cannot name such an object (empty, holding '/', longer
+// than 255 bytes), when no object of that name exists, when it is smaller than size (touching bytes past its
+// end would fault) or when it cannot be mapped.
+bool OpenSharedBlock(const char* name, size_t size, SharedBlock* block);
+// Unmaps the block; an empty block is left alone.
+void CloseSharedBlock(SharedBlock* block);
+
+// A process watched for its end: a pidfd where the kernel has them, else the process id itself.
+struct WatchedProcess {
+  int fd = -1;      // pidfd, or -1
+  int32_t pid = 0;  // 0 when nothing is watched
+};
+
+// Starts watching the process with this id. False when no such process exists; ids 0 and above 2^31 − 1 never
+// name one.
+bool OpenWatchedProcess(uint32_t processId, WatchedProcess* process);
+// True once the watched process has ended (a process that is not watched counts as ended). Never waits.
+bool WatchedProcessHasEnded(const WatchedProcess& process);
+void CloseWatchedProcess(WatchedProcess* process);
+
 // ---- Process ----
 
 // Ends the process with this exit code (SDL: audio and SDL shut down first; headless: the exit hook first).

@@ -1,6 +1,10 @@
-// The shared POSIX layer (content paths, files, the command line, WAV voice) and the headless controls.
+// The shared POSIX layer (content paths, files, the command line, WAV voice, shared memory, process watch) and
+// the headless controls.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -416,6 +420,97 @@ TEST(WaveFile, RejectsWhatTheVoiceCannotPlay) {
   }
   platform::WaveFormat format;
   EXPECT_TRUE(platform::ParseWaveFile(good.data(), good.size(), &format));
+}
+
+// ---- Shared memory and the editor process ----
+
+// A shared-memory object of the given size, as an editor creates it; removed with the test.
+class SharedBlockTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::snprintf(name_, sizeof name_, "tarsk-test-%d", static_cast<int>(getpid())); }
+  void TearDown() override { shm_unlink(ObjectName().c_str()); }
+  std::string ObjectName() const { return std::string("/") + name_; }
+  uint8_t* Create(size_t size) {
+    int fd = shm_open(ObjectName().c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    void* bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    EXPECT_NE(bytes, MAP_FAILED);
+    return static_cast<uint8_t*>(bytes);
+  }
+  char name_[64] = {};
+};
+
+TEST_F(SharedBlockTest, MapsTheNamedObjectReadWrite) {
+  constexpr size_t kSize = 1362408;
+  uint8_t* editor = Create(kSize + 100);  // at least the size asked for
+  std::memcpy(editor, "TKPV", 4);
+  platform::SharedBlock block;
+  ASSERT_TRUE(platform::OpenSharedBlock(name_, kSize, &block));
+  ASSERT_NE(block.bytes, nullptr);
+  EXPECT_EQ(block.size, kSize);
+  EXPECT_EQ(std::memcmp(block.bytes, "TKPV", 4), 0);
+  block.bytes[kSize - 1] = 0x5A;  // the last byte is there, and the creator sees the write
+  EXPECT_EQ(editor[kSize - 1], 0x5A);
+  platform::CloseSharedBlock(&block);
+  EXPECT_EQ(block.bytes, nullptr);
+  platform::CloseSharedBlock(&block);  // twice is harmless
+  munmap(editor, kSize + 100);
+}
+
+TEST_F(SharedBlockTest, RefusesMissingSmallAndBadlyNamedObjects) {
+  platform::SharedBlock block;
+  EXPECT_FALSE(platform::OpenSharedBlock(name_, 4096, &block));  // does not exist yet
+  uint8_t* editor = Create(4095);
+  EXPECT_FALSE(platform::OpenSharedBlock(name_, 4096, &block));  // one byte short: would fault, not fail
+  EXPECT_EQ(block.bytes, nullptr);
+  EXPECT_TRUE(platform::OpenSharedBlock(name_, 4095, &block));
+  platform::CloseSharedBlock(&block);
+  munmap(editor, 4095);
+  std::string tooLong(256, 'n');
+  for (const char* bad : {"", "dir/name", tooLong.c_str()}) {
+    EXPECT_FALSE(platform::OpenSharedBlock(bad, 16, &block)) << bad;
+    EXPECT_EQ(block.bytes, nullptr);
+  }
+}
+
+TEST(WatchedProcess, SeesAChildEndWithoutWaitingAndRefusesIdsThatNameNoProcess) {
+  int release[2];
+  ASSERT_EQ(pipe(release), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char byte;
+    close(release[1]);
+    ssize_t got = read(release[0], &byte, 1);  // until the parent closes its end
+    _exit(got < 0 ? 1 : 0);
+  }
+  close(release[0]);
+  platform::WatchedProcess watched;
+  ASSERT_TRUE(platform::OpenWatchedProcess(static_cast<uint32_t>(child), &watched));
+  EXPECT_FALSE(platform::WatchedProcessHasEnded(watched));
+  close(release[1]);
+  // Not reaped yet, as the editor's own parent may not have reaped it: it still counts as ended.
+  bool ended = false;
+  for (int i = 0; i < 2000 && !ended; ++i) {
+    ended = platform::WatchedProcessHasEnded(watched);
+    if (!ended) usleep(1000);
+  }
+  EXPECT_TRUE(ended);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(platform::WatchedProcessHasEnded(watched));
+  platform::CloseWatchedProcess(&watched);
+  EXPECT_TRUE(platform::WatchedProcessHasEnded(watched));
+
+  for (uint32_t id : {0u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+    EXPECT_FALSE(platform::OpenWatchedProcess(id, &watched)) << id;
+    EXPECT_EQ(watched.pid, 0);
+  }
+  ASSERT_TRUE(platform::OpenWatchedProcess(static_cast<uint32_t>(getpid()), &watched));
+  EXPECT_FALSE(platform::WatchedProcessHasEnded(watched));
+  platform::CloseWatchedProcess(&watched);
 }
 
 }  // namespace
