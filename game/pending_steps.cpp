@@ -1,6 +1,8 @@
 // Placeholder bodies of the tick steps that other subsystems will provide (see game/pending_steps.h).
 #include "game/pending_steps.h"
 
+#include "app/engine.h"
+
 // Enemies wake, chase and attack; pickups, switches and barrels react to the player.
 void EntityTick(Engine&) {}
 // Cooldown and flash timers count down; a fire press attacks with the current weapon.
@@ -8,6 +10,8 @@ void WeaponTick(Engine&) {}
 // The light animation counter advances; flash, pulse and flicker lights update their intensity.
 void AnimateLights(Engine&) {}
 // Clears the start request and, when the level has script events, starts its cutscene from the player's pose.
-void StartCutscene(Engine&) {}
+// Until the cutscene player lands nothing starts, but the request is always taken: a request left standing
+// would keep every later tick in the cutscene mode and block the rest of play.
+void StartCutscene(Engine& engine) { engine.cutscene.startRequested = 0; }
 // Runs one tick of the cutscene: camera tracks, fade, captions and due script events.
 void AdvanceCutscene(Engine&) {}

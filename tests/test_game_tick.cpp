@@ -332,6 +332,24 @@ TEST_F(GameTickTest, WhatCountsDownInEachMode) {
   }
 }
 
+TEST_F(GameTickTest, AutostartRequestWithoutScriptEventsLetsPlayGoOn) {
+  ASSERT_EQ(engine->script.eventCount, 0);
+  engine->world.portals.records[0] = PortalRecord{};  // a portal elsewhere, so that the walk-in check shows
+  engine->world.portals.records[0].cellX = 20;
+  engine->world.portals.records[0].cellY = 20;
+  engine->world.portals.portalCount = 1;
+  engine->cutscene.startRequested = 1;
+  engine->input.forward = 1;
+  engine->message.ticksLeft = 5;
+  Tick();
+  EXPECT_EQ(engine->cutscene.startRequested, 0);  // the request is taken even though nothing starts
+  EXPECT_EQ(engine->cutscene.active, 0);
+  EXPECT_EQ(Player().x, 163);
+  EXPECT_EQ(engine->portalTrigger.lastTriggerCell, 2 * 32 + 2);  // the walk-in check ran
+  EXPECT_EQ(engine->message.ticksLeft, 4);                       // and the rest of the play sequence
+  EXPECT_EQ(SelectPlayMode(*engine), kModePlaying);
+}
+
 TEST_F(GameTickTest, RestartKeepsWeaponAndOptions) {
   struct Case {
     const char* name;
