@@ -155,6 +155,18 @@ TEST_F(Sim, AMissingDestinationShowsTheErrorAndLeavesThePlayer) {
   EXPECT_EQ(JsonInt(later.out, "transition", "loadErrorTimer"), 0);
 }
 
+TEST_F(Sim, TheStateStaysValidUtf8ForALevelFileNamedInAnotherEncoding) {
+  LevelBuilder a;
+  ASSERT_TRUE(a.WriteTo("assets/caf\xE9.dat"));  // "café" in Latin-1: not UTF-8
+  ASSERT_TRUE(LevelBuilder().WriteTo("assets/\xD0\xB4.dat"));  // "д" in UTF-8
+  SimRun latin = RunSim("1\n", "--state - -- 'caf\xE9.dat'");
+  ASSERT_EQ(latin.exitCode, 0) << latin.err;
+  EXPECT_EQ(JsonString(latin.out, "", "level"), "assets\\\\caf\\ufffd.dat");
+  EXPECT_EQ(latin.out.find('\xE9'), std::string::npos);
+  SimRun utf8 = RunSim("1\n", "--state - -- '\xD0\xB4.dat'");
+  EXPECT_EQ(JsonString(utf8.out, "", "level"), "assets\\\\\xD0\xB4.dat");
+}
+
 TEST_F(Sim, PauseMenuRestartAndQuit) {
   SimRun restart = RunSim("60 W\n1 ESC\n1\n1 4\n");
   ASSERT_EQ(restart.exitCode, 0) << restart.err;

@@ -55,21 +55,59 @@ class JsonWriter {
     }
   }
   void Indent() { out_.append(static_cast<size_t>(depth_) * 2, ' '); }
+  // Writes s as a JSON string. Valid UTF-8 passes through; a byte that does not start a valid UTF-8
+  // sequence (a file name in another encoding) becomes U+FFFD, so the document stays well-formed.
   void Quote(const std::string& s) {
     out_ += '"';
-    for (unsigned char c : s) {
+    for (size_t i = 0; i < s.size();) {
+      const auto c = static_cast<unsigned char>(s[i]);
       if (c == '"' || c == '\\') {
         out_ += '\\';
         out_ += static_cast<char>(c);
+        ++i;
       } else if (c < 0x20) {
         char buf[8];
         std::snprintf(buf, sizeof buf, "\\u%04x", c);
         out_ += buf;
+        ++i;
+      } else if (size_t n = Utf8SequenceLength(s, i); n != 0) {
+        out_.append(s, i, n);
+        i += n;
       } else {
-        out_ += static_cast<char>(c);
+        out_ += "\\ufffd";
+        ++i;
       }
     }
     out_ += '"';
+  }
+  // Length of the valid UTF-8 sequence (shortest form, no surrogates, at most U+10FFFF) at s[i], or 0.
+  static size_t Utf8SequenceLength(const std::string& s, size_t i) {
+    const auto at = [&](size_t k) -> unsigned {
+      return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u;
+    };
+    const unsigned lead = at(0);
+    if (lead < 0x80) return 1;
+    size_t n = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xBF;  // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      n = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      n = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      n = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return 0;
+    }
+    if (at(1) < low || at(1) > high) return 0;
+    for (size_t k = 2; k < n; ++k) {
+      if (at(k) < 0x80 || at(k) > 0xBF) return 0;
+    }
+    return n;
   }
   std::string out_;
   bool first_[16] = {true};
