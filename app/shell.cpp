@@ -9,6 +9,7 @@
 #include "light/lighting.h"
 #include "platform/platform.h"
 #include "render/message_line.h"
+#include "render/overlay.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
 #include "world/texture_atlas.h"
@@ -43,9 +44,7 @@ bool LaunchEngine(Engine& engine, const char** errorText) {
 
 void DrawAndPresentFrame(Engine& engine) {
   RenderView(engine);
-  // DrawOverlay: only the cutscene presentation while a cutscene is active, else the debug lines, use prompt,
-  // load-failure message and minimap, then the message line (which DrawOverlay takes over as its last step).
-  if (engine.cutscene.active == 0) DrawMessageLine(engine.message, engine.frame);
+  DrawOverlay(engine);
   // DrawHud, only when no cutscene is active.
   // DrawCutsceneFade.
   DrawPauseMenu(engine.options, engine.frame);

@@ -1,0 +1,70 @@
+// The play overlay.
+#include "render/overlay.h"
+
+#include "app/engine.h"
+#include "game/doors_portals.h"
+#include "render/draw.h"
+#include "render/message_line.h"
+
+namespace {
+
+constexpr int32_t kMapLeft = 250;  // outer frame; the cells start one pixel inside
+constexpr int32_t kMapTop = 10;
+constexpr int32_t kMapSize = 66;
+
+void DrawDebugLines(const Engine& engine, Framebuffer& frame) {
+  DrawString(frame, 8, 8, "TARSK ENGINE 3D (x86 MASM)", 0xFFFF00);
+  DrawString(frame, 250, 8, "FPS: ", 0x00FFFF);
+  // The number starts on the cell of the label's trailing space.
+  DrawNumber(frame, 282, 8, static_cast<uint32_t>(engine.shell.framesPerSecond), 0x00FFFF);
+  FillBox(frame, 0, 215, 320, 25, 0x101010);
+  DrawString(frame, 10, 218, "WASD: Move / Strafe | Shift: Run", 0xFFFFFF);
+  DrawString(frame, 10, 228, "E:Use C:Scene M:Map F12:Shot Esc:Exit", 0x00FF00);
+}
+
+uint32_t MinimapColour(uint8_t code) {
+  if (code == kCellClosedDoor) return 0xE0A000;
+  if (code == kCellOpenDoor) return 0x00FF00;
+  return 0x808080;
+}
+
+}  // namespace
+
+void DrawMinimap(Engine& engine) {
+  if (engine.options.minimapShown == 0) return;
+  Framebuffer& frame = engine.frame;
+  FillBox(frame, kMapLeft, kMapTop, kMapSize, kMapSize, 0x101010);
+  DrawFrame(frame, kMapLeft, kMapTop, kMapSize, kMapSize, 0xFFD000);
+  const LevelGrid& grid = engine.world.grid;
+  for (int32_t cy = 0; cy < kGridSize; ++cy) {
+    for (int32_t cx = 0; cx < kGridSize; ++cx) {
+      uint8_t code = GetCell(grid, cx, cy);
+      if (code == kCellEmpty) continue;
+      FillBox(frame, kMapLeft + 1 + 2 * cx, kMapTop + 1 + 2 * cy, 2, 2, MinimapColour(code));
+    }
+  }
+  // The player, never the cutscene camera: 2 pixels per 64 units, arithmetic shifts.
+  const PlayerState& p = engine.world.player;
+  int32_t px = (p.x >> 5) + kMapLeft + 1;
+  int32_t py = (p.y >> 5) + kMapTop + 1;
+  FillBox(frame, px, py, 2, 2, 0xFFFF00);
+  int32_t a = p.angle & kAngleMask;
+  PutPixel(frame, px + ((engine.tables.cosTable[a] * 6) >> 16), py + ((engine.tables.sinTable[a] * 6) >> 16),
+           0xFF0000);
+}
+
+void DrawOverlay(Engine& engine) {
+  if (engine.cutscene.active != 0) return;  // the cutscene presentation takes the whole step
+  Framebuffer& frame = engine.frame;
+  if (engine.options.debugHud == 1) DrawDebugLines(engine, frame);
+  switch (GetUsePrompt(engine)) {
+    case kPromptDoor: DrawString(frame, 116, 140, "[E] - Door", 0xFFFF00); break;
+    case kPromptPortal: DrawString(frame, 110, 140, "[E] - Enter Portal", 0x00FFFF); break;
+    default: break;
+  }
+  if (engine.transition.loadErrorTimer != 0) {
+    DrawString(frame, 44, 164, "Cannot load destination level", 0xFF0000);
+  }
+  DrawMinimap(engine);
+  DrawMessageLine(engine.message, frame);
+}
