@@ -4,6 +4,7 @@
 #include "app/engine.h"
 #include "app/keyboard.h"
 #include "app/launch_options.h"
+#include "app/screenshot.h"
 #include "app/tick_clock.h"
 #include "cutscene/cutscene.h"
 #include "light/lighting.h"
@@ -48,7 +49,11 @@ void DrawAndPresentFrame(Engine& engine) {
   // DrawHud, only when no cutscene is active.
   // DrawCutsceneFade.
   DrawPauseMenu(engine.options, engine.frame);
-  // Screenshot: if screenshotPressed, clear it and TakeScreenshot (so the picture has no transition fade).
+  // The screenshot holds everything but the transition fade.
+  if (engine.input.screenshotPressed != 0) {
+    engine.input.screenshotPressed = 0;
+    TakeScreenshot(engine.frame);
+  }
   DrawTransitionFade(engine.transition, engine.frame);
 
   platform::PresentFrame(engine.frame.pixels, kScreenWidth, kScreenHeight);

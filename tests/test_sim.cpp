@@ -6,11 +6,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/level_builder.h"
+#include "tools/common/png_io.h"
 #include "tests/temp_workdir.h"
 
 namespace {
@@ -192,6 +196,57 @@ TEST_F(Sim, FramesAreWrittenAsNumberedPngFiles) {
   EXPECT_EQ(::stat("shots/frame-000002.png", &st), 0);
   EXPECT_EQ(::stat("shots/frame-000003.png", &st), 0);
   EXPECT_NE(::stat("shots/frame-000001.png", &st), 0);
+}
+
+// Reads a written screenshot; false when there is none.
+bool ReadScreenshot(std::vector<uint8_t>& bytes) {
+  std::ifstream in("screenshot.bmp", std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+uint32_t ScreenshotPixel(const std::vector<uint8_t>& bytes, int x, int y) {
+  size_t at = 54 + (static_cast<size_t>(y) * 320 + static_cast<size_t>(x)) * 4;
+  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+TEST_F(Sim, F12WritesTheFrameAsABitmapWithoutTheTransitionFade) {
+  LevelBuilder a;
+  a.AddPortal(3, 2, "b.dat", 7, 3, 128, 1);
+  ASSERT_TRUE(a.WriteTo("assets/a.dat"));
+  ASSERT_TRUE(LevelBuilder().WriteTo("assets/b.dat"));
+  // Pass 12 is the first fade tick after the request: fade level 2.
+  SimRun r = RunSim("11 W\n1 F12\n", "--frames f --frame-at 12 -- a.dat");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadScreenshot(bytes));
+  ASSERT_EQ(bytes.size(), 307254u);
+  const uint8_t header[54] = {'B', 'M', 0x36, 0xB0, 0x04, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                              0x40, 1, 0, 0, 0x10, 0xFF, 0xFF, 0xFF, 1, 0, 32, 0, 0, 0, 0, 0, 0x00, 0xB0,
+                              0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(bytes.data(), header, 54), 0);
+  static uint32_t shown[320 * 240];
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPng("f/frame-000012.png", shown, 320 * 240, &w, &h));
+  for (int y = 0; y < 240; y += 7) {
+    for (int x = 0; x < 320; x += 5) {
+      uint32_t c = ScreenshotPixel(bytes, x, y);
+      uint32_t faded = ((((c >> 16) & 0xFF) * 14 >> 4) << 16) | ((((c >> 8) & 0xFF) * 14 >> 4) << 8) |
+                       ((c & 0xFF) * 14 >> 4);
+      ASSERT_EQ(shown[y * 320 + x], faded) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(Sim, F12WritesNothingWhileUnfocusedAndWorksWhilePaused) {
+  RunSim("1 F12 UNFOCUSED\n3\n");
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(ReadScreenshot(bytes));
+  RunSim("1 ESC\n1\n1 F12\n");
+  ASSERT_TRUE(ReadScreenshot(bytes));
+  EXPECT_EQ(bytes.size(), 307254u);
 }
 
 TEST_F(Sim, BadInputIsOneClearLineAndAFailingExit) {
