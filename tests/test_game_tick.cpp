@@ -8,6 +8,7 @@
 #include "game/game_tick.h"
 #include "platform/headless/headless.h"
 #include "render/projection.h"
+#include "tests/engine_fixture.h"
 #include "world/world.h"
 
 namespace {
@@ -15,10 +16,7 @@ namespace {
 class GameTickTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine = std::make_unique<Engine>();
-    BuildProjectionTables(engine->tables);
-    BuildBuiltInLevel(*engine);
-    InitEntityStates(engine->world);
+    engine = MakeBuiltInLevelEngine();
   }
   // One tick as the clock runs it: a reset asked for in a tick is taken by the clock before the next one.
   void Tick() {

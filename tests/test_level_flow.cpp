@@ -10,6 +10,7 @@
 #include "game/doors_portals.h"
 #include "platform/headless/headless.h"
 #include "render/projection.h"
+#include "tests/engine_fixture.h"
 #include "tests/level_builder.h"
 #include "tests/temp_workdir.h"
 #include "world/level_file.h"
@@ -24,10 +25,7 @@ class LevelFlow : public ::testing::Test {
     headless::Reset();
     ASSERT_TRUE(dir_.ok());
     ASSERT_EQ(::mkdir("assets", 0777), 0);
-    engine = std::make_unique<Engine>();
-    BuildProjectionTables(engine->tables);
-    BuildBuiltInLevel(*engine);
-    InitEntityStates(engine->world);
+    engine = MakeBuiltInLevelEngine();
   }
   PlayerState& player() { return engine->world.player; }
   void Place(int32_t x, int32_t y, int32_t angle) {

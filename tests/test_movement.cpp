@@ -8,6 +8,7 @@
 #include "game/movement.h"
 #include "game/player.h"
 #include "render/projection.h"
+#include "tests/engine_fixture.h"
 #include "world/world.h"
 
 namespace {
@@ -15,10 +16,7 @@ namespace {
 class MovementTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine = std::make_unique<Engine>();
-    BuildProjectionTables(engine->tables);
-    BuildBuiltInLevel(*engine);
-    InitEntityStates(engine->world);
+    engine = MakeBuiltInLevelEngine();
   }
   PlayerState& Player() { return engine->world.player; }
   MovementState& Movement() { return engine->movement; }

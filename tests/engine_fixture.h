@@ -1,0 +1,17 @@
+// A fresh engine as most gameplay tests start it: projection tables built, the built-in level installed
+// with its entity states, the player in cell (2, 2) facing +x.
+#pragma once
+
+#include <memory>
+
+#include "app/engine.h"
+#include "render/projection.h"
+#include "world/world.h"
+
+inline std::unique_ptr<Engine> MakeBuiltInLevelEngine() {
+  auto engine = std::make_unique<Engine>();
+  BuildProjectionTables(engine->tables);
+  BuildBuiltInLevel(*engine);
+  InitEntityStates(engine->world);
+  return engine;
+}
