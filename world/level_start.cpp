@@ -5,7 +5,7 @@
 #include "world/level_file.h"
 
 void StartFirstLevel(Engine& engine) {
-  const char* path = engine.levelPathArgument[0] != '\0' ? engine.levelPathArgument : kDefaultLevelPath;
+  const char* path = engine.levelPathArgument[0] != '\0' ? engine.levelPathArgument : kLevelFileDefaultPath;
   if (LoadLevel(engine, path, -1, -1, 0) == 0) BuildBuiltInLevel(engine);
   InitEntityStates(engine.world);
 }

@@ -5,8 +5,6 @@
 
 struct Engine;
 
-constexpr const char* kDefaultLevelPath = "assets\\map.dat";
-
 // The command-line level, else the default level file, else the built-in level; then the entity states.
 void StartFirstLevel(Engine& engine);
 
