@@ -1,12 +1,12 @@
-// Launch options: the project file, the command line and the two game-mode presets.
+// Launch options: the project file and the command line.
 #include "app/launch_options.h"
 
 #include "app/engine.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool StartsWith(const char* text, const char* prefix) {
   for (; *prefix != '\0'; ++text, ++prefix) {
@@ -27,20 +27,6 @@ int32_t ContainsNoCase(const char* text, const char* word) {
   return 0;
 }
 
-void ApplyWeaponsOffPreset(Engine& engine) {
-  engine.options.weaponsEnabled = 0;
-  engine.options.showWeapons = 0;
-  engine.options.crosshairShown = 0;
-  engine.world.player.currentWeapon = -1;
-}
-
-void ApplyWeaponsOnPreset(Engine& engine) {
-  engine.options.weaponsEnabled = 1;
-  engine.options.showWeapons = 1;
-  engine.options.crosshairShown = 1;
-  engine.world.player.currentWeapon = 1;
-}
-
 void ReadProjectFile(Engine& engine) {
   platform::File file;
   if (!platform::OpenContentFile(kProjectFileName, &file)) return;
@@ -51,10 +37,10 @@ void ReadProjectFile(Engine& engine) {
   text[got] = '\0';  // a NUL inside the file ends the text earlier by itself
 
   if (ContainsNoCase(text, "GameMode=0") != 0 || ContainsNoCase(text, "ShowWeapons=0") != 0) {
-    ApplyWeaponsOffPreset(engine);
+    ApplyWeaponsOffPreset(engine.game.options, engine.game.world.player);
     return;
   }
-  if (ContainsNoCase(text, "GameMode=1") != 0) ApplyWeaponsOnPreset(engine);
+  if (ContainsNoCase(text, "GameMode=1") != 0) ApplyWeaponsOnPreset(engine.game.options, engine.game.world.player);
 }
 
 void ParseCommandLine(Engine& engine) {
@@ -97,9 +83,9 @@ void ParseCommandLine(Engine& engine) {
     if (argument[0] == '-' && !StartsWith(argument, "--preview:")) argument[0] = '\0';
   }
 
-  if (ContainsNoCase(line, "noweapons") != 0) ApplyWeaponsOffPreset(engine);
-  if (ContainsNoCase(line, "adventure") != 0) ApplyWeaponsOffPreset(engine);
-  if (ContainsNoCase(line, "action") != 0) ApplyWeaponsOnPreset(engine);
-  if (ContainsNoCase(line, "debug-hud") != 0) engine.options.debugHud = 1;
-  if (ContainsNoCase(line, "clean-hud") != 0) engine.options.debugHud = 0;
+  if (ContainsNoCase(line, "noweapons") != 0) ApplyWeaponsOffPreset(engine.game.options, engine.game.world.player);
+  if (ContainsNoCase(line, "adventure") != 0) ApplyWeaponsOffPreset(engine.game.options, engine.game.world.player);
+  if (ContainsNoCase(line, "action") != 0) ApplyWeaponsOnPreset(engine.game.options, engine.game.world.player);
+  if (ContainsNoCase(line, "debug-hud") != 0) engine.game.options.debugHud = 1;
+  if (ContainsNoCase(line, "clean-hud") != 0) engine.game.options.debugHud = 0;
 }

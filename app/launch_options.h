@@ -14,11 +14,6 @@ constexpr int32_t kLevelPathArgumentMaxChars = 258;
 // are); 0 when it does not, or when text is null or empty.
 int32_t ContainsNoCase(const char* text, const char* word);
 
-// The game-mode presets: options.weaponsEnabled, showWeapons, crosshairShown and the player's currentWeapon
-// (-1 with weapons off, 1 = pistol with weapons on).
-void ApplyWeaponsOffPreset(Engine& engine);
-void ApplyWeaponsOnPreset(Engine& engine);
-
 // Searches "project.tarskproj" in the working directory (first 1023 bytes, up to a NUL): "GameMode=0" or
 // "ShowWeapons=0" turns weapons off, else "GameMode=1" turns them on. A missing or empty file changes nothing.
 void ReadProjectFile(Engine& engine);
@@ -27,5 +22,5 @@ void ReadProjectFile(Engine& engine);
 // (empty when there is none, when it has more than 258 characters, or when it begins with '-' and is not
 // "--preview:..."), then the option words "noweapons", "adventure", "action", "debug-hud", "clean-hud" are
 // searched anywhere in the whole line and applied in that order. Sets levelPathArgument, the presets'
-// fields and options.debugHud.
+// fields (game/options.h) and options.debugHud.
 void ParseCommandLine(Engine& engine);

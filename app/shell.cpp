@@ -6,25 +6,26 @@
 #include "app/launch_options.h"
 #include "app/screenshot.h"
 #include "app/tick_clock.h"
-#include "cutscene/cutscene.h"
+#include "game/level_start.h"
+#include "game/player.h"
 #include "light/lighting.h"
 #include "platform/platform.h"
 #include "render/message_line.h"
 #include "render/overlay.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
+#include "render/transition_fade.h"
 #include "world/texture_atlas.h"
-#include "world/level_start.h"
-#include "world/transition.h"
-#include "world/world.h"
+#include "world/trig.h"
 
 bool StartEngine(Engine& engine, const char** errorText) {
   platform::BeginTimerPeriod();
-  BuildProjectionTables(engine.tables);
+  BuildTrigTables(engine.game.trig);
+  BuildProjectionTables(engine.render.projection, engine.game.trig);
   GenerateTextures(engine.atlas);
   LoadTexturePack(engine.atlas, engine.textureStaging);
-  ResetLighting(engine.lighting);
-  StartFirstLevel(engine);
+  ResetLighting(engine.game.lighting);
+  StartFirstLevel(engine.game, engine.levelPathArgument);
 
   if (!platform::OpenGameWindow(kWindowTitle, kWindowX, kWindowY, kClientWidth, kClientHeight, errorText)) {
     return false;
@@ -44,19 +45,21 @@ bool LaunchEngine(Engine& engine, const char** errorText) {
 }
 
 void DrawAndPresentFrame(Engine& engine) {
-  RenderView(engine);
-  DrawOverlay(engine);
+  GameState& game = engine.game;
+  Framebuffer& frame = engine.render.frame;
+  RenderView(engine.render, game, engine.atlas);
+  DrawOverlay(frame, game, engine.shell.framesPerSecond);
   // DrawHud, only when no cutscene is active.
   // DrawCutsceneFade.
-  DrawPauseMenu(engine.options, engine.frame);
+  DrawPauseMenu(game.options, frame);
   // The screenshot holds everything but the transition fade.
-  if (engine.input.screenshotPressed != 0) {
-    engine.input.screenshotPressed = 0;
-    TakeScreenshot(engine.frame);
+  if (game.input.screenshotPressed != 0) {
+    game.input.screenshotPressed = 0;
+    TakeScreenshot(frame);
   }
-  DrawTransitionFade(engine.transition, engine.frame);
+  DrawTransitionFade(game.transition, frame);
 
-  platform::PresentFrame(engine.frame.pixels, kScreenWidth, kScreenHeight);
+  platform::PresentFrame(frame.pixels, kScreenWidth, kScreenHeight);
 
   ShellState& shell = engine.shell;
   shell.framesThisSecond += 1;
@@ -75,15 +78,17 @@ bool MainLoopPass(Engine& engine) {
     engine.shell.running = 0;
     return false;
   }
-  SampleKeyboard(engine);
+  SampleKeyboard(engine.game.input, engine.game.requests);
   AdvanceClock(engine);
+  // The pause menu's quit item ends the loop after this pass's frame.
+  if (engine.game.requests.quitRequested != 0) engine.shell.running = 0;
   DrawAndPresentFrame(engine);
   platform::SleepMs(1);
   return true;
 }
 
 void ShutDownEngine(Engine& engine) {
-  StopCutscene(engine);
+  EndCutscene(engine.game);
   if (engine.shell.windowOpen != 0) platform::CloseGameWindow();
   engine.shell.windowOpen = 0;
   platform::EndTimerPeriod();

@@ -8,9 +8,9 @@
 
 namespace {
 
-void ResetClock(TickClock& clock) {
+void ResetClock(TickClock& clock, GameRequests& requests) {
   clock.tickAccumulator = 0;
-  clock.clockResetRequested = 0;
+  requests.clockResetRequested = 0;
 }
 
 }  // namespace
@@ -19,18 +19,18 @@ void StartClock(Engine& engine) {
   TickClock& clock = engine.clock;
   clock.counterFrequency = platform::PerformanceFrequency();
   clock.lastCounter = platform::PerformanceCounter();
-  ResetClock(clock);
+  ResetClock(clock, engine.game.requests);
 }
 
 int RunDueTicks(Engine& engine, uint64_t delta) {
   TickClock& clock = engine.clock;
-  if (clock.clockResetRequested != 0) {
-    ResetClock(clock);
+  if (engine.game.requests.clockResetRequested != 0) {
+    ResetClock(clock, engine.game.requests);
     return 0;
   }
   // Stalls of more than a quarter second (or a counter that went back) are dropped, not made up.
   if (delta > (clock.counterFrequency >> 2)) {
-    ResetClock(clock);
+    ResetClock(clock, engine.game.requests);
     return 0;
   }
   clock.tickAccumulator += delta * kTicksPerSecond;
@@ -38,14 +38,14 @@ int RunDueTicks(Engine& engine, uint64_t delta) {
   while (ran < kMaxTicksPerPass) {
     if (clock.tickAccumulator < clock.counterFrequency) return ran;
     clock.tickAccumulator -= clock.counterFrequency;
-    GameTick(engine);
+    GameTick(engine.game);
     ++ran;
-    if (clock.clockResetRequested != 0) {
-      ResetClock(clock);
+    if (engine.game.requests.clockResetRequested != 0) {
+      ResetClock(clock, engine.game.requests);
       return ran;
     }
   }
-  ResetClock(clock);
+  ResetClock(clock, engine.game.requests);
   return ran;
 }
 

@@ -10,13 +10,14 @@ struct TickClock {
   uint64_t counterFrequency = 0;  // counts per second
   uint64_t lastCounter = 0;       // counter at the previous measurement
   uint64_t tickAccumulator = 0;   // elapsed counts × 60 not yet spent; one tick costs counterFrequency
-  int32_t clockResetRequested = 0;
 };
 
 struct Engine;
 
+// Reads the counter's frequency and value; the accumulator and the game's clock-reset request are cleared.
 void StartClock(Engine& engine);
 // Measures the time since the last pass and runs the due game ticks (0..8). Returns the number run.
 int AdvanceClock(Engine& engine);
-// The tick-running core of AdvanceClock for a measured delta; returns the number of ticks run.
+// The tick-running core of AdvanceClock for a measured delta; returns the number of ticks run. A clock reset
+// requested by the game (game.requests.clockResetRequested) drops the pending time and is cleared here.
 int RunDueTicks(Engine& engine, uint64_t delta);

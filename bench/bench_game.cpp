@@ -13,7 +13,7 @@
 #include "platform/headless/headless.h"
 #include "tests/engine_fixture.h"
 #include "tests/level_builder.h"
-#include "world/level_file.h"
+#include "game/level_file.h"
 #include "world/texture_atlas.h"
 
 namespace {
@@ -21,14 +21,14 @@ namespace {
 // Walking and turning in circles in the built-in level: movement, collision and the walk-in check.
 void BM_GameTickWalking(benchmark::State& state) {
   auto engine = MakeBuiltInLevelEngine();
-  engine->world.player.x = 800;
-  engine->world.player.y = 1200;
+  engine->game.world.player.x = 800;
+  engine->game.world.player.y = 1200;
   for (auto _ : state) {
-    engine->input.forward = 1;
-    engine->input.turnRight = 1;
-    engine->input.run = 1;
-    GameTick(*engine);
-    benchmark::DoNotOptimize(engine->world.player.x);
+    engine->game.input.forward = 1;
+    engine->game.input.turnRight = 1;
+    engine->game.input.run = 1;
+    GameTick(engine->game);
+    benchmark::DoNotOptimize(engine->game.world.player.x);
   }
 }
 BENCHMARK(BM_GameTickWalking);
@@ -38,8 +38,8 @@ void BM_DrawAndPresentFramePaused(benchmark::State& state) {
   headless::Reset();
   auto engine = MakeBuiltInLevelEngine();
   GenerateTextures(engine->atlas);
-  engine->options.paused = 1;
-  engine->options.debugHud = 1;
+  engine->game.options.paused = 1;
+  engine->game.options.debugHud = 1;
   for (auto _ : state) {
     DrawAndPresentFrame(*engine);
     benchmark::ClobberMemory();
@@ -62,7 +62,7 @@ void BM_LoadLevelFullVersion5(benchmark::State& state) {
   }
   auto engine = MakeBuiltInLevelEngine();
   for (auto _ : state) {
-    int32_t ok = LoadLevel(*engine, path, kUseFileStartPose, 0, 0);
+    int32_t ok = LoadLevel(engine->game, path, kUseFileStartPose, 0, 0);
     benchmark::DoNotOptimize(ok);
   }
   std::remove(path);

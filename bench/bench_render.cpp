@@ -5,28 +5,31 @@
 
 #include "app/engine.h"
 #include "render/projection.h"
+#include "world/trig.h"
 #include "render/raycaster.h"
 #include "world/texture_atlas.h"
+#include "game/level_install.h"
 #include "world/world.h"
 
 namespace {
 
 std::unique_ptr<Engine> BuiltInEngine(int32_t x, int32_t y, int32_t angle) {
   auto engine = std::make_unique<Engine>();
-  BuildProjectionTables(engine->tables);
+  BuildTrigTables(engine->game.trig);
+  BuildProjectionTables(engine->render.projection, engine->game.trig);
   GenerateTextures(engine->atlas);
-  BuildBuiltInLevel(*engine);
-  engine->world.player.x = x;
-  engine->world.player.y = y;
-  engine->world.player.angle = angle;
+  BuildBuiltInLevel(engine->game);
+  engine->game.world.player.x = x;
+  engine->game.world.player.y = y;
+  engine->game.world.player.angle = angle;
   return engine;
 }
 
 void RunRenderView(benchmark::State& state, int32_t x, int32_t y, int32_t angle) {
   auto engine = BuiltInEngine(x, y, angle);
   for (auto _ : state) {
-    RenderView(*engine);
-    benchmark::DoNotOptimize(engine->frame.pixels[0]);
+    RenderView(engine->render, engine->game, engine->atlas);
+    benchmark::DoNotOptimize(engine->render.frame.pixels[0]);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());

@@ -7,9 +7,29 @@ constexpr int32_t kMaxScriptEvents = 128;
 constexpr int32_t kMaxTexts = 32;
 constexpr int32_t kTextCapacity = 96;
 
+// The script opcodes, as level files store them.
+enum ScriptOpcode : uint8_t {
+  kOpEnd = 0,
+  kOpWait = 1,
+  kOpMoveCamera = 2,
+  kOpTurnCamera = 3,
+  kOpShowCaption = 4,
+  kOpHideCaption = 5,
+  kOpSoundCue = 6,
+  kOpFade = 7,
+  kOpChangeLevel = 8,
+};
+constexpr uint8_t kLastOpcode = kOpChangeLevel;
+
+// Each opcode's name in messages and level sources, indexed by opcode.
+inline constexpr const char* kOpcodeNames[kLastOpcode + 1] = {
+    "end", "wait", "move camera", "turn camera", "show caption", "hide caption", "sound", "fade", "change level",
+};
+constexpr uint32_t kSoundCueStop = 0xFFFFFFFFu;  // SoundCue paramA that stops the sound
+
 struct ScriptEvent {
   uint16_t time = 0;    // sceneTick at which the event becomes due
-  uint8_t opcode = 0;   // 0..8
+  uint8_t opcode = 0;   // a ScriptOpcode
   uint8_t flag = 0;     // 1 = loop (sound cue only)
   uint32_t paramA = 0;
   uint32_t paramB = 0;
@@ -60,6 +80,7 @@ struct CutsceneState {
   char soundPath[128] = {};
 };
 
-struct Engine;
-// Ends any cutscene and clears all cutscene state (stopping any sound); safe when none runs.
-void StopCutscene(Engine& engine);
+// Ends any cutscene and clears the cutscene's running state (captions, tracks, fade, wait), stopping any
+// sound; sceneTick and nextEvent stay. Safe when none runs. The camera's hand-over to the player is the
+// game's (game/cutscene_end.h), done before this.
+void StopCutscene(CutsceneState& cutscene);

@@ -4,10 +4,9 @@
 
 #include <cstdint>
 
-struct Engine;
+struct GameState;
 
 constexpr int32_t kUseReach = 60;           // world units ahead of the player
-constexpr int32_t kDoorMessageTicks = 50;
 
 struct CellPos {
   int32_t x;
@@ -15,14 +14,14 @@ struct CellPos {
 };
 
 // The cell holding the point 60 world units ahead of the player along the view angle.
-CellPos UseTarget(const Engine& engine);
+CellPos UseTarget(const GameState& game);
 
 // Opens or closes the door ahead, or fires the first portal on the target cell.
-void UseAction(Engine& engine);
+void UseAction(GameState& game);
 
 // Fires the first portal of the player's cell on the tick the player's centre enters that cell.
-void CheckWalkInPortal(Engine& engine);
+void CheckWalkInPortal(GameState& game);
 
 enum UsePrompt : int32_t { kPromptNone = 0, kPromptDoor = 1, kPromptPortal = 2 };
 // What the use key would act on now.
-int32_t GetUsePrompt(const Engine& engine);
+int32_t GetUsePrompt(const GameState& game);

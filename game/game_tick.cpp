@@ -2,91 +2,89 @@
 // order, stopping as soon as something earlier in the tick has changed the world.
 #include "game/game_tick.h"
 
-#include "app/engine.h"
-#include "app/keyboard.h"
+#include "game/game_state.h"
 #include "game/pending_steps.h"
 #include "game/player.h"
-#include "world/level_start.h"
-#include "world/transition.h"
+#include "game/level_start.h"
+#include "game/transition.h"
 
 namespace {
 
-constexpr int32_t kLightingModeCount = 3;  // off, baked, dynamic
-
 // The pause-menu items, in key order; every item whose key was pressed in this tick acts.
-void HandlePauseMenu(Engine& engine) {
-  const InputState& in = engine.input;
-  GameOptions& options = engine.options;
+void HandlePauseMenu(GameState& game) {
+  const InputState& in = game.input;
+  GameOptions& options = game.options;
   if (in.menuPressed[0] != 0) {  // resume
     options.paused = 0;
-    engine.clock.clockResetRequested = 1;
+    game.requests.clockResetRequested = 1;
   }
   if (in.menuPressed[1] != 0) {  // weapons on/off
-    options.weaponsEnabled ^= 1;
-    options.showWeapons = options.weaponsEnabled;
-    options.crosshairShown = options.weaponsEnabled;
-    engine.world.player.currentWeapon = options.weaponsEnabled != 0 ? 1 : -1;
+    if (options.weaponsEnabled != 0) {
+      ApplyWeaponsOffPreset(options, game.world.player);
+    } else {
+      ApplyWeaponsOnPreset(options, game.world.player);
+    }
   }
-  if (in.menuPressed[2] != 0) options.debugHud ^= 1;    // clean/information HUD
-  if (in.menuPressed[3] != 0) RestartLevel(engine);     // on success it also unpauses
-  if (in.menuPressed[4] != 0) engine.shell.running = 0;  // quit after the current frame; the last item
+  if (in.menuPressed[2] != 0) options.debugHud ^= 1;  // clean/information HUD
+  if (in.menuPressed[3] != 0) RestartLevel(game);     // on success it also unpauses
+  if (in.menuPressed[4] != 0) game.requests.quitRequested = 1;  // quit after the current frame; the last item
 }
 
 // The play sequence of the Playing and Cutscene modes.
-void RunPlaySequence(Engine& engine) {
-  if (engine.transition.loadErrorTimer != 0) engine.transition.loadErrorTimer -= 1;
-  PlayerTick(engine);
-  if (IsGameplayBlocked(engine) != 0) {
+void RunPlaySequence(GameState& game) {
+  if (game.transition.loadErrorTimer != 0) game.transition.loadErrorTimer -= 1;
+  PlayerTick(game);
+  if (IsGameplayBlocked(game) != 0) {
     // Lights go on flickering during a cutscene; entities, weapons and the message timer stand still.
-    if (engine.cutscene.active != 0) AnimateLights(engine);
+    if (game.cutscene.active != 0) AnimateLights(game);
     return;
   }
-  EntityTick(engine);
-  if (IsGameplayBlocked(engine) != 0) return;
-  WeaponTick(engine);
-  if (IsGameplayBlocked(engine) != 0) return;
-  AnimateLights(engine);
-  if (engine.message.ticksLeft > 0) engine.message.ticksLeft -= 1;
+  EntityTick(game);
+  if (IsGameplayBlocked(game) != 0) return;
+  WeaponTick(game);
+  if (IsGameplayBlocked(game) != 0) return;
+  AnimateLights(game);
+  if (game.message.ticksLeft > 0) game.message.ticksLeft -= 1;
 }
 
 }  // namespace
 
-PlayMode SelectPlayMode(const Engine& engine) {
-  if (engine.input.windowFocused == 0) return kModeUnfocused;
-  if (engine.options.paused != 0) return kModePaused;
-  if (engine.transition.state != kTransitionIdle) return kModeTransition;
-  if (engine.world.player.dead != 0) return kModeDead;
-  if (engine.cutscene.active != 0 || engine.cutscene.startRequested != 0) return kModeCutscene;
+PlayMode SelectPlayMode(const GameState& game) {
+  if (game.input.windowFocused == 0) return kModeUnfocused;
+  if (game.options.paused != 0) return kModePaused;
+  if (game.transition.state != kTransitionIdle) return kModeTransition;
+  if (game.world.player.dead != 0) return kModeDead;
+  if (game.cutscene.active != 0 || game.cutscene.startRequested != 0) return kModeCutscene;
   return kModePlaying;
 }
 
-int32_t IsGameplayBlocked(const Engine& engine) {
-  return (engine.options.frozenThisTick != 0 || engine.world.player.dead != 0 || engine.cutscene.active != 0 ||
-          engine.cutscene.startRequested != 0 || engine.transition.state != kTransitionIdle ||
-          engine.options.paused != 0)
+int32_t IsGameplayBlocked(const GameState& game) {
+  return (game.options.frozenThisTick != 0 || game.world.player.dead != 0 || game.cutscene.active != 0 ||
+          game.cutscene.startRequested != 0 || game.transition.state != kTransitionIdle ||
+          game.options.paused != 0)
              ? 1
              : 0;
 }
 
-void HandleKeyActions(Engine& engine) {
-  const InputState& in = engine.input;
-  GameOptions& options = engine.options;
+void HandleKeyActions(GameState& game) {
+  const InputState& in = game.input;
+  GameOptions& options = game.options;
 
   // Esc works in every mode but Unfocused, and a menu key caught by the same tick acts on the menu it opened.
   if (in.pausePressed != 0) {
     options.paused ^= 1;
-    engine.clock.clockResetRequested = 1;
+    game.requests.clockResetRequested = 1;
   }
   if (options.paused != 0) {
-    HandlePauseMenu(engine);
+    HandlePauseMenu(game);
     return;
   }
 
   if (in.minimapPressed != 0) options.minimapShown ^= 1;
   if (in.debugHudPressed != 0) options.debugHud ^= 1;
-  if (SelectPlayMode(engine) != kModePlaying) return;
+  if (SelectPlayMode(game) != kModePlaying) return;
 
-  LightingSettings& lighting = engine.lighting.settings;
+  LightingSettings& lighting = game.lighting.settings;
   if (in.flashlightPressed != 0) lighting.flashlightOn ^= 1;
   if (in.lightingModePressed != 0) {
     lighting.mode += 1;
@@ -94,29 +92,29 @@ void HandleKeyActions(Engine& engine) {
   }
   if (options.weaponsEnabled != 0 && options.showWeapons == 1) {
     // Tested in order, so of two pressed in the same tick the later one wins.
-    PlayerState& player = engine.world.player;
+    PlayerState& player = game.world.player;
     if (in.weaponPressed[0] != 0) player.currentWeapon = 0;
     if (in.weaponPressed[1] != 0) player.currentWeapon = 1;
     if (in.weaponPressed[2] != 0) player.currentWeapon = 2;
   }
 }
 
-void GameTick(Engine& engine) {
-  engine.options.frozenThisTick = 1;
-  if (SelectPlayMode(engine) != kModeUnfocused) {
-    HandleKeyActions(engine);
+void GameTick(GameState& game) {
+  game.options.frozenThisTick = 1;
+  if (SelectPlayMode(game) != kModeUnfocused) {
+    HandleKeyActions(game);
     // Esc, resume and a restart end the tick here: the clock drops the time and runs no further tick.
-    if (engine.clock.clockResetRequested == 0) {
-      switch (SelectPlayMode(engine)) {
+    if (game.requests.clockResetRequested == 0) {
+      switch (SelectPlayMode(game)) {
         case kModeTransition:
-          TransitionTick(engine);
+          TransitionTick(game);
           break;
         case kModeDead:
-          if (engine.input.restartPressed != 0) RestartLevel(engine);
+          if (game.input.restartPressed != 0) RestartLevel(game);
           break;
         case kModePlaying:
         case kModeCutscene:
-          RunPlaySequence(engine);
+          RunPlaySequence(game);
           break;
         case kModePaused:
         case kModeUnfocused:
@@ -124,5 +122,5 @@ void GameTick(Engine& engine) {
       }
     }
   }
-  ClearKeyEdges(engine.input);
+  ClearKeyEdges(game.input);
 }

@@ -5,19 +5,19 @@
 
 #include "game/options.h"
 
-struct Engine;
+struct GameState;
 
 // Runs one game tick: sets frozenThisTick, handles the keys (unless unfocused), runs the mode's work (unless a
 // clock reset was asked for), and always ends by clearing the just-pressed key flags.
-void GameTick(Engine& engine);
+void GameTick(GameState& game);
 
 // The play mode for the current state, first match of: unfocused, paused, transition, dead, cutscene, playing.
-PlayMode SelectPlayMode(const Engine& engine);
+PlayMode SelectPlayMode(const GameState& game);
 
 // Non-zero when something earlier in this tick changed the world or stopped play: frozenThisTick, death, an
 // active or requested cutscene, a transition under way, or the pause.
-int32_t IsGameplayBlocked(const Engine& engine);
+int32_t IsGameplayBlocked(const GameState& game);
 
 // Esc, the pause-menu items while paused, else M, F1/H and (only while playing) F, L and the weapon keys.
-// Reads engine.input; sets options, lighting settings, currentWeapon, clockResetRequested and shell.running.
-void HandleKeyActions(Engine& engine);
+// Reads game.input; sets options, lighting settings, currentWeapon, and the clock-reset and quit requests.
+void HandleKeyActions(GameState& game);

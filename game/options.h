@@ -1,7 +1,9 @@
-// The game options and the per-tick freeze flag.
+// The game options, the per-tick freeze flag, the play modes and the two game-mode presets.
 #pragma once
 
 #include <cstdint>
+
+#include "world/world.h"
 
 struct GameOptions {
   int32_t paused = 0;
@@ -21,3 +23,19 @@ enum PlayMode : int32_t {
   kModePaused = 4,
   kModeUnfocused = 6,
 };
+
+// The game-mode presets: weaponsEnabled, showWeapons, crosshairShown and the player's currentWeapon (-1 with
+// weapons off, 1 = pistol with weapons on). The project file, the command line and the pause menu use them.
+inline void ApplyWeaponsOffPreset(GameOptions& options, PlayerState& player) {
+  options.weaponsEnabled = 0;
+  options.showWeapons = 0;
+  options.crosshairShown = 0;
+  player.currentWeapon = -1;
+}
+
+inline void ApplyWeaponsOnPreset(GameOptions& options, PlayerState& player) {
+  options.weaponsEnabled = 1;
+  options.showWeapons = 1;
+  options.crosshairShown = 1;
+  player.currentWeapon = 1;
+}

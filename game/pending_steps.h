@@ -3,10 +3,10 @@
 // nothing. When a step is built, its declaration moves to its subsystem's header and its body out of here.
 #pragma once
 
-struct Engine;
+struct GameState;
 
-void EntityTick(Engine& engine);
-void WeaponTick(Engine& engine);
-void AnimateLights(Engine& engine);
-void StartCutscene(Engine& engine);
-void AdvanceCutscene(Engine& engine);
+void EntityTick(GameState& game);
+void WeaponTick(GameState& game);
+void AnimateLights(GameState& game);
+void StartCutscene(GameState& game);
+void AdvanceCutscene(GameState& game);

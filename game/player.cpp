@@ -2,8 +2,8 @@
 // time on alternating axes so the player slides along walls.
 #include "game/player.h"
 
-#include "app/engine.h"
 #include "cutscene/cutscene.h"
+#include "game/game_state.h"
 #include "game/doors_portals.h"
 #include "game/game_tick.h"
 #include "game/pending_steps.h"
@@ -24,16 +24,16 @@ int32_t TakeWholeSteps(int32_t displacement, int32_t& remainder) {
 }
 
 // Walks the player by forward (+1 forward, -1 back) and strafe (+1 right, -1 left) at this tick's speed.
-void MovePlayer(Engine& engine, int32_t forward, int32_t strafe) {
-  PlayerState& player = engine.world.player;
-  MovementState& movement = engine.movement;
+void MovePlayer(GameState& game, int32_t forward, int32_t strafe) {
+  PlayerState& player = game.world.player;
+  MovementState& movement = game.movement;
 
-  int32_t speed = engine.input.run != 0 ? player.runSpeed : player.walkSpeed;
+  int32_t speed = game.input.run != 0 ? player.runSpeed : player.walkSpeed;
   int32_t v = speed * kUnit;
   if (forward != 0 && strafe != 0) v = Mul16(v, kInverseSqrt2);
 
-  int32_t c = engine.tables.cosTable[player.angle];
-  int32_t n = engine.tables.sinTable[player.angle];
+  int32_t c = game.trig.cosTable[player.angle];
+  int32_t n = game.trig.sinTable[player.angle];
   // 16.16 displacements; the 64-bit quotient truncates toward zero.
   int32_t dx = static_cast<int32_t>(static_cast<int64_t>(c * forward - n * strafe) * v / kUnit);
   int32_t dy = static_cast<int32_t>(static_cast<int64_t>(n * forward + c * strafe) * v / kUnit);
@@ -44,7 +44,7 @@ void MovePlayer(Engine& engine, int32_t forward, int32_t strafe) {
   for (int32_t pass = 0; pass < kMaxStepPasses && (stepsX != 0 || stepsY != 0); ++pass) {
     if (stepsX != 0) {
       int32_t d = stepsX > 0 ? 1 : -1;
-      if (CanStandAt(engine.world, player.x + d, player.y) != 0) {
+      if (CanStandAt(game.world, player.x + d, player.y) != 0) {
         player.x += d;
         stepsX -= d;
       } else {
@@ -54,7 +54,7 @@ void MovePlayer(Engine& engine, int32_t forward, int32_t strafe) {
     }
     if (stepsY != 0) {
       int32_t d = stepsY > 0 ? 1 : -1;
-      if (CanStandAt(engine.world, player.x, player.y + d) != 0) {
+      if (CanStandAt(game.world, player.x, player.y + d) != 0) {
         player.y += d;
         stepsY -= d;
       } else {
@@ -76,30 +76,42 @@ int32_t CanStandAt(const World& world, int32_t x, int32_t y) {
   int32_t y1 = (y + r) >> kCellShift;
   for (int32_t cy = y0; cy <= y1; ++cy) {
     for (int32_t cx = x0; cx <= x1; ++cx) {
-      uint8_t code = GetCell(world.grid, cx, cy);
-      if (code != kCellEmpty && code != kCellOpenDoor && code != kCellPortal) return 0;
+      if (!IsEnterableCode(GetCell(world.grid, cx, cy))) return 0;
     }
   }
   return 1;
 }
 
-void PlayerTick(Engine& engine) {
-  GameOptions& options = engine.options;
-  const InputState& in = engine.input;
-  PlayerState& player = engine.world.player;
-  CutsceneState& cutscene = engine.cutscene;
+void EndCutscene(GameState& game) {
+  const CutsceneState& c = game.cutscene;
+  PlayerState& p = game.world.player;
+  if (c.active != 0 && CanStandAt(game.world, c.camera.x, c.camera.y) != 0) {
+    p.x = c.camera.x;
+    p.y = c.camera.y;
+    p.angle = c.camera.angle;
+  }
+  ResetMovementRemainders(game.movement);
+  StopCutscene(game.cutscene);
+  game.portalTrigger.lastTriggerCell = (p.y >> kCellShift) * kGridSize + (p.x >> kCellShift);
+}
+
+void PlayerTick(GameState& game) {
+  GameOptions& options = game.options;
+  const InputState& in = game.input;
+  PlayerState& player = game.world.player;
+  CutsceneState& cutscene = game.cutscene;
 
   options.frozenThisTick = 1;
-  if (options.paused != 0 || player.dead != 0 || engine.transition.state != kTransitionIdle) return;
+  if (options.paused != 0 || player.dead != 0 || game.transition.state != kTransitionIdle) return;
 
   // Cutscene hand-off: a running cutscene takes the whole tick and keeps it frozen.
-  if (cutscene.startRequested != 0) StartCutscene(engine);
-  if (in.cutscenePressed != 0 && cutscene.active == 0) StartCutscene(engine);
+  if (cutscene.startRequested != 0) StartCutscene(game);
+  if (in.cutscenePressed != 0 && cutscene.active == 0) StartCutscene(game);
   if (cutscene.active != 0) {
     if (in.skipPressed != 0) {
-      StopCutscene(engine);
+      EndCutscene(game);
     } else {
-      AdvanceCutscene(engine);
+      AdvanceCutscene(game);
     }
     return;
   }
@@ -110,14 +122,14 @@ void PlayerTick(Engine& engine) {
   // A portal taken by the use action freezes the tick: no movement and no walk-in check.
   int32_t blockedByUse = 0;
   if (in.usePressed != 0) {
-    UseAction(engine);
-    blockedByUse = IsGameplayBlocked(engine);
+    UseAction(game);
+    blockedByUse = IsGameplayBlocked(game);
   }
   if (blockedByUse == 0) {
     int32_t forward = in.forward - in.back;
     int32_t strafe = in.strafeRight - in.strafeLeft;
-    if (forward != 0 || strafe != 0) MovePlayer(engine, forward, strafe);
+    if (forward != 0 || strafe != 0) MovePlayer(game, forward, strafe);
   }
 
-  if (IsGameplayBlocked(engine) == 0) CheckWalkInPortal(engine);
+  if (IsGameplayBlocked(game) == 0) CheckWalkInPortal(game);
 }

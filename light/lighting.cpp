@@ -25,7 +25,7 @@ constexpr uint32_t U(int32_t word) { return static_cast<uint32_t>(word); }
 
 int32_t ValidateLighting(const LightingHeader& header, const LightSource* lights, int32_t count,
                          LightingFault* fault) {
-  if (U(header.mode) > 2) return Refuse(fault, LightingRule::kMode, -1, U(header.mode));
+  if (U(header.mode) >= U(kLightingModeCount)) return Refuse(fault, LightingRule::kMode, -1, U(header.mode));
   if (U(header.ambient) > 255) return Refuse(fault, LightingRule::kAmbient, -1, U(header.ambient));
   if (U(header.flashlightOn) > 1) return Refuse(fault, LightingRule::kFlashlightOn, -1, U(header.flashlightOn));
   if (U(header.flashlightRange) < 32 || U(header.flashlightRange) > 2048) {

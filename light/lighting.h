@@ -8,8 +8,16 @@ constexpr int32_t kLightSlots = 16;
 constexpr int32_t kMaxLevelLights = 13;  // slots 1..13
 constexpr uint32_t kDefaultLightmapColour = 0x282828;
 
+// The lighting modes, in the order L cycles through them.
+enum LightingMode : int32_t {
+  kLightingOff = 0,      // depth shading
+  kLightingBaked = 1,    // the per-cell lightmap
+  kLightingDynamic = 2,  // lightmap, point lights and the flashlight
+};
+constexpr int32_t kLightingModeCount = 3;
+
 struct LightingSettings {
-  int32_t mode = 0;                   // 0 off, 1 baked, 2 dynamic
+  int32_t mode = kLightingOff;        // a LightingMode
   int32_t ambient = 40;               // 0..255
   int32_t flashlightOn = 1;           // 0/1
   int32_t flashlightRange = 384;      // world units

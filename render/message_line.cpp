@@ -1,4 +1,4 @@
-// The message line: one message at a time, replaced as a whole by each ShowMessage, and its drawing.
+// Drawing the message line.
 #include "render/message_line.h"
 
 #include "render/draw.h"
@@ -13,14 +13,6 @@ constexpr int32_t kMessageBoxMargin = 6;  // pixels of box left and right of the
 constexpr int32_t kMessageTextTop = 19;
 
 }  // namespace
-
-void ShowMessage(MessageLine& line, const char* text, int32_t ticks, uint32_t colour) {
-  int32_t i = 0;
-  for (; i < kMessageMaxLength && text[i] != '\0'; ++i) line.text[i] = text[i];
-  line.text[i] = '\0';
-  line.ticksLeft = ticks;
-  line.colour = colour;
-}
 
 void DrawMessageLine(const MessageLine& line, Framebuffer& frame) {
   if (line.ticksLeft <= 0) return;

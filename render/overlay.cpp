@@ -1,7 +1,7 @@
 // The play overlay.
 #include "render/overlay.h"
 
-#include "app/engine.h"
+#include "game/game_state.h"
 #include "game/doors_portals.h"
 #include "render/draw.h"
 #include "render/message_line.h"
@@ -12,11 +12,11 @@ constexpr int32_t kMapLeft = 250;  // outer frame; the cells start one pixel ins
 constexpr int32_t kMapTop = 10;
 constexpr int32_t kMapSize = 66;
 
-void DrawDebugLines(const Engine& engine, Framebuffer& frame) {
+void DrawDebugLines(Framebuffer& frame, int32_t framesPerSecond) {
   DrawString(frame, 8, 8, "TARSK ENGINE 3D (x86 MASM)", 0xFFFF00);
   DrawString(frame, 250, 8, "FPS: ", 0x00FFFF);
   // The number starts on the cell of the label's trailing space.
-  DrawNumber(frame, 282, 8, static_cast<uint32_t>(engine.shell.framesPerSecond), 0x00FFFF);
+  DrawNumber(frame, 282, 8, static_cast<uint32_t>(framesPerSecond), 0x00FFFF);
   FillBox(frame, 0, 215, 320, 25, 0x101010);
   DrawString(frame, 10, 218, "WASD: Move / Strafe | Shift: Run", 0xFFFFFF);
   DrawString(frame, 10, 228, "E:Use C:Scene M:Map F12:Shot Esc:Exit", 0x00FF00);
@@ -30,12 +30,11 @@ uint32_t MinimapColour(uint8_t code) {
 
 }  // namespace
 
-void DrawMinimap(Engine& engine) {
-  if (engine.options.minimapShown == 0) return;
-  Framebuffer& frame = engine.frame;
+void DrawMinimap(Framebuffer& frame, const GameState& game) {
+  if (game.options.minimapShown == 0) return;
   FillBox(frame, kMapLeft, kMapTop, kMapSize, kMapSize, 0x101010);
   DrawFrame(frame, kMapLeft, kMapTop, kMapSize, kMapSize, 0xFFD000);
-  const LevelGrid& grid = engine.world.grid;
+  const LevelGrid& grid = game.world.grid;
   for (int32_t cy = 0; cy < kGridSize; ++cy) {
     for (int32_t cx = 0; cx < kGridSize; ++cx) {
       uint8_t code = GetCell(grid, cx, cy);
@@ -44,27 +43,26 @@ void DrawMinimap(Engine& engine) {
     }
   }
   // The player, never the cutscene camera: 2 pixels per 64 units, arithmetic shifts.
-  const PlayerState& p = engine.world.player;
+  const PlayerState& p = game.world.player;
   int32_t px = (p.x >> 5) + kMapLeft + 1;
   int32_t py = (p.y >> 5) + kMapTop + 1;
   FillBox(frame, px, py, 2, 2, 0xFFFF00);
   int32_t a = p.angle & kAngleMask;
-  PutPixel(frame, px + ((engine.tables.cosTable[a] * 6) >> 16), py + ((engine.tables.sinTable[a] * 6) >> 16),
+  PutPixel(frame, px + ((game.trig.cosTable[a] * 6) >> 16), py + ((game.trig.sinTable[a] * 6) >> 16),
            0xFF0000);
 }
 
-void DrawOverlay(Engine& engine) {
-  if (engine.cutscene.active != 0) return;  // the cutscene presentation takes the whole step
-  Framebuffer& frame = engine.frame;
-  if (engine.options.debugHud == 1) DrawDebugLines(engine, frame);
-  switch (GetUsePrompt(engine)) {
+void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSecond) {
+  if (game.cutscene.active != 0) return;  // the cutscene presentation takes the whole step
+  if (game.options.debugHud == 1) DrawDebugLines(frame, framesPerSecond);
+  switch (GetUsePrompt(game)) {
     case kPromptDoor: DrawString(frame, 116, 140, "[E] - Door", 0xFFFF00); break;
     case kPromptPortal: DrawString(frame, 110, 140, "[E] - Enter Portal", 0x00FFFF); break;
     default: break;
   }
-  if (engine.transition.loadErrorTimer != 0) {
+  if (game.transition.loadErrorTimer != 0) {
     DrawString(frame, 44, 164, "Cannot load destination level", 0xFF0000);
   }
-  DrawMinimap(engine);
-  DrawMessageLine(engine.message, frame);
+  DrawMinimap(frame, game);
+  DrawMessageLine(game.message, frame);
 }

@@ -2,11 +2,15 @@
 // minimap and the message line.
 #pragma once
 
-struct Engine;
+#include <cstdint>
 
-// Draws the overlay into engine.frame. While a cutscene is active it draws the cutscene presentation
-// instead (not built yet: nothing is drawn then).
-void DrawOverlay(Engine& engine);
+#include "render/framebuffer.h"
+
+struct GameState;
+
+// Draws the overlay into frame; framesPerSecond is the figure the debug lines show. While a cutscene is active
+// it draws the cutscene presentation instead (not built yet: nothing is drawn then).
+void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSecond);
 
 // The 66×66 minimap at the top right, 2 pixels per cell, with the player and a heading mark.
-void DrawMinimap(Engine& engine);
+void DrawMinimap(Framebuffer& frame, const GameState& game);

@@ -3,7 +3,7 @@
 // All arithmetic here is integer: ray lengths in 1/256 world units, directions 16.16.
 #include "render/raycaster.h"
 
-#include "app/engine.h"
+#include "game/game_state.h"
 #include "world/fixed.h"
 
 namespace {
@@ -78,38 +78,39 @@ SliceGeometry MeasureSlice(int32_t rayLength, int32_t side, int32_t viewX, int32
 }
 
 // ---- Light hooks ----
-// The light evaluation sets the multipliers that ApplyLightHook applies. Its two calls from this pass are
-// made here with the arguments it needs; in lighting mode 0 every multiplier is unity whatever they do.
+// The light evaluation's two calls from this pass, made here with the arguments they need. Each returns the
+// multipliers of its surface as a value; in lighting mode 0 they are unity.
 
 // The light at the eye, for the ceiling and floor: EvaluateLight(view x, view y, depth 0, side 0) goes here.
-void EvaluateEyeLight(Engine& engine, const ViewPose& view) {
-  (void)engine;
+LightMultipliers EvaluateEyeLight(const GameState& game, const ViewPose& view) {
+  (void)game;
   (void)view;
+  return kUnityLight;
 }
 
-// The light one world unit in front of a wall column's hit face: EvaluateWallLight(column, cellX, cellY,
-// side, stepX, stepY, ray length, depth, ray angle, dirX, dirY) goes here.
-void EvaluateColumnLight(Engine& engine, int32_t column, const RayHit& hit, int32_t rayAngle, int32_t dirX,
-                         int32_t dirY) {
-  (void)engine;
-  (void)column;
+// The light one world unit in front of a wall column's hit face: EvaluateWallLight(cellX, cellY, side, stepX,
+// stepY, ray length, depth, dirX, dirY) goes here.
+LightMultipliers EvaluateColumnLight(const GameState& game, const ViewPose& view, const RayHit& hit, int32_t dirX,
+                                     int32_t dirY) {
+  (void)game;
+  (void)view;
   (void)hit;
-  (void)rayAngle;
   (void)dirX;
   (void)dirY;
+  return kUnityLight;
 }
 
 // Ceiling over rows 0..119, floor over rows 120..239. With lighting off the muzzle flash brightens both by
 // 0x20 per channel, each channel saturating at 0xFF.
-void FillCeilingAndFloor(Engine& engine) {
-  const World& world = engine.world;
-  uint32_t ceiling = ApplyLightHook(world.ceilingColour);
-  uint32_t floor = ApplyLightHook(world.floorColour);
-  if (engine.lighting.settings.mode == 0 && world.player.muzzleFlashTimer != 0) {
+void FillCeilingAndFloor(const GameState& game, const LightMultipliers& light, Framebuffer& frame) {
+  const World& world = game.world;
+  uint32_t ceiling = ApplyLight(world.ceilingColour, light);
+  uint32_t floor = ApplyLight(world.floorColour, light);
+  if (game.lighting.settings.mode == kLightingOff && world.player.muzzleFlashTimer != 0) {
     ceiling = AddColourSaturated(ceiling, kMuzzleFlashBoost);
     floor = AddColourSaturated(floor, kMuzzleFlashBoost);
   }
-  uint32_t* pixels = engine.frame.pixels;
+  uint32_t* pixels = frame.pixels;
   constexpr int32_t kHalf = kHorizonRow * kScreenWidth;
   for (int32_t i = 0; i < kHalf; ++i) pixels[i] = ceiling;
   for (int32_t i = kHalf; i < kScreenPixels; ++i) pixels[i] = floor;
@@ -173,10 +174,10 @@ void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice) 
   const uint32_t* texture = slice.texture;
   const int32_t u = slice.u;
   uint32_t* out = frame.pixels + slice.top * kScreenWidth + column;
-  if (slice.lightingMode != 0) {
+  if (slice.lightingMode != kLightingOff) {
     for (int32_t y = slice.top; y <= slice.bottom; ++y) {
       uint32_t v = (pos >> 16) & (kTextureSize - 1);
-      *out = ApplyLightHook(texture[(v << kTextureShift) + u]);
+      *out = ApplyLight(texture[(v << kTextureShift) + u], slice.light);
       out += kScreenWidth;
       pos += step;
     }
@@ -201,37 +202,29 @@ void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice) 
   }
 }
 
-void UpdateViewPose(Engine& engine) {
-  if (engine.cutscene.active != 0) {
-    engine.view.x = engine.cutscene.camera.x;
-    engine.view.y = engine.cutscene.camera.y;
-    engine.view.angle = engine.cutscene.camera.angle;
-  } else {
-    engine.view.x = engine.world.player.x;
-    engine.view.y = engine.world.player.y;
-    engine.view.angle = engine.world.player.angle;
-  }
+ViewPose ViewPoseFor(const GameState& game) {
+  if (game.cutscene.active != 0) return ViewPose{game.cutscene.camera.x, game.cutscene.camera.y, game.cutscene.camera.angle};
+  const PlayerState& p = game.world.player;
+  return ViewPose{p.x, p.y, p.angle};
 }
 
-void RenderView(Engine& engine) {
-  UpdateViewPose(engine);
-  const ViewPose view = engine.view;
-  EvaluateEyeLight(engine, view);
-  FillCeilingAndFloor(engine);
+void RenderView(RenderState& render, const GameState& game, const TextureAtlas& atlas) {
+  render.view = ViewPoseFor(game);
+  const ViewPose view = render.view;
+  FillCeilingAndFloor(game, EvaluateEyeLight(game, view), render.frame);
 
-  const ProjectionTables& tables = engine.tables;
-  const TextureAtlas& atlas = engine.atlas;
-  ColumnBuffers& columns = engine.columns;
-  const int32_t lightingMode = engine.lighting.settings.mode;
+  const ProjectionTables& tables = render.projection;
+  const TrigTables& trig = game.trig;
+  ColumnBuffers& columns = render.columns;
+  const int32_t lightingMode = game.lighting.settings.mode;
 
   for (int32_t c = 0; c < kScreenWidth; ++c) {
     int32_t rayAngle = (tables.columnAngle[c] + view.angle) & kAngleMask;
-    int32_t dirX = tables.cosTable[rayAngle];
-    int32_t dirY = tables.sinTable[rayAngle];
-    RayHit hit = CastRay(engine.world.grid, view.x, view.y, dirX, dirY, tables.columnCos[c]);
+    int32_t dirX = trig.cosTable[rayAngle];
+    int32_t dirY = trig.sinTable[rayAngle];
+    RayHit hit = CastRay(game.world.grid, view.x, view.y, dirX, dirY, tables.columnCos[c]);
     columns.wallDepth[c] = hit.wall.depth;
 
-    EvaluateColumnLight(engine, c, hit, rayAngle, dirX, dirY);
     WallSlice slice;
     slice.texture = hit.code == kCellPortal ? atlas.portalTexture : atlas.slots[hit.code & 15];
     slice.u = hit.wall.u;
@@ -241,8 +234,8 @@ void RenderView(Engine& engine) {
     slice.side = hit.wall.side;
     slice.depth = hit.wall.depth;
     slice.lightingMode = lightingMode;
-    DrawWallColumn(engine.frame, c, slice);
-
+    slice.light = EvaluateColumnLight(game, view, hit, dirX, dirY);
+    DrawWallColumn(render.frame, c, slice);
     // The first see-through cell is only recorded here; the see-through pass draws it.
     if (hit.seeThroughFound != 0) {
       columns.seeThroughDepth[c] = hit.seeThrough.depth;
@@ -256,9 +249,9 @@ void RenderView(Engine& engine) {
     }
   }
 
-  // Billboards and see-through panes complete the view, in this order, reading engine.view and
-  // engine.columns (render/sprites, not built yet):
-  //   DrawSprites(engine, 1);       billboards at or behind each column's see-through cell
-  //   DrawSeeThroughLayer(engine);  the first see-through cell of every column, blended
-  //   DrawSprites(engine, 2);       billboards in front of it
+  // Billboards and see-through panes complete the view, in this order, reading render.view and
+  // render.columns (render/sprites, not built yet):
+  //   DrawSprites(pass 1)       billboards at or behind each column's see-through cell
+  //   DrawSeeThroughLayer       the first see-through cell of every column, blended
+  //   DrawSprites(pass 2)       billboards in front of it
 }

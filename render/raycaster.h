@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include "light/light_eval.h"
 #include "render/framebuffer.h"
+#include "render/projection.h"
+#include "world/texture_atlas.h"
 #include "world/world.h"
 
 struct ViewPose {
@@ -63,6 +66,7 @@ struct WallSlice {
   int32_t side = 0;                   // 0 x-side, 1 y-side
   int32_t depth = 1;                  // whole world units
   int32_t lightingMode = 0;           // 0 depth shading, 1 and 2 lit texels
+  LightMultipliers light;             // lit modes: the light of this slice (unity until evaluated)
 };
 
 // Draws one textured wall slice into column `column` of the frame, shading each texel. With lighting off a
@@ -70,15 +74,19 @@ struct WallSlice {
 // 700 on the slice is flat 0x111111.
 void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice);
 
-// Colour scaling by the light evaluated for the surface being drawn (lighting modes 1 and 2). This is where
-// ApplyLight of the light evaluation goes; until it is built the colour comes back unchanged.
-inline uint32_t ApplyLightHook(uint32_t colour) { return colour; }
+// What the renderer owns: the column tables, and the pose, column buffers and frame rewritten every frame.
+struct RenderState {
+  ProjectionTables projection;
+  ViewPose view;
+  ColumnBuffers columns;
+  Framebuffer frame;
+};
 
-struct Engine;
+struct GameState;
 
-// Copies the player's pose (or the cutscene camera's while a cutscene is active) into engine.view.
-void UpdateViewPose(Engine& engine);
+// The pose a frame is drawn from: the cutscene camera's while a cutscene is active, else the player's.
+ViewPose ViewPoseFor(const GameState& game);
 
-// Draws the 3D view into engine.frame; writes every pixel. Reads the world, atlas, tables, lighting and
-// cutscene camera; sets engine.view and engine.columns.
-void RenderView(Engine& engine);
+// Draws the 3D view into render.frame; writes every pixel. Reads the world, lighting, cutscene camera and trig
+// tables of game, the atlas and the column tables; sets render.view and render.columns.
+void RenderView(RenderState& render, const GameState& game, const TextureAtlas& atlas);

@@ -6,12 +6,15 @@
 
 #include "app/engine.h"
 #include "render/projection.h"
+#include "world/trig.h"
+#include "game/level_install.h"
 #include "world/world.h"
 
 inline std::unique_ptr<Engine> MakeBuiltInLevelEngine() {
   auto engine = std::make_unique<Engine>();
-  BuildProjectionTables(engine->tables);
-  BuildBuiltInLevel(*engine);
-  InitEntityStates(engine->world);
+  BuildTrigTables(engine->game.trig);
+  BuildProjectionTables(engine->render.projection, engine->game.trig);
+  BuildBuiltInLevel(engine->game);
+  InitEntityStates(engine->game.world);
   return engine;
 }

@@ -77,9 +77,9 @@ TEST_F(ClockTest, CounterGoingBackRunsNoTick) {
 
 TEST_F(ClockTest, ResetRequestDropsThePass) {
   Pass(kFrequency / 120);
-  engine->clock.clockResetRequested = 1;
+  engine->game.requests.clockResetRequested = 1;
   EXPECT_EQ(Pass(kFrequency / 10), 0);
-  EXPECT_EQ(engine->clock.clockResetRequested, 0);
+  EXPECT_EQ(engine->game.requests.clockResetRequested, 0);
   EXPECT_EQ(engine->clock.tickAccumulator, 0u);
   EXPECT_EQ(Pass(kFrequency / 60), 1);
 }
@@ -90,8 +90,8 @@ class KeyboardTest : public ::testing::Test {
     headless::Reset();
     engine = std::make_unique<Engine>();
   }
-  void Sample() { SampleKeyboard(*engine); }
-  InputState& in() { return engine->input; }
+  void Sample() { SampleKeyboard(engine->game.input, engine->game.requests); }
+  InputState& in() { return engine->game.input; }
   std::unique_ptr<Engine> engine;
 };
 
@@ -171,14 +171,14 @@ TEST_F(KeyboardTest, LosingFocusClearsEverythingAndRequestsOneReset) {
   headless::SetFocused(false);
   Sample();
   EXPECT_EQ(in().windowFocused, 0);
-  EXPECT_EQ(engine->clock.clockResetRequested, 1);
+  EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
   EXPECT_EQ(in().forward, 0);
   EXPECT_EQ(in().minimapPressed, 0);
   EXPECT_EQ(in().screenshotPressed, 0);
-  engine->clock.clockResetRequested = 0;
+  engine->game.requests.clockResetRequested = 0;
   headless::SetKeyDown(vk::kEscape, true);
   Sample();  // still unfocused: no second request, no flag
-  EXPECT_EQ(engine->clock.clockResetRequested, 0);
+  EXPECT_EQ(engine->game.requests.clockResetRequested, 0);
   EXPECT_EQ(in().pausePressed, 0);
   EXPECT_EQ(in().forward, 0);
 }
@@ -186,13 +186,13 @@ TEST_F(KeyboardTest, LosingFocusClearsEverythingAndRequestsOneReset) {
 TEST_F(KeyboardTest, KeysHeldWhileRegainingFocusDoNotAct) {
   headless::SetFocused(false);
   Sample();
-  engine->clock.clockResetRequested = 0;
+  engine->game.requests.clockResetRequested = 0;
   headless::SetKeyDown(vk::kE, true);
   headless::SetKeyDown(vk::kW, true);
   headless::SetFocused(true);
   Sample();
   EXPECT_EQ(in().windowFocused, 1);
-  EXPECT_EQ(engine->clock.clockResetRequested, 1);
+  EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
   EXPECT_EQ(in().usePressed, 0);
   EXPECT_EQ(in().forward, 1);  // held keys read normally
   Sample();

@@ -10,7 +10,7 @@
 #include "render/draw.h"
 #include "render/font.h"
 #include "render/framebuffer.h"
-#include "render/text1251.h"
+#include "world/text1251.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "render/font.h"
-#include "render/text1251.h"
+#include "world/text1251.h"
 
 namespace {
 
@@ -198,7 +198,7 @@ TEST(Text1251, CharacterWithoutWindows1251ByteIsACompileError) {
   const auto compiles = [&](const char* literal) {
     FILE* f = std::fopen(source.c_str(), "w");
     if (f == nullptr) return false;
-    std::fprintf(f, "#include \"render/text1251.h\"\nconstexpr auto kProbe = Cp1251(\"%s\");\n", literal);
+    std::fprintf(f, "#include \"world/text1251.h\"\nconstexpr auto kProbe = Cp1251(\"%s\");\n", literal);
     std::fclose(f);
     const std::string command = "c++ -std=c++20 -fsyntax-only -I'" TARSK_SOURCE_DIR "' '" + source + "' 2> /dev/null";
     return std::system(command.c_str()) == 0;

@@ -20,16 +20,16 @@ class GameTickTest : public ::testing::Test {
   }
   // One tick as the clock runs it: a reset asked for in a tick is taken by the clock before the next one.
   void Tick() {
-    GameTick(*engine);
-    engine->clock.clockResetRequested = 0;
+    GameTick(engine->game);
+    engine->game.requests.clockResetRequested = 0;
   }
   // Sets the flags one press of a digit key sets: the weapon binding (1-3) and the menu binding.
   void PressDigit(int digit) {
-    if (digit <= 3) engine->input.weaponPressed[digit - 1] = 1;
-    engine->input.menuPressed[digit - 1] = 1;
+    if (digit <= 3) engine->game.input.weaponPressed[digit - 1] = 1;
+    engine->game.input.menuPressed[digit - 1] = 1;
   }
-  GameOptions& Options() { return engine->options; }
-  PlayerState& Player() { return engine->world.player; }
+  GameOptions& Options() { return engine->game.options; }
+  PlayerState& Player() { return engine->game.world.player; }
   std::unique_ptr<Engine> engine;
 };
 
@@ -55,113 +55,113 @@ TEST_F(GameTickTest, PlayModeFirstConditionWins) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
-    engine->input.windowFocused = c.focused;
+    engine->game.input.windowFocused = c.focused;
     Options().paused = c.paused;
-    engine->transition.state = c.transition;
+    engine->game.transition.state = c.transition;
     Player().dead = c.dead;
-    engine->cutscene.active = c.active;
-    engine->cutscene.startRequested = c.requested;
-    EXPECT_EQ(SelectPlayMode(*engine), c.mode);
+    engine->game.cutscene.active = c.active;
+    engine->game.cutscene.startRequested = c.requested;
+    EXPECT_EQ(SelectPlayMode(engine->game), c.mode);
   }
 }
 
 TEST_F(GameTickTest, GameplayBlockedByEachCause) {
   Options().frozenThisTick = 0;
-  EXPECT_EQ(IsGameplayBlocked(*engine), 0);
-  int32_t* causes[] = {&Options().frozenThisTick, &Player().dead, &engine->cutscene.active,
-                       &engine->cutscene.startRequested, &engine->transition.state, &Options().paused};
+  EXPECT_EQ(IsGameplayBlocked(engine->game), 0);
+  int32_t* causes[] = {&Options().frozenThisTick, &Player().dead, &engine->game.cutscene.active,
+                       &engine->game.cutscene.startRequested, &engine->game.transition.state, &Options().paused};
   for (int32_t* cause : causes) {
     *cause = 1;
-    EXPECT_NE(IsGameplayBlocked(*engine), 0);
+    EXPECT_NE(IsGameplayBlocked(engine->game), 0);
     *cause = 0;
   }
 }
 
 TEST_F(GameTickTest, UnfocusedTickDoesNothingNotEvenEsc) {
-  engine->input.windowFocused = 0;
-  engine->input.pausePressed = 1;
-  engine->input.minimapPressed = 1;
-  engine->input.forward = 1;
-  engine->message.ticksLeft = 10;
-  GameTick(*engine);
+  engine->game.input.windowFocused = 0;
+  engine->game.input.pausePressed = 1;
+  engine->game.input.minimapPressed = 1;
+  engine->game.input.forward = 1;
+  engine->game.message.ticksLeft = 10;
+  GameTick(engine->game);
   EXPECT_EQ(Options().paused, 0);
   EXPECT_EQ(Options().minimapShown, 1);
-  EXPECT_EQ(engine->clock.clockResetRequested, 0);
+  EXPECT_EQ(engine->game.requests.clockResetRequested, 0);
   EXPECT_EQ(Player().x, 160);
-  EXPECT_EQ(engine->message.ticksLeft, 10);
+  EXPECT_EQ(engine->game.message.ticksLeft, 10);
   EXPECT_EQ(Options().frozenThisTick, 1);
-  EXPECT_FALSE(AnyKeyEdgeSet(engine->input));
+  EXPECT_FALSE(AnyKeyEdgeSet(engine->game.input));
 }
 
 TEST_F(GameTickTest, PlayingTickRunsTheWholeSequence) {
-  engine->input.forward = 1;
-  engine->message.ticksLeft = 2;
-  engine->transition.loadErrorTimer = 5;
+  engine->game.input.forward = 1;
+  engine->game.message.ticksLeft = 2;
+  engine->game.transition.loadErrorTimer = 5;
   Tick();
   EXPECT_EQ(Player().x, 163);
-  EXPECT_EQ(engine->message.ticksLeft, 1);
-  EXPECT_EQ(engine->transition.loadErrorTimer, 4);
+  EXPECT_EQ(engine->game.message.ticksLeft, 1);
+  EXPECT_EQ(engine->game.transition.loadErrorTimer, 4);
   EXPECT_EQ(Options().frozenThisTick, 0);
   Tick();
   Tick();
-  EXPECT_EQ(engine->message.ticksLeft, 0);  // stops at 0
+  EXPECT_EQ(engine->game.message.ticksLeft, 0);  // stops at 0
 }
 
 TEST_F(GameTickTest, EscTickDoesNothingElse) {
-  engine->input.pausePressed = 1;
-  engine->input.forward = 1;
-  engine->message.ticksLeft = 10;
-  GameTick(*engine);
+  engine->game.input.pausePressed = 1;
+  engine->game.input.forward = 1;
+  engine->game.message.ticksLeft = 10;
+  GameTick(engine->game);
   EXPECT_EQ(Options().paused, 1);
-  EXPECT_EQ(engine->clock.clockResetRequested, 1);
+  EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
   EXPECT_EQ(Player().x, 160);
-  EXPECT_EQ(engine->message.ticksLeft, 10);
-  EXPECT_FALSE(AnyKeyEdgeSet(engine->input));
+  EXPECT_EQ(engine->game.message.ticksLeft, 10);
+  EXPECT_FALSE(AnyKeyEdgeSet(engine->game.input));
 
   // Paused ticks: nothing moves and the message does not count down.
-  engine->clock.clockResetRequested = 0;
+  engine->game.requests.clockResetRequested = 0;
   Tick();
   Tick();
   EXPECT_EQ(Player().x, 160);
-  EXPECT_EQ(engine->message.ticksLeft, 10);
+  EXPECT_EQ(engine->game.message.ticksLeft, 10);
 
   // Esc again resumes; that tick still does nothing else, the next one walks.
-  engine->input.pausePressed = 1;
-  GameTick(*engine);
+  engine->game.input.pausePressed = 1;
+  GameTick(engine->game);
   EXPECT_EQ(Options().paused, 0);
-  EXPECT_EQ(engine->clock.clockResetRequested, 1);
+  EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
   EXPECT_EQ(Player().x, 160);
-  engine->clock.clockResetRequested = 0;
+  engine->game.requests.clockResetRequested = 0;
   Tick();
   EXPECT_EQ(Player().x, 163);
-  EXPECT_EQ(engine->message.ticksLeft, 9);
+  EXPECT_EQ(engine->game.message.ticksLeft, 9);
 }
 
 TEST_F(GameTickTest, EscAndAMenuKeyInOneTick) {
   struct Case {
     int digit;
-    int32_t paused, weaponsEnabled, currentWeapon, debugHud, running;
+    int32_t paused, weaponsEnabled, currentWeapon, debugHud, quitRequested;
   };
   const Case cases[] = {
-      {1, 0, 1, 1, 0, 1},   // opened and resumed at once
-      {2, 1, 0, -1, 0, 1},  // weapons off
-      {3, 1, 1, 1, 1, 1},   // debug lines on
-      {5, 1, 1, 1, 0, 0},   // quit
+      {1, 0, 1, 1, 0, 0},   // opened and resumed at once
+      {2, 1, 0, -1, 0, 0},  // weapons off
+      {3, 1, 1, 1, 1, 0},   // debug lines on
+      {5, 1, 1, 1, 0, 1},   // quit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.digit);
     SetUp();
-    engine->input.pausePressed = 1;
+    engine->game.input.pausePressed = 1;
     PressDigit(c.digit);
-    GameTick(*engine);
+    GameTick(engine->game);
     EXPECT_EQ(Options().paused, c.paused);
     EXPECT_EQ(Options().weaponsEnabled, c.weaponsEnabled);
     EXPECT_EQ(Options().showWeapons, c.weaponsEnabled);
     EXPECT_EQ(Options().crosshairShown, c.weaponsEnabled);
     EXPECT_EQ(Player().currentWeapon, c.currentWeapon);  // the weapon keys are not read while paused
     EXPECT_EQ(Options().debugHud, c.debugHud);
-    EXPECT_EQ(engine->shell.running, c.running);
-    EXPECT_EQ(engine->clock.clockResetRequested, 1);
+    EXPECT_EQ(engine->game.requests.quitRequested, c.quitRequested);
+    EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
   }
 }
 
@@ -170,17 +170,17 @@ TEST_F(GameTickTest, EveryPressedMenuItemActsInOrder) {
   PressDigit(2);
   PressDigit(3);
   PressDigit(5);
-  GameTick(*engine);
+  GameTick(engine->game);
   EXPECT_EQ(Options().weaponsEnabled, 0);
   EXPECT_EQ(Options().debugHud, 1);
-  EXPECT_EQ(engine->shell.running, 0);
+  EXPECT_EQ(engine->game.requests.quitRequested, 1);
   EXPECT_EQ(Options().paused, 1);
-  EXPECT_EQ(engine->clock.clockResetRequested, 0);  // only Esc and resume ask for a clock reset
+  EXPECT_EQ(engine->game.requests.clockResetRequested, 0);  // only Esc and resume ask for a clock reset
 }
 
 TEST_F(GameTickTest, WhilePausedOnlyTheMenuActs) {
   Options().paused = 1;
-  InputState& in = engine->input;
+  InputState& in = engine->game.input;
   in.minimapPressed = 1;
   in.debugHudPressed = 1;
   in.flashlightPressed = 1;
@@ -189,8 +189,8 @@ TEST_F(GameTickTest, WhilePausedOnlyTheMenuActs) {
   Tick();
   EXPECT_EQ(Options().minimapShown, 1);
   EXPECT_EQ(Options().debugHud, 0);
-  EXPECT_EQ(engine->lighting.settings.flashlightOn, 1);
-  EXPECT_EQ(engine->lighting.settings.mode, 0);
+  EXPECT_EQ(engine->game.lighting.settings.flashlightOn, 1);
+  EXPECT_EQ(engine->game.lighting.settings.mode, 0);
 
   PressDigit(3);  // item 3 toggles the debug lines; the shotgun is not selected
   Tick();
@@ -201,15 +201,15 @@ TEST_F(GameTickTest, WhilePausedOnlyTheMenuActs) {
 
 TEST_F(GameTickTest, EscClosingTheMenuLetsTheOtherKeysAct) {
   Options().paused = 1;
-  engine->input.pausePressed = 1;
-  engine->input.minimapPressed = 1;
-  engine->input.flashlightPressed = 1;
+  engine->game.input.pausePressed = 1;
+  engine->game.input.minimapPressed = 1;
+  engine->game.input.flashlightPressed = 1;
   PressDigit(3);
-  engine->input.forward = 1;
-  GameTick(*engine);
+  engine->game.input.forward = 1;
+  GameTick(engine->game);
   EXPECT_EQ(Options().paused, 0);
   EXPECT_EQ(Options().minimapShown, 0);
-  EXPECT_EQ(engine->lighting.settings.flashlightOn, 0);
+  EXPECT_EQ(engine->game.lighting.settings.flashlightOn, 0);
   EXPECT_EQ(Player().currentWeapon, 2);
   EXPECT_EQ(Options().debugHud, 0);  // the menu item is not read once unpaused
   EXPECT_EQ(Player().x, 160);        // the clock reset still ends the tick
@@ -230,10 +230,10 @@ TEST_F(GameTickTest, OptionKeysByPlayMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    engine->transition.state = c.transition;
+    engine->game.transition.state = c.transition;
     Player().dead = c.dead;
-    engine->cutscene.active = c.active;
-    InputState& in = engine->input;
+    engine->game.cutscene.active = c.active;
+    InputState& in = engine->game.input;
     in.minimapPressed = 1;
     in.debugHudPressed = 1;
     in.flashlightPressed = 1;
@@ -242,8 +242,8 @@ TEST_F(GameTickTest, OptionKeysByPlayMode) {
     Tick();
     EXPECT_EQ(Options().minimapShown, 0);
     EXPECT_EQ(Options().debugHud, 1);
-    EXPECT_EQ(engine->lighting.settings.flashlightOn, c.playing ? 0 : 1);
-    EXPECT_EQ(engine->lighting.settings.mode, c.playing ? 1 : 0);
+    EXPECT_EQ(engine->game.lighting.settings.flashlightOn, c.playing ? 0 : 1);
+    EXPECT_EQ(engine->game.lighting.settings.mode, c.playing ? 1 : 0);
     EXPECT_EQ(Player().currentWeapon, c.playing ? 2 : 1);
     EXPECT_FALSE(AnyKeyEdgeSet(in));
   }
@@ -252,22 +252,22 @@ TEST_F(GameTickTest, OptionKeysByPlayMode) {
 TEST_F(GameTickTest, LightingModeCycles) {
   const int32_t expected[] = {1, 2, 0, 1};
   for (int32_t mode : expected) {
-    engine->input.lightingModePressed = 1;
+    engine->game.input.lightingModePressed = 1;
     Tick();
-    EXPECT_EQ(engine->lighting.settings.mode, mode);
+    EXPECT_EQ(engine->game.lighting.settings.mode, mode);
   }
 }
 
 TEST_F(GameTickTest, WeaponKeysLaterOneWins) {
-  engine->input.weaponPressed[0] = 1;
-  engine->input.weaponPressed[1] = 1;
+  engine->game.input.weaponPressed[0] = 1;
+  engine->game.input.weaponPressed[1] = 1;
   Tick();
   EXPECT_EQ(Player().currentWeapon, 1);
-  engine->input.weaponPressed[0] = 1;
-  engine->input.weaponPressed[2] = 1;
+  engine->game.input.weaponPressed[0] = 1;
+  engine->game.input.weaponPressed[2] = 1;
   Tick();
   EXPECT_EQ(Player().currentWeapon, 2);
-  engine->input.weaponPressed[0] = 1;
+  engine->game.input.weaponPressed[0] = 1;
   Tick();
   EXPECT_EQ(Player().currentWeapon, 0);
 }
@@ -282,7 +282,7 @@ TEST_F(GameTickTest, WeaponsOffInTheMenu) {
   EXPECT_EQ(Options().crosshairShown, 0);
   EXPECT_EQ(Player().currentWeapon, -1);
 
-  engine->input.pausePressed = 1;  // back to play: the weapon keys do nothing now
+  engine->game.input.pausePressed = 1;  // back to play: the weapon keys do nothing now
   Tick();
   for (int digit = 1; digit <= 3; ++digit) {
     PressDigit(digit);
@@ -290,7 +290,7 @@ TEST_F(GameTickTest, WeaponsOffInTheMenu) {
     EXPECT_EQ(Player().currentWeapon, -1);
   }
 
-  engine->input.pausePressed = 1;  // on again: the pistol
+  engine->game.input.pausePressed = 1;  // on again: the pistol
   PressDigit(2);
   Tick();
   EXPECT_EQ(Options().weaponsEnabled, 1);
@@ -316,36 +316,36 @@ TEST_F(GameTickTest, WhatCountsDownInEachMode) {
     SCOPED_TRACE(c.name);
     SetUp();
     Options().paused = c.paused;
-    engine->transition.state = c.transition;
+    engine->game.transition.state = c.transition;
     Player().dead = c.dead;
-    engine->cutscene.active = c.active;
-    engine->message.ticksLeft = 10;
-    engine->transition.loadErrorTimer = 10;
-    engine->input.forward = 1;
+    engine->game.cutscene.active = c.active;
+    engine->game.message.ticksLeft = 10;
+    engine->game.transition.loadErrorTimer = 10;
+    engine->game.input.forward = 1;
     Tick();
-    EXPECT_EQ(engine->message.ticksLeft, c.messageAfter);
-    EXPECT_EQ(engine->transition.loadErrorTimer, c.loadErrorAfter);
+    EXPECT_EQ(engine->game.message.ticksLeft, c.messageAfter);
+    EXPECT_EQ(engine->game.transition.loadErrorTimer, c.loadErrorAfter);
     EXPECT_EQ(Player().x, c.messageAfter == 9 ? 163 : 160);
     EXPECT_EQ(Options().frozenThisTick, c.messageAfter == 9 ? 0 : 1);
   }
 }
 
 TEST_F(GameTickTest, AutostartRequestWithoutScriptEventsLetsPlayGoOn) {
-  ASSERT_EQ(engine->script.eventCount, 0);
-  engine->world.portals.records[0] = PortalRecord{};  // a portal elsewhere, so that the walk-in check shows
-  engine->world.portals.records[0].cellX = 20;
-  engine->world.portals.records[0].cellY = 20;
-  engine->world.portals.portalCount = 1;
-  engine->cutscene.startRequested = 1;
-  engine->input.forward = 1;
-  engine->message.ticksLeft = 5;
+  ASSERT_EQ(engine->game.script.eventCount, 0);
+  engine->game.world.portals.records[0] = PortalRecord{};  // a portal elsewhere, so that the walk-in check shows
+  engine->game.world.portals.records[0].cellX = 20;
+  engine->game.world.portals.records[0].cellY = 20;
+  engine->game.world.portals.portalCount = 1;
+  engine->game.cutscene.startRequested = 1;
+  engine->game.input.forward = 1;
+  engine->game.message.ticksLeft = 5;
   Tick();
-  EXPECT_EQ(engine->cutscene.startRequested, 0);  // the request is taken even though nothing starts
-  EXPECT_EQ(engine->cutscene.active, 0);
+  EXPECT_EQ(engine->game.cutscene.startRequested, 0);  // the request is taken even though nothing starts
+  EXPECT_EQ(engine->game.cutscene.active, 0);
   EXPECT_EQ(Player().x, 163);
-  EXPECT_EQ(engine->portalTrigger.lastTriggerCell, 2 * 32 + 2);  // the walk-in check ran
-  EXPECT_EQ(engine->message.ticksLeft, 4);                       // and the rest of the play sequence
-  EXPECT_EQ(SelectPlayMode(*engine), kModePlaying);
+  EXPECT_EQ(engine->game.portalTrigger.lastTriggerCell, 2 * 32 + 2);  // the walk-in check ran
+  EXPECT_EQ(engine->game.message.ticksLeft, 4);                       // and the rest of the play sequence
+  EXPECT_EQ(SelectPlayMode(engine->game), kModePlaying);
 }
 
 TEST_F(GameTickTest, RestartKeepsWeaponAndOptions) {
@@ -368,17 +368,17 @@ TEST_F(GameTickTest, RestartKeepsWeaponAndOptions) {
     Options().minimapShown = 0;
     Options().paused = c.paused;
     Player().dead = c.dead;
-    engine->message.ticksLeft = 30;
-    engine->input.restartPressed = c.restartKey ? 1 : 0;
+    engine->game.message.ticksLeft = 30;
+    engine->game.input.restartPressed = c.restartKey ? 1 : 0;
     if (c.menuItem) PressDigit(4);
-    GameTick(*engine);
+    GameTick(engine->game);
     EXPECT_EQ(Player().x, 160);
     EXPECT_EQ(Player().dead, 0);
     EXPECT_EQ(Player().score, 0);
     EXPECT_EQ(Options().paused, 0);
-    EXPECT_EQ(engine->message.ticksLeft, 0);
+    EXPECT_EQ(engine->game.message.ticksLeft, 0);
     EXPECT_EQ(Options().frozenThisTick, 1);
-    EXPECT_EQ(engine->clock.clockResetRequested, 1);
+    EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
     EXPECT_EQ(Player().currentWeapon, 2);
     EXPECT_EQ(Options().debugHud, 1);
     EXPECT_EQ(Options().minimapShown, 0);
@@ -387,57 +387,57 @@ TEST_F(GameTickTest, RestartKeepsWeaponAndOptions) {
 
 TEST_F(GameTickTest, FailedRestartChangesNothing) {
   const char missing[] = "no-such-folder/no-such-level.dat";
-  for (size_t i = 0; i < sizeof missing; ++i) engine->world.currentLevel.path[i] = missing[i];
+  for (size_t i = 0; i < sizeof missing; ++i) engine->game.world.currentLevel.path[i] = missing[i];
 
   Player().dead = 1;
-  engine->input.restartPressed = 1;
+  engine->game.input.restartPressed = 1;
   Tick();
   EXPECT_EQ(Player().dead, 1);
-  EXPECT_EQ(SelectPlayMode(*engine), kModeDead);
+  EXPECT_EQ(SelectPlayMode(engine->game), kModeDead);
 
   Options().paused = 1;
   PressDigit(4);
-  GameTick(*engine);
+  GameTick(engine->game);
   EXPECT_EQ(Options().paused, 1);
-  EXPECT_EQ(engine->clock.clockResetRequested, 0);
+  EXPECT_EQ(engine->game.requests.clockResetRequested, 0);
 }
 
 TEST_F(GameTickTest, UsingAPortalEndsTheTickBeforeMovement) {
   // A portal on the cell 60 units ahead of the player (cell 3, 2) to a level that cannot be loaded.
-  PortalRecord& portal = engine->world.portals.records[0];
+  PortalRecord& portal = engine->game.world.portals.records[0];
   portal = PortalRecord{};
   portal.cellX = 3;
   portal.cellY = 2;
   const char name[] = "missing.dat";
   for (size_t i = 0; i < sizeof name; ++i) portal.fileName[i] = name[i];
-  engine->world.portals.portalCount = 1;
-  engine->message.ticksLeft = 5;
+  engine->game.world.portals.portalCount = 1;
+  engine->game.message.ticksLeft = 5;
 
-  engine->input.usePressed = 1;
-  engine->input.forward = 1;
+  engine->game.input.usePressed = 1;
+  engine->game.input.forward = 1;
   Tick();
-  EXPECT_EQ(engine->transition.loadErrorTimer, 180);
+  EXPECT_EQ(engine->game.transition.loadErrorTimer, 180);
   EXPECT_EQ(Player().x, 160);                           // no movement in that tick
-  EXPECT_EQ(engine->portalTrigger.lastTriggerCell, -1);  // and no walk-in check
-  EXPECT_EQ(engine->message.ticksLeft, 5);
+  EXPECT_EQ(engine->game.portalTrigger.lastTriggerCell, -1);  // and no walk-in check
+  EXPECT_EQ(engine->game.message.ticksLeft, 5);
 
   // The next tick plays on: the walk-in check runs, whether or not the player moves.
-  engine->input.forward = 0;
+  engine->game.input.forward = 0;
   Tick();
-  EXPECT_EQ(engine->portalTrigger.lastTriggerCell, 2 * 32 + 2);
-  EXPECT_EQ(engine->transition.loadErrorTimer, 179);
-  EXPECT_EQ(engine->message.ticksLeft, 4);
+  EXPECT_EQ(engine->game.portalTrigger.lastTriggerCell, 2 * 32 + 2);
+  EXPECT_EQ(engine->game.transition.loadErrorTimer, 179);
+  EXPECT_EQ(engine->game.message.ticksLeft, 4);
 
   // With a fade the portal starts a transition; the following ticks are transition ticks.
   portal.fade = 1;
-  engine->input.usePressed = 1;
+  engine->game.input.usePressed = 1;
   Tick();
-  EXPECT_EQ(engine->transition.state, kTransitionFadingOut);
-  EXPECT_EQ(engine->transition.fadeLevel, 1);
-  EXPECT_EQ(SelectPlayMode(*engine), kModeTransition);
+  EXPECT_EQ(engine->game.transition.state, kTransitionFadingOut);
+  EXPECT_EQ(engine->game.transition.fadeLevel, 1);
+  EXPECT_EQ(SelectPlayMode(engine->game), kModeTransition);
   Tick();
-  EXPECT_EQ(engine->transition.fadeLevel, 2);
-  EXPECT_EQ(engine->transition.loadErrorTimer, 178);  // counts only in play
+  EXPECT_EQ(engine->game.transition.fadeLevel, 2);
+  EXPECT_EQ(engine->game.transition.loadErrorTimer, 178);  // counts only in play
 }
 
 // Through the headless platform: the keys go down, SampleKeyboard sees the presses, the tick acts on them.
@@ -449,8 +449,8 @@ class GameTickKeyboardTest : public GameTickTest {
   }
   void TearDown() override { headless::Reset(); }
   void Pass() {
-    SampleKeyboard(*engine);
-    GameTick(*engine);
+    SampleKeyboard(engine->game.input, engine->game.requests);
+    GameTick(engine->game);
   }
 };
 

@@ -10,9 +10,11 @@
 
 #include "app/engine.h"
 #include "render/projection.h"
+#include "world/trig.h"
 #include "render/raycaster.h"
 #include "tools/common/png_io.h"
 #include "world/texture_atlas.h"
+#include "game/level_install.h"
 #include "world/world.h"
 
 namespace {
@@ -58,11 +60,12 @@ void CompareWithGolden(const Framebuffer& frame, const char* name) {
 
 TEST(GoldenFrame, BuiltInLevelStartView) {
   auto engine = std::make_unique<Engine>();
-  BuildProjectionTables(engine->tables);
+  BuildTrigTables(engine->game.trig);
+  BuildProjectionTables(engine->render.projection, engine->game.trig);
   GenerateTextures(engine->atlas);
-  BuildBuiltInLevel(*engine);
-  RenderView(*engine);
-  CompareWithGolden(engine->frame, "builtin_start.png");
+  BuildBuiltInLevel(engine->game);
+  RenderView(engine->render, engine->game, engine->atlas);
+  CompareWithGolden(engine->render.frame, "builtin_start.png");
 }
 
 }  // namespace

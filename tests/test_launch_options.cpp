@@ -18,16 +18,16 @@ constexpr int32_t kUntouchedHud = 5;
 
 // Marks the preset fields and debugHud, so a test sees whether a preset (and which) was applied.
 void MarkOptions(Engine& e) {
-  e.options.weaponsEnabled = 7;
-  e.options.showWeapons = 7;
-  e.options.crosshairShown = 7;
-  e.options.debugHud = kUntouchedHud;
-  e.world.player.currentWeapon = 2;
+  e.game.options.weaponsEnabled = 7;
+  e.game.options.showWeapons = 7;
+  e.game.options.crosshairShown = 7;
+  e.game.options.debugHud = kUntouchedHud;
+  e.game.world.player.currentWeapon = 2;
 }
 
 Weapons WeaponsOf(const Engine& e) {
-  const GameOptions& o = e.options;
-  const int32_t weapon = e.world.player.currentWeapon;
+  const GameOptions& o = e.game.options;
+  const int32_t weapon = e.game.world.player.currentWeapon;
   if (o.weaponsEnabled == 0 && o.showWeapons == 0 && o.crosshairShown == 0 && weapon == -1) return Weapons::kOff;
   if (o.weaponsEnabled == 1 && o.showWeapons == 1 && o.crosshairShown == 1 && weapon == 1) return Weapons::kOn;
   EXPECT_EQ(o.weaponsEnabled, 7) << "a preset was applied only in part";
@@ -107,7 +107,7 @@ TEST(ParseCommandLine, FirstArgumentAndOptionWords) {
     ParseCommandLine(*e);
     EXPECT_EQ(std::string(e->levelPathArgument), c.path) << c.line;
     EXPECT_EQ(WeaponsOf(*e), c.weapons) << c.line;
-    EXPECT_EQ(e->options.debugHud, c.debugHud) << c.line;
+    EXPECT_EQ(e->game.options.debugHud, c.debugHud) << c.line;
   }
   headless::Reset();
 }
@@ -160,7 +160,7 @@ TEST_F(ProjectFile, KeysAnywhereInAnyCase) {
     MarkOptions(*e);
     ReadProjectFile(*e);
     EXPECT_EQ(WeaponsOf(*e), c.weapons) << c.content.substr(0, 40);
-    EXPECT_EQ(e->options.debugHud, kUntouchedHud);
+    EXPECT_EQ(e->game.options.debugHud, kUntouchedHud);
   }
 }
 

@@ -16,7 +16,7 @@
 #include "platform/platform.h"
 #include "tests/level_builder.h"
 #include "tests/temp_workdir.h"
-#include "world/level_file.h"
+#include "game/level_file.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ namespace {
 std::vector<uint8_t> LiveState(const Engine& engine) {
   static_assert(std::is_standard_layout_v<Engine>);
   const auto* bytes = reinterpret_cast<const uint8_t*>(&engine);
-  const size_t at = offsetof(Engine, levelStaging);
+  const size_t at = offsetof(Engine, game) + offsetof(GameState, levelStaging);
   std::vector<uint8_t> out(bytes, bytes + at);
   out.insert(out.end(), bytes + at + sizeof(LevelStaging), bytes + sizeof(Engine));
   return out;
@@ -47,7 +47,7 @@ class LevelLoad : public ::testing::Test {
   void Write(const std::string& name, const LevelBuilder& b) { ASSERT_TRUE(b.WriteTo("assets/" + name)); }
 
   int32_t Load(const char* path, int32_t x = -1, int32_t y = -1, int32_t angle = 0, LevelLoadError* error = nullptr) {
-    return LoadLevel(*engine_, path, x, y, angle, error);
+    return LoadLevel(engine_->game, path, x, y, angle, error);
   }
 
   TempWorkDir dir_;
@@ -169,96 +169,96 @@ TEST_F(LevelLoad, Version5InstallsEveryBlockExactly) {
 
   // State that the install must replace, and state it must leave alone.
   Engine& e = *engine_;
-  e.world.player.health = 37;
-  e.world.player.ammo = 12;
-  e.world.player.score = 5;
-  e.world.player.keys = 2;
-  e.world.player.currentWeapon = 2;
-  e.world.entityStates.kind[0] = 5;
-  e.world.entities.records[10].sprite = 9;
-  e.world.portals.records[5].cellX = 17;
-  e.script.events[50].opcode = 7;
-  e.script.texts[20][0] = 'z';
-  e.cutscene.active = 1;
-  e.transition.state = 1;
-  e.transition.fadeLevel = 5;
-  e.transition.loadErrorTimer = 100;
-  e.movement.moveRemainderX = 123;
-  e.movement.moveRemainderY = -9;
-  e.lighting.settings.mode = 1;
-  e.lighting.lights[14].flags = 1;
-  e.lighting.lights[15].intensity = 99;
-  e.lighting.lightAnimCounter = 99;
+  e.game.world.player.health = 37;
+  e.game.world.player.ammo = 12;
+  e.game.world.player.score = 5;
+  e.game.world.player.keys = 2;
+  e.game.world.player.currentWeapon = 2;
+  e.game.world.entityStates.kind[0] = 5;
+  e.game.world.entities.records[10].sprite = 9;
+  e.game.world.portals.records[5].cellX = 17;
+  e.game.script.events[50].opcode = 7;
+  e.game.script.texts[20][0] = 'z';
+  e.game.cutscene.active = 1;
+  e.game.transition.state = 1;
+  e.game.transition.fadeLevel = 5;
+  e.game.transition.loadErrorTimer = 100;
+  e.game.movement.moveRemainderX = 123;
+  e.game.movement.moveRemainderY = -9;
+  e.game.lighting.settings.mode = 1;
+  e.game.lighting.lights[14].flags = 1;
+  e.game.lighting.lights[15].intensity = 99;
+  e.game.lighting.lightAnimCounter = 99;
   platform::PlayWave("old.wav", true);
   const uint32_t stopsBefore = headless::Sounds().stopCount;
 
   ASSERT_EQ(Load("base.dat"), 1);
 
-  EXPECT_EQ(std::memcmp(e.world.grid.cells, b.grid, 1024), 0);
-  ASSERT_EQ(e.world.entities.entityCount, 4);
+  EXPECT_EQ(std::memcmp(e.game.world.grid.cells, b.grid, 1024), 0);
+  ASSERT_EQ(e.game.world.entities.entityCount, 4);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(std::memcmp(&e.world.entities.records[i], &b.entities[i], sizeof(EntityRecord)), 0) << i;
+    EXPECT_EQ(std::memcmp(&e.game.world.entities.records[i], &b.entities[i], sizeof(EntityRecord)), 0) << i;
   }
-  EXPECT_EQ(e.world.entities.records[10].sprite, 9u) << "slots beyond the count are left alone";
-  ASSERT_EQ(e.world.portals.portalCount, 2);
+  EXPECT_EQ(e.game.world.entities.records[10].sprite, 9u) << "slots beyond the count are left alone";
+  ASSERT_EQ(e.game.world.portals.portalCount, 2);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(std::memcmp(&e.world.portals.records[i], &b.portals[i], sizeof(PortalRecord)), 0) << i;
+    EXPECT_EQ(std::memcmp(&e.game.world.portals.records[i], &b.portals[i], sizeof(PortalRecord)), 0) << i;
   }
-  EXPECT_EQ(e.world.portals.records[5].cellX, 17);
+  EXPECT_EQ(e.game.world.portals.records[5].cellX, 17);
 
-  ASSERT_EQ(e.script.eventCount, 10);
+  ASSERT_EQ(e.game.script.eventCount, 10);
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(std::memcmp(&e.script.events[i], &b.events[i], sizeof(ScriptEvent)), 0) << i;
+    EXPECT_EQ(std::memcmp(&e.game.script.events[i], &b.events[i], sizeof(ScriptEvent)), 0) << i;
   }
-  EXPECT_EQ(e.script.events[50].opcode, 7);
-  ASSERT_EQ(e.script.textCount, 2);
-  EXPECT_EQ(std::memcmp(e.script.texts[0], b.texts[0].data(), 96), 0);
-  EXPECT_EQ(std::memcmp(e.script.texts[1], b.texts[1].data(), 96), 0);
-  EXPECT_EQ(e.script.texts[20][0], 'z');
-  EXPECT_EQ(e.script.scriptFlags, 1u);
-  EXPECT_EQ(e.cutscene.startRequested, 1);
-  EXPECT_EQ(e.cutscene.active, 0);
+  EXPECT_EQ(e.game.script.events[50].opcode, 7);
+  ASSERT_EQ(e.game.script.textCount, 2);
+  EXPECT_EQ(std::memcmp(e.game.script.texts[0], b.texts[0].data(), 96), 0);
+  EXPECT_EQ(std::memcmp(e.game.script.texts[1], b.texts[1].data(), 96), 0);
+  EXPECT_EQ(e.game.script.texts[20][0], 'z');
+  EXPECT_EQ(e.game.script.scriptFlags, 1u);
+  EXPECT_EQ(e.game.cutscene.startRequested, 1);
+  EXPECT_EQ(e.game.cutscene.active, 0);
   EXPECT_EQ(headless::Sounds().stopCount, stopsBefore + 1);
   EXPECT_FALSE(headless::Sounds().playing);
 
-  EXPECT_EQ(e.world.ceilingColour, 0x102030u);
-  EXPECT_EQ(e.world.floorColour, 0x405060u);
-  EXPECT_EQ(e.portalTrigger.lastTriggerCell, 3 * 32 + 2);
-  EXPECT_EQ(e.world.player.x, 160);
-  EXPECT_EQ(e.world.player.y, 224);
-  EXPECT_EQ(e.world.player.angle, 64);
-  EXPECT_STREQ(e.world.currentLevel.path, "assets\\base.dat");
-  EXPECT_EQ(e.world.currentLevel.startCellX, 2);
-  EXPECT_EQ(e.world.currentLevel.startCellY, 3);
-  EXPECT_EQ(e.world.currentLevel.startAngle, 64);
-  EXPECT_EQ(e.movement.moveRemainderX, 0);
-  EXPECT_EQ(e.movement.moveRemainderY, 0);
-  EXPECT_EQ(e.transition.loadErrorTimer, 0);
+  EXPECT_EQ(e.game.world.ceilingColour, 0x102030u);
+  EXPECT_EQ(e.game.world.floorColour, 0x405060u);
+  EXPECT_EQ(e.game.portalTrigger.lastTriggerCell, 3 * 32 + 2);
+  EXPECT_EQ(e.game.world.player.x, 160);
+  EXPECT_EQ(e.game.world.player.y, 224);
+  EXPECT_EQ(e.game.world.player.angle, 64);
+  EXPECT_STREQ(e.game.world.currentLevel.path, "assets\\base.dat");
+  EXPECT_EQ(e.game.world.currentLevel.startCellX, 2);
+  EXPECT_EQ(e.game.world.currentLevel.startCellY, 3);
+  EXPECT_EQ(e.game.world.currentLevel.startAngle, 64);
+  EXPECT_EQ(e.game.movement.moveRemainderX, 0);
+  EXPECT_EQ(e.game.movement.moveRemainderY, 0);
+  EXPECT_EQ(e.game.transition.loadErrorTimer, 0);
 
-  const LightingSettings& ls = e.lighting.settings;
+  const LightingSettings& ls = e.game.lighting.settings;
   EXPECT_EQ(ls.mode, 2);
   EXPECT_EQ(ls.ambient, 30);
   EXPECT_EQ(ls.flashlightOn, 0);
   EXPECT_EQ(ls.flashlightRange, 500);
   EXPECT_EQ(ls.flashlightIntensity, 200);
   EXPECT_EQ(ls.flashlightCone, 30);
-  EXPECT_EQ(e.lighting.lightAnimCounter, 0u);
+  EXPECT_EQ(e.game.lighting.lightAnimCounter, 0u);
   const LightSource zero{};
-  EXPECT_EQ(std::memcmp(&e.lighting.lights[0], &zero, sizeof zero), 0);
-  EXPECT_EQ(std::memcmp(&e.lighting.lights[1], &b.lights[0], sizeof zero), 0);
-  EXPECT_EQ(std::memcmp(&e.lighting.lights[2], &b.lights[1], sizeof zero), 0);
-  for (int slot = 3; slot < 16; ++slot) EXPECT_EQ(std::memcmp(&e.lighting.lights[slot], &zero, sizeof zero), 0) << slot;
-  EXPECT_EQ(std::memcmp(e.lighting.lightmap, b.lightmap.data(), 4096), 0);
+  EXPECT_EQ(std::memcmp(&e.game.lighting.lights[0], &zero, sizeof zero), 0);
+  EXPECT_EQ(std::memcmp(&e.game.lighting.lights[1], &b.lights[0], sizeof zero), 0);
+  EXPECT_EQ(std::memcmp(&e.game.lighting.lights[2], &b.lights[1], sizeof zero), 0);
+  for (int slot = 3; slot < 16; ++slot) EXPECT_EQ(std::memcmp(&e.game.lighting.lights[slot], &zero, sizeof zero), 0) << slot;
+  EXPECT_EQ(std::memcmp(e.game.lighting.lightmap, b.lightmap.data(), 4096), 0);
 
   // Not the loader's: stats, weapon, entity states, the transition under way.
-  EXPECT_EQ(e.world.player.health, 37);
-  EXPECT_EQ(e.world.player.ammo, 12);
-  EXPECT_EQ(e.world.player.score, 5);
-  EXPECT_EQ(e.world.player.keys, 2);
-  EXPECT_EQ(e.world.player.currentWeapon, 2);
-  EXPECT_EQ(e.world.entityStates.kind[0], 5);
-  EXPECT_EQ(e.transition.state, 1);
-  EXPECT_EQ(e.transition.fadeLevel, 5);
+  EXPECT_EQ(e.game.world.player.health, 37);
+  EXPECT_EQ(e.game.world.player.ammo, 12);
+  EXPECT_EQ(e.game.world.player.score, 5);
+  EXPECT_EQ(e.game.world.player.keys, 2);
+  EXPECT_EQ(e.game.world.player.currentWeapon, 2);
+  EXPECT_EQ(e.game.world.entityStates.kind[0], 5);
+  EXPECT_EQ(e.game.transition.state, 1);
+  EXPECT_EQ(e.game.transition.fadeLevel, 5);
 }
 
 TEST_F(LevelLoad, Version4WithoutLightingInstallsTheResetLighting) {
@@ -267,16 +267,16 @@ TEST_F(LevelLoad, Version4WithoutLightingInstallsTheResetLighting) {
   b.lightCount = 5;  // not a version-4 field
   b.reserved = 9;
   Write("v4.dat", b);
-  engine_->lighting.settings.mode = 2;
-  engine_->lighting.lights[3].flags = 1;
-  engine_->lighting.lightmap[7] = 0x123456;
+  engine_->game.lighting.settings.mode = 2;
+  engine_->game.lighting.lights[3].flags = 1;
+  engine_->game.lighting.lightmap[7] = 0x123456;
   ASSERT_EQ(Load("v4.dat"), 1);
 
   LightingState reset;
   ResetLighting(reset);
-  EXPECT_EQ(std::memcmp(&engine_->lighting, &reset, sizeof reset), 0);
-  EXPECT_EQ(engine_->script.eventCount, 10);
-  EXPECT_EQ(engine_->cutscene.startRequested, 1);
+  EXPECT_EQ(std::memcmp(&engine_->game.lighting, &reset, sizeof reset), 0);
+  EXPECT_EQ(engine_->game.script.eventCount, 10);
+  EXPECT_EQ(engine_->game.cutscene.startRequested, 1);
 }
 
 TEST_F(LevelLoad, Version1PositionsAre16Point16AndLaterBlocksAreIgnored) {
@@ -291,18 +291,18 @@ TEST_F(LevelLoad, Version1PositionsAre16Point16AndLaterBlocksAreIgnored) {
   b.lightCount = 14;
   b.reserved = 1;
   Write("v1.dat", b);
-  engine_->script.eventCount = 7;
-  engine_->world.portals.portalCount = 4;
+  engine_->game.script.eventCount = 7;
+  engine_->game.world.portals.portalCount = 4;
   ASSERT_EQ(Load("v1.dat"), 1);
-  EXPECT_EQ(engine_->world.entities.records[0].x, 160);
-  EXPECT_EQ(engine_->world.entities.records[0].y, 1);
-  EXPECT_EQ(engine_->world.entities.records[1].x, 2047);
-  EXPECT_EQ(engine_->world.portals.portalCount, 0);
-  EXPECT_EQ(engine_->script.eventCount, 0);
-  EXPECT_EQ(engine_->script.textCount, 0);
-  EXPECT_EQ(engine_->script.scriptFlags, 0u);
-  EXPECT_EQ(engine_->cutscene.startRequested, 0);
-  EXPECT_EQ(engine_->lighting.lightmap[500], kDefaultLightmapColour);
+  EXPECT_EQ(engine_->game.world.entities.records[0].x, 160);
+  EXPECT_EQ(engine_->game.world.entities.records[0].y, 1);
+  EXPECT_EQ(engine_->game.world.entities.records[1].x, 2047);
+  EXPECT_EQ(engine_->game.world.portals.portalCount, 0);
+  EXPECT_EQ(engine_->game.script.eventCount, 0);
+  EXPECT_EQ(engine_->game.script.textCount, 0);
+  EXPECT_EQ(engine_->game.script.scriptFlags, 0u);
+  EXPECT_EQ(engine_->game.cutscene.startRequested, 0);
+  EXPECT_EQ(engine_->game.lighting.lightmap[500], kDefaultLightmapColour);
 
   // The same bytes in a version-2 file are whole world units: 10,518,528 is off the grid.
   b.version = 2;
@@ -331,9 +331,9 @@ TEST_F(LevelLoad, Version3LoadsExactlyAsVersion2AndIgnoresTheScriptFields) {
   b.reserved = 3;
   Write("same.dat", b);
   ASSERT_EQ(Load("same.dat"), 1);
-  EXPECT_EQ(engine_->world.portals.portalCount, 2);
-  EXPECT_EQ(engine_->script.eventCount, 0);
-  EXPECT_EQ(engine_->cutscene.startRequested, 0);
+  EXPECT_EQ(engine_->game.world.portals.portalCount, 2);
+  EXPECT_EQ(engine_->game.script.eventCount, 0);
+  EXPECT_EQ(engine_->game.cutscene.startRequested, 0);
   const std::vector<uint8_t> asVersion2 = LiveState(*engine_);
 
   b.version = 3;
@@ -399,25 +399,25 @@ TEST_F(LevelLoad, RuleEdgesThatStillLoad) {
 TEST_F(LevelLoad, CallerStartPoseOverridesTheFilesAndIsRecorded) {
   Write("base.dat", FullLevel());
   ASSERT_EQ(Load("base.dat", 10, 10, 300), 1);  // onto the portal cell
-  EXPECT_EQ(engine_->world.player.x, 10 * 64 + 32);
-  EXPECT_EQ(engine_->world.player.y, 10 * 64 + 32);
-  EXPECT_EQ(engine_->world.player.angle, 300);
-  EXPECT_EQ(engine_->portalTrigger.lastTriggerCell, 10 * 32 + 10);
-  EXPECT_EQ(engine_->world.currentLevel.startCellX, 10);
-  EXPECT_EQ(engine_->world.currentLevel.startCellY, 10);
-  EXPECT_EQ(engine_->world.currentLevel.startAngle, 300);
+  EXPECT_EQ(engine_->game.world.player.x, 10 * 64 + 32);
+  EXPECT_EQ(engine_->game.world.player.y, 10 * 64 + 32);
+  EXPECT_EQ(engine_->game.world.player.angle, 300);
+  EXPECT_EQ(engine_->game.portalTrigger.lastTriggerCell, 10 * 32 + 10);
+  EXPECT_EQ(engine_->game.world.currentLevel.startCellX, 10);
+  EXPECT_EQ(engine_->game.world.currentLevel.startCellY, 10);
+  EXPECT_EQ(engine_->game.world.currentLevel.startAngle, 300);
 
   // startX = -1 takes the file's pose; the other two values are not looked at.
   ASSERT_EQ(Load("base.dat", -1, 999, -77), 1);
-  EXPECT_EQ(engine_->world.player.x, 160);
-  EXPECT_EQ(engine_->world.currentLevel.startAngle, 64);
+  EXPECT_EQ(engine_->game.world.player.x, 160);
+  EXPECT_EQ(engine_->game.world.currentLevel.startAngle, 64);
 
   // A restart reloads CurrentLevel.path, already resolved, at the recorded pose.
   ASSERT_EQ(Load("base.dat", 6, 5, 1), 1);
   char path[kPathCapacity];
-  std::memcpy(path, engine_->world.currentLevel.path, sizeof path);
+  std::memcpy(path, engine_->game.world.currentLevel.path, sizeof path);
   ASSERT_EQ(Load(path, 6, 5, 1), 1);
-  EXPECT_STREQ(engine_->world.currentLevel.path, "assets\\base.dat");
+  EXPECT_STREQ(engine_->game.world.currentLevel.path, "assets\\base.dat");
 }
 
 TEST_F(LevelLoad, PathsResolveIntoTheAssetsFolderOrAsGiven) {
@@ -431,31 +431,39 @@ TEST_F(LevelLoad, PathsResolveIntoTheAssetsFolderOrAsGiven) {
   ASSERT_TRUE(b.WriteTo("top.dat"));
 
   ASSERT_EQ(Load("maps\\a.dat"), 1);
-  EXPECT_STREQ(engine_->world.currentLevel.path, "assets\\maps\\a.dat");
-  EXPECT_EQ(engine_->world.currentLevel.startCellX, 4);
+  EXPECT_STREQ(engine_->game.world.currentLevel.path, "assets\\maps\\a.dat");
+  EXPECT_EQ(engine_->game.world.currentLevel.startCellX, 4);
 
   ASSERT_EQ(Load(nullptr), 1);
-  EXPECT_STREQ(engine_->world.currentLevel.path, "assets\\map.dat");
-  EXPECT_EQ(engine_->world.currentLevel.startCellX, 5);
+  EXPECT_STREQ(engine_->game.world.currentLevel.path, "assets\\map.dat");
+  EXPECT_EQ(engine_->game.world.currentLevel.startCellX, 5);
   ASSERT_EQ(Load("ASSETS\\MAPS\\A.DAT"), 1) << "content paths match without regard to case";
-  EXPECT_STREQ(engine_->world.currentLevel.path, "ASSETS\\MAPS\\A.DAT");
+  EXPECT_STREQ(engine_->game.world.currentLevel.path, "ASSETS\\MAPS\\A.DAT");
 
   const std::string absolute = dir_.path() + "/top.dat";
   ASSERT_EQ(Load(absolute.c_str()), 1);
-  EXPECT_EQ(engine_->world.currentLevel.path, absolute);
+  EXPECT_EQ(engine_->game.world.currentLevel.path, absolute);
   EXPECT_EQ(Load("top.dat"), 0) << "a plain name is looked for in the assets folder";
 
-  ASSERT_EQ(LoadLevelFromExactPath(*engine_, "top.dat", -1, -1, 0), 1);
-  EXPECT_STREQ(engine_->world.currentLevel.path, "top.dat");
-  EXPECT_EQ(engine_->world.currentLevel.startCellX, 6);
+  ASSERT_EQ(LoadLevelFromExactPath(engine_->game, "top.dat", -1, -1, 0), 1);
+  EXPECT_STREQ(engine_->game.world.currentLevel.path, "top.dat");
+  EXPECT_EQ(engine_->game.world.currentLevel.startCellX, 6);
 }
 
 // ---- Refused files ----
 
+// The rule a refused file must name: a loader rule, or a script rule (under LevelRule::kScript).
+struct ExpectedRule {
+  ExpectedRule(LevelRule r) : rule(r) {}  // NOLINT: a table of cases names either kind of rule
+  ExpectedRule(ScriptRule r) : rule(LevelRule::kScript), scriptRule(r) {}  // NOLINT
+  LevelRule rule;
+  ScriptRule scriptRule = ScriptRule::kNone;
+};
+
 struct BadCase {
   const char* name;
   std::function<void(LevelBuilder&)> edit;
-  LevelRule rule;
+  ExpectedRule rule;
   const char* reason;
   int32_t startX = -1;
   int32_t startY = -1;
@@ -535,72 +543,72 @@ TEST_F(LevelLoad, ABrokenRuleRefusesTheFileAndChangesNothing) {
        "lightmap cell (5, 1): colour 0x01000000 is above 0xFFFFFF"},
 
       // Script.
-      {"scriptFlags", [](LevelBuilder& b) { b.scriptFlags = 3; }, LevelRule::kScriptFlags, "scriptFlags 0x0003 has bits other than bit 0"},
-      {"text without NUL", [](LevelBuilder& b) { b.texts[1].fill('a'); }, LevelRule::kTextNoNul,
+      {"scriptFlags", [](LevelBuilder& b) { b.scriptFlags = 3; }, ScriptRule::kScriptFlags, "scriptFlags 0x0003 has bits other than bit 0"},
+      {"text without NUL", [](LevelBuilder& b) { b.texts[1].fill('a'); }, ScriptRule::kTextNoNul,
        "text 1: no terminating NUL within 96 bytes (at most 95 characters)"},
-      {"text with a tab", [](LevelBuilder& b) { b.texts[0][2] = '\t'; }, LevelRule::kTextByte,
+      {"text with a tab", [](LevelBuilder& b) { b.texts[0][2] = '\t'; }, ScriptRule::kTextByte,
        "text 0: control byte 0x09 at offset 2 (only 0x0A or 0x20 and up)"},
       {"times 10, 10, 5", [](LevelBuilder& b) { b.events.clear(); b.AddEvent(10, 5); b.AddEvent(10, 5); b.AddEvent(5, 0); },
-       LevelRule::kEventTimeOrder, "event 2: time 5 is before the previous event's time 10"},
-      {"opcode 9", [](LevelBuilder& b) { b.events[6].opcode = 9; }, LevelRule::kEventOpcode, "event 6: opcode 9 is above 8"},
-      {"loop flag on a wait", [](LevelBuilder& b) { b.events[5].flag = 1; }, LevelRule::kEventFlag,
+       ScriptRule::kEventTimeOrder, "event 2: time 5 is before the previous event's time 10"},
+      {"opcode 9", [](LevelBuilder& b) { b.events[6].opcode = 9; }, ScriptRule::kEventOpcode, "event 6: opcode 9 is above 8"},
+      {"loop flag on a wait", [](LevelBuilder& b) { b.events[5].flag = 1; }, ScriptRule::kEventFlag,
        "event 5: flag 1 on a wait event (only sound may loop)"},
-      {"sound flag 2", [](LevelBuilder& b) { b.events[1].flag = 2; }, LevelRule::kEventFlag, "event 1: sound flag 2 is not 0 or 1"},
-      {"end not last", [](LevelBuilder& b) { b.events[6].opcode = 0; }, LevelRule::kEndNotLast, "event 6: end event is not the last event"},
-      {"last event a wait", [](LevelBuilder& b) { b.events[9].opcode = 1; }, LevelRule::kScriptNoEnd,
+      {"sound flag 2", [](LevelBuilder& b) { b.events[1].flag = 2; }, ScriptRule::kEventFlag, "event 1: sound flag 2 is not 0 or 1"},
+      {"end not last", [](LevelBuilder& b) { b.events[6].opcode = 0; }, ScriptRule::kEndNotLast, "event 6: end event is not the last event"},
+      {"last event a wait", [](LevelBuilder& b) { b.events[9].opcode = 1; }, ScriptRule::kScriptNoEnd,
        "event 9: the last event is wait (opcode 1), not end (opcode 0)"},
       {"change level without portals", [](LevelBuilder& b) { b.version = 4; b.portals.clear(); b.Cell(10, 10) = 0; },
-       LevelRule::kChangeLevelPortal, "event 8: change level portal 0 is not below the portal count 0"},
-      {"change level portal 2", [](LevelBuilder& b) { b.events[8].paramA = 2; }, LevelRule::kChangeLevelPortal,
+       ScriptRule::kChangeLevelPortal, "event 8: change level portal 0 is not below the portal count 0"},
+      {"change level portal 2", [](LevelBuilder& b) { b.events[8].paramA = 2; }, ScriptRule::kChangeLevelPortal,
        "event 8: change level portal 2 is not below the portal count 2"},
-      {"wait 3601", [](LevelBuilder& b) { b.events[5].paramA = 3601; }, LevelRule::kEventTicks, "event 5: wait of 3601 ticks is above 3600"},
-      {"move 3601", [](LevelBuilder& b) { b.events[2].paramC = 3601; }, LevelRule::kEventTicks,
+      {"wait 3601", [](LevelBuilder& b) { b.events[5].paramA = 3601; }, ScriptRule::kEventTicks, "event 5: wait of 3601 ticks is above 3600"},
+      {"move 3601", [](LevelBuilder& b) { b.events[2].paramC = 3601; }, ScriptRule::kEventTicks,
        "event 2: move camera of 3601 ticks is above 3600"},
-      {"turn 3601", [](LevelBuilder& b) { b.events[3].paramB = 3601; }, LevelRule::kEventTicks,
+      {"turn 3601", [](LevelBuilder& b) { b.events[3].paramB = 3601; }, ScriptRule::kEventTicks,
        "event 3: turn camera of 3601 ticks is above 3600"},
-      {"caption 3601", [](LevelBuilder& b) { b.events[0].paramB = 3601; }, LevelRule::kEventTicks,
+      {"caption 3601", [](LevelBuilder& b) { b.events[0].paramB = 3601; }, ScriptRule::kEventTicks,
        "event 0: show caption of 3601 ticks is above 3600"},
-      {"fade 3601", [](LevelBuilder& b) { b.events[4].paramB = 3601; }, LevelRule::kEventTicks, "event 4: fade of 3601 ticks is above 3600"},
-      {"wait 3600 at 61936", [](LevelBuilder& b) { EndScriptWith(b, 61936, 1, 3600, 0, 0); }, LevelRule::kEventSpan,
+      {"fade 3601", [](LevelBuilder& b) { b.events[4].paramB = 3601; }, ScriptRule::kEventTicks, "event 4: fade of 3601 ticks is above 3600"},
+      {"wait 3600 at 61936", [](LevelBuilder& b) { EndScriptWith(b, 61936, 1, 3600, 0, 0); }, ScriptRule::kEventSpan,
        "event 0: time 61936 plus 3600 ticks ends at 65536, after 65535"},
-      {"move 3600 at 61936", [](LevelBuilder& b) { EndScriptWith(b, 61936, 2, 100, 100, 3600); }, LevelRule::kEventSpan,
+      {"move 3600 at 61936", [](LevelBuilder& b) { EndScriptWith(b, 61936, 2, 100, 100, 3600); }, ScriptRule::kEventSpan,
        "event 0: time 61936 plus 3600 ticks ends at 65536, after 65535"},
-      {"turn 1 at 65535", [](LevelBuilder& b) { EndScriptWith(b, 65535, 3, 0, 1, 0); }, LevelRule::kEventSpan,
+      {"turn 1 at 65535", [](LevelBuilder& b) { EndScriptWith(b, 65535, 3, 0, 1, 0); }, ScriptRule::kEventSpan,
        "event 0: time 65535 plus 1 ticks ends at 65536, after 65535"},
-      {"caption 3600 at 61936", [](LevelBuilder& b) { EndScriptWith(b, 61936, 4, 0, 3600, 0); }, LevelRule::kEventSpan,
+      {"caption 3600 at 61936", [](LevelBuilder& b) { EndScriptWith(b, 61936, 4, 0, 3600, 0); }, ScriptRule::kEventSpan,
        "event 0: time 61936 plus 3600 ticks ends at 65536, after 65535"},
-      {"fade 3600 at 61936", [](LevelBuilder& b) { EndScriptWith(b, 61936, 7, 0, 3600, 0); }, LevelRule::kEventSpan,
+      {"fade 3600 at 61936", [](LevelBuilder& b) { EndScriptWith(b, 61936, 7, 0, 3600, 0); }, ScriptRule::kEventSpan,
        "event 0: time 61936 plus 3600 ticks ends at 65536, after 65535"},
-      {"camera x 2048", [](LevelBuilder& b) { b.events[2].paramA = 2048; }, LevelRule::kMoveTargetX,
+      {"camera x 2048", [](LevelBuilder& b) { b.events[2].paramA = 2048; }, ScriptRule::kMoveTargetX,
        "event 2: move camera x 2048 is not below 2048"},
-      {"camera y negative", [](LevelBuilder& b) { b.events[2].paramB = 0xFFFFFFFF; }, LevelRule::kMoveTargetY,
+      {"camera y negative", [](LevelBuilder& b) { b.events[2].paramB = 0xFFFFFFFF; }, ScriptRule::kMoveTargetY,
        "event 2: move camera y 4294967295 is not below 2048"},
       {"camera target on a wall", [](LevelBuilder& b) { b.events[2].paramA = 5 * 64 + 10; b.events[2].paramB = 5 * 64 + 63; },
-       LevelRule::kMoveTargetCell, "event 2: move camera target cell (5, 5) has code 1, not 0, 6 or 10"},
+       ScriptRule::kMoveTargetCell, "event 2: move camera target cell (5, 5) has code 1, not 0, 6 or 10"},
       {"camera target on a pane", [](LevelBuilder& b) { b.events[2].paramA = 12 * 64; b.events[2].paramB = 12 * 64; },
-       LevelRule::kMoveTargetCell, "event 2: move camera target cell (12, 12) has code 8, not 0, 6 or 10"},
-      {"turn angle 512", [](LevelBuilder& b) { b.events[3].paramA = 512; }, LevelRule::kTurnAngle,
+       ScriptRule::kMoveTargetCell, "event 2: move camera target cell (12, 12) has code 8, not 0, 6 or 10"},
+      {"turn angle 512", [](LevelBuilder& b) { b.events[3].paramA = 512; }, ScriptRule::kTurnAngle,
        "event 3: turn camera angle 512 is above 511"},
-      {"caption text 2 of 2", [](LevelBuilder& b) { b.events[0].paramA = 2; }, LevelRule::kCaptionText,
+      {"caption text 2 of 2", [](LevelBuilder& b) { b.events[0].paramA = 2; }, ScriptRule::kCaptionText,
        "event 0: caption text 2 is not below the text count 2"},
-      {"sound text 2 of 2", [](LevelBuilder& b) { b.events[1].paramA = 2; }, LevelRule::kSoundText,
+      {"sound text 2 of 2", [](LevelBuilder& b) { b.events[1].paramA = 2; }, ScriptRule::kSoundText,
        "event 1: sound text 2 is not below the text count 2"},
-      {"sound a.wave", [](LevelBuilder& b) { SetText(b.texts[1], "a.wave"); }, LevelRule::kSoundName,
+      {"sound a.wave", [](LevelBuilder& b) { SetText(b.texts[1], "a.wave"); }, ScriptRule::kSoundName,
        "event 1: sound file name in text 1: must have at least 5 characters and end in \".wav\""},
-      {"sound .wav", [](LevelBuilder& b) { SetText(b.texts[1], ".wav"); }, LevelRule::kSoundName,
+      {"sound .wav", [](LevelBuilder& b) { SetText(b.texts[1], ".wav"); }, ScriptRule::kSoundName,
        "event 1: sound file name in text 1: must have at least 5 characters and end in \".wav\""},
       {"sound snd\\a.wav", [](LevelBuilder& b) { SetText(b.texts[1], "snd\\a.wav"); },
-       LevelRule::kSoundName,
+       ScriptRule::kSoundName,
        "event 1: sound file name in text 1: the character '\\' at offset 3 is not allowed (only printable ASCII without "
        "\\ / : * ? < > | \")"},
       {"sound name of 64 characters", [](LevelBuilder& b) {
          SetText(b.texts[1], std::string(60, 'q') + ".wav");
        },
-       LevelRule::kSoundName, "event 1: sound file name in text 1: no terminating NUL within 64 bytes (at most 63 characters)"},
-      {"caption used as a sound", [](LevelBuilder& b) { b.events[1].paramA = 0; }, LevelRule::kSoundName,
+       ScriptRule::kSoundName, "event 1: sound file name in text 1: no terminating NUL within 64 bytes (at most 63 characters)"},
+      {"caption used as a sound", [](LevelBuilder& b) { b.events[1].paramA = 0; }, ScriptRule::kSoundName,
        "event 1: sound file name in text 0: the character 0x0A at offset 5 is not allowed (only printable ASCII without "
        "\\ / : * ? < > | \")"},
-      {"fade 17", [](LevelBuilder& b) { b.events[4].paramA = 17; }, LevelRule::kFadeLevel, "event 4: fade level 17 is above 16"},
+      {"fade 17", [](LevelBuilder& b) { b.events[4].paramA = 17; }, ScriptRule::kFadeLevel, "event 4: fade level 17 is above 16"},
 
       // Grid and entities.
       {"cell code 16", [](LevelBuilder& b) { b.Cell(3, 4) = 16; }, LevelRule::kGridCode, "cell (3, 4): code 16 is above 15"},
@@ -655,10 +663,10 @@ TEST_F(LevelLoad, ABrokenRuleRefusesTheFileAndChangesNothing) {
   // A level in play with a running cutscene and a sound, which a refused file must leave as they are.
   Write("base.dat", FullLevel());
   ASSERT_EQ(Load("base.dat"), 1);
-  engine_->cutscene.active = 1;
-  engine_->cutscene.sceneTick = 44;
-  engine_->transition.loadErrorTimer = 17;
-  engine_->lighting.settings.mode = 1;
+  engine_->game.cutscene.active = 1;
+  engine_->game.cutscene.sceneTick = 44;
+  engine_->game.transition.loadErrorTimer = 17;
+  engine_->game.lighting.settings.mode = 1;
   platform::PlayWave("assets\\sounds\\hum.wav", true);
 
   for (const BadCase& c : cases) {
@@ -670,7 +678,8 @@ TEST_F(LevelLoad, ABrokenRuleRefusesTheFileAndChangesNothing) {
 
     LevelLoadError error;
     EXPECT_EQ(Load("bad.dat", c.startX, c.startY, c.startAngle, &error), 0) << c.name;
-    EXPECT_EQ(error.rule, c.rule) << c.name;
+    EXPECT_EQ(error.rule, c.rule.rule) << c.name;
+    EXPECT_EQ(error.scriptRule, c.rule.scriptRule) << c.name;
     EXPECT_EQ(Reason(error), c.reason) << c.name;
     EXPECT_TRUE(LiveState(*engine_) == before) << c.name << ": the refused load changed live state";
     EXPECT_EQ(headless::Sounds().stopCount, sounds.stopCount) << c.name;
@@ -686,7 +695,7 @@ TEST_F(LevelLoad, ABrokenRuleRefusesTheFileAndChangesNothing) {
   EXPECT_EQ(Load(std::string(300, 'p').c_str(), -1, -1, 0, &error), 0);
   EXPECT_EQ(error.rule, LevelRule::kPathTooLong);
   EXPECT_EQ(Reason(error), "path is longer than 258 characters");
-  EXPECT_EQ(LoadLevelFromExactPath(*engine_, std::string(259, 'p').c_str(), -1, -1, 0, &error), 0);
+  EXPECT_EQ(LoadLevelFromExactPath(engine_->game, std::string(259, 'p').c_str(), -1, -1, 0, &error), 0);
   EXPECT_EQ(error.rule, LevelRule::kPathTooLong);
   EXPECT_TRUE(LiveState(*engine_) == before);
 }

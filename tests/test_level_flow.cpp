@@ -13,9 +13,10 @@
 #include "tests/engine_fixture.h"
 #include "tests/level_builder.h"
 #include "tests/temp_workdir.h"
-#include "world/level_file.h"
-#include "world/level_start.h"
-#include "world/transition.h"
+#include "game/level_file.h"
+#include "game/level_start.h"
+#include "game/transition.h"
+#include "render/transition_fade.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class LevelFlow : public ::testing::Test {
     ASSERT_EQ(::mkdir("assets", 0777), 0);
     engine = MakeBuiltInLevelEngine();
   }
-  PlayerState& player() { return engine->world.player; }
+  PlayerState& player() { return engine->game.world.player; }
   void Place(int32_t x, int32_t y, int32_t angle) {
     player().x = x;
     player().y = y;
@@ -50,50 +51,50 @@ class LevelFlow : public ::testing::Test {
 TEST_F(LevelFlow, UseOpensAndClosesTheDoorAheadButNeverOnThePlayer) {
   // Door (10, 8): its face is at y = 512. 40 units away, facing +y.
   Place(672, 472, 128);
-  UseAction(*engine);
-  EXPECT_EQ(GetCell(engine->world.grid, 10, 8), kCellOpenDoor);
-  EXPECT_EQ(engine->message.ticksLeft, 50);
-  EXPECT_EQ(engine->message.colour, 0x00FF00u);
-  EXPECT_STREQ(engine->message.text, "\xC4\xC2\xC5\xD0\xDC \xCE\xD2\xCA\xD0\xDB\xD2\xC0");  // ДВЕРЬ ОТКРЫТА
-  UseAction(*engine);
-  EXPECT_EQ(GetCell(engine->world.grid, 10, 8), kCellClosedDoor);
-  EXPECT_EQ(engine->message.colour, 0xFFFF00u);
-  EXPECT_STREQ(engine->message.text, "\xC4\xC2\xC5\xD0\xDC \xC7\xC0\xCA\xD0\xDB\xD2\xC0");  // ДВЕРЬ ЗАКРЫТА
+  UseAction(engine->game);
+  EXPECT_EQ(GetCell(engine->game.world.grid, 10, 8), kCellOpenDoor);
+  EXPECT_EQ(engine->game.message.ticksLeft, 50);
+  EXPECT_EQ(engine->game.message.colour, 0x00FF00u);
+  EXPECT_STREQ(engine->game.message.text, "\xC4\xC2\xC5\xD0\xDC \xCE\xD2\xCA\xD0\xDB\xD2\xC0");  // ДВЕРЬ ОТКРЫТА
+  UseAction(engine->game);
+  EXPECT_EQ(GetCell(engine->game.world.grid, 10, 8), kCellClosedDoor);
+  EXPECT_EQ(engine->game.message.colour, 0xFFFF00u);
+  EXPECT_STREQ(engine->game.message.text, "\xC4\xC2\xC5\xD0\xDC \xC7\xC0\xCA\xD0\xDB\xD2\xC0");  // ДВЕРЬ ЗАКРЫТА
 
   // Standing in the doorway: the box covers the open door's cell, so nothing happens.
-  UseAction(*engine);
+  UseAction(engine->game);
   Place(672, 500, 128);  // 500 + 16 reaches row 8
-  engine->message = MessageLine{};
-  UseAction(*engine);
-  EXPECT_EQ(GetCell(engine->world.grid, 10, 8), kCellOpenDoor);
-  EXPECT_EQ(engine->message.ticksLeft, 0);
+  engine->game.message = MessageLine{};
+  UseAction(engine->game);
+  EXPECT_EQ(GetCell(engine->game.world.grid, 10, 8), kCellOpenDoor);
+  EXPECT_EQ(engine->game.message.ticksLeft, 0);
 
   // 70 units from the face: the point 60 ahead is still in row 7.
-  SetCell(engine->world.grid, 10, 8, kCellClosedDoor);
+  SetCell(engine->game.world.grid, 10, 8, kCellClosedDoor);
   Place(672, 442, 128);
-  UseAction(*engine);
-  EXPECT_EQ(GetCell(engine->world.grid, 10, 8), kCellClosedDoor);
-  EXPECT_EQ(GetUsePrompt(*engine), kPromptNone);
+  UseAction(engine->game);
+  EXPECT_EQ(GetCell(engine->game.world.grid, 10, 8), kCellClosedDoor);
+  EXPECT_EQ(GetUsePrompt(engine->game), kPromptNone);
   Place(672, 460, 128);
-  EXPECT_EQ(GetUsePrompt(*engine), kPromptDoor);
+  EXPECT_EQ(GetUsePrompt(engine->game), kPromptDoor);
 }
 
 TEST_F(LevelFlow, UseTargetRoundsNegativeOffsetsDown) {
   Place(640, 640, 64);  // 45°: +42 on each axis
-  CellPos t = UseTarget(*engine);
+  CellPos t = UseTarget(engine->game);
   EXPECT_EQ(t.x, (640 + 42) >> 6);
   Place(618, 618, 64 + 128 + 128);  // 225°: -43 on each axis, 618 - 43 = 575 lies in cell 8
-  t = UseTarget(*engine);
+  t = UseTarget(engine->game);
   EXPECT_EQ(t.x, 8);
   EXPECT_EQ(t.y, 8);
   Place(618 - 1, 618, 256);  // 180°: exactly -60
-  EXPECT_EQ(UseTarget(*engine).x, (617 - 60) >> 6);
+  EXPECT_EQ(UseTarget(engine->game).x, (617 - 60) >> 6);
 }
 
 TEST_F(LevelFlow, ImmediatePortalLoadsInTheSameTickAndFreezesIt) {
   ASSERT_TRUE(LevelB().WriteTo("assets/b.dat"));
-  engine->world.portals.portalCount = 1;
-  PortalRecord& p = engine->world.portals.records[0];
+  engine->game.world.portals.portalCount = 1;
+  PortalRecord& p = engine->game.world.portals.records[0];
   p = PortalRecord{};
   p.cellX = 11;
   p.cellY = 2;
@@ -104,75 +105,75 @@ TEST_F(LevelFlow, ImmediatePortalLoadsInTheSameTickAndFreezesIt) {
   player().health = 37;
   player().ammo = 12;
   Place(11 * 64 + 10, 160, 0);
-  engine->options.frozenThisTick = 0;
-  CheckWalkInPortal(*engine);
-  EXPECT_EQ(engine->options.frozenThisTick, 1);
-  EXPECT_EQ(engine->transition.state, kTransitionIdle);
-  EXPECT_STREQ(engine->world.currentLevel.path, "assets\\b.dat");
+  engine->game.options.frozenThisTick = 0;
+  CheckWalkInPortal(engine->game);
+  EXPECT_EQ(engine->game.options.frozenThisTick, 1);
+  EXPECT_EQ(engine->game.transition.state, kTransitionIdle);
+  EXPECT_STREQ(engine->game.world.currentLevel.path, "assets\\b.dat");
   EXPECT_EQ(player().x, 7 * 64 + 32);
   EXPECT_EQ(player().y, 3 * 64 + 32);
   EXPECT_EQ(player().angle, 300);
   EXPECT_EQ(player().health, 37);  // stats carry over
   EXPECT_EQ(player().ammo, 12);
-  EXPECT_EQ(GetCell(engine->world.grid, 9, 9), 2);
-  EXPECT_EQ(engine->portalTrigger.lastTriggerCell, 3 * 32 + 7);
+  EXPECT_EQ(GetCell(engine->game.world.grid, 9, 9), 2);
+  EXPECT_EQ(engine->game.portalTrigger.lastTriggerCell, 3 * 32 + 7);
 
   // Arrived on B's portal back to a.dat: it does not fire until the player leaves the cell and returns.
-  CheckWalkInPortal(*engine);
-  EXPECT_STREQ(engine->world.currentLevel.path, "assets\\b.dat");
+  CheckWalkInPortal(engine->game);
+  EXPECT_STREQ(engine->game.world.currentLevel.path, "assets\\b.dat");
   player().x += 64;
-  CheckWalkInPortal(*engine);
-  EXPECT_EQ(engine->portalTrigger.lastTriggerCell, 3 * 32 + 8);
+  CheckWalkInPortal(engine->game);
+  EXPECT_EQ(engine->game.portalTrigger.lastTriggerCell, 3 * 32 + 8);
   player().x -= 64;
-  CheckWalkInPortal(*engine);
-  EXPECT_EQ(engine->transition.loadErrorTimer, kLoadErrorTicks);  // a.dat does not exist
+  CheckWalkInPortal(engine->game);
+  EXPECT_EQ(engine->game.transition.loadErrorTimer, kLoadErrorTicks);  // a.dat does not exist
   EXPECT_EQ(player().x, 7 * 64 + 32);
 }
 
 TEST_F(LevelFlow, FadedTransitionTakesThirtyOneTicksAndLoadsAtBlack) {
   ASSERT_TRUE(LevelB().WriteTo("assets/b.dat"));
-  RequestTransition(*engine, "b.dat", 7, 3, 128, 1);
-  EXPECT_EQ(engine->transition.state, kTransitionFadingOut);
-  EXPECT_EQ(engine->transition.fadeLevel, 1);
-  RequestTransition(*engine, "other.dat", 1, 1, 0, 0);  // ignored while one runs
-  EXPECT_STREQ(engine->transition.destFile, "b.dat");
+  RequestTransition(engine->game, "b.dat", 7, 3, 128, 1);
+  EXPECT_EQ(engine->game.transition.state, kTransitionFadingOut);
+  EXPECT_EQ(engine->game.transition.fadeLevel, 1);
+  RequestTransition(engine->game, "other.dat", 1, 1, 0, 0);  // ignored while one runs
+  EXPECT_STREQ(engine->game.transition.destFile, "b.dat");
   int ticks = 0;
-  while (engine->transition.state != kTransitionIdle && ticks < 100) {
-    TransitionTick(*engine);
+  while (engine->game.transition.state != kTransitionIdle && ticks < 100) {
+    TransitionTick(engine->game);
     ++ticks;
     if (ticks == 14) {
-      EXPECT_STREQ(engine->world.currentLevel.path, "");
+      EXPECT_STREQ(engine->game.world.currentLevel.path, "");
     }
     if (ticks == 15) {
-      EXPECT_EQ(engine->transition.fadeLevel, 16);
-      EXPECT_EQ(engine->transition.state, kTransitionFadingIn);
-      EXPECT_STREQ(engine->world.currentLevel.path, "assets\\b.dat");
+      EXPECT_EQ(engine->game.transition.fadeLevel, 16);
+      EXPECT_EQ(engine->game.transition.state, kTransitionFadingIn);
+      EXPECT_STREQ(engine->game.world.currentLevel.path, "assets\\b.dat");
     }
   }
   EXPECT_EQ(ticks, 31);
-  EXPECT_EQ(engine->transition.fadeLevel, 0);
+  EXPECT_EQ(engine->game.transition.fadeLevel, 0);
   EXPECT_EQ(player().angle, 128);
 }
 
 TEST_F(LevelFlow, FailedDestinationArmsTheErrorAndStillFades) {
   Place(300, 200, 17);
-  RequestTransition(*engine, "missing.dat", 3, 3, 0, 1);
+  RequestTransition(engine->game, "missing.dat", 3, 3, 0, 1);
   int ticks = 0;
-  while (engine->transition.state != kTransitionIdle && ticks < 100) {
-    TransitionTick(*engine);
+  while (engine->game.transition.state != kTransitionIdle && ticks < 100) {
+    TransitionTick(engine->game);
     ++ticks;
   }
   EXPECT_EQ(ticks, 31);
-  EXPECT_EQ(engine->transition.loadErrorTimer, kLoadErrorTicks);
+  EXPECT_EQ(engine->game.transition.loadErrorTimer, kLoadErrorTicks);
   EXPECT_EQ(player().x, 300);
   EXPECT_EQ(player().angle, 17);
 }
 
 TEST_F(LevelFlow, LongDestinationNamesAreCutToThirtyOneCharacters) {
   const char* name = "abcdefghijklmnopqrstuvwxyz0123456789.dat";  // 40 characters
-  RequestTransition(*engine, name, 3, 3, 0, 1);
-  EXPECT_EQ(std::strlen(engine->transition.destFile), 31u);
-  EXPECT_EQ(std::strncmp(engine->transition.destFile, name, 31), 0);
+  RequestTransition(engine->game, name, 3, 3, 0, 1);
+  EXPECT_EQ(std::strlen(engine->game.transition.destFile), 31u);
+  EXPECT_EQ(std::strncmp(engine->game.transition.destFile, name, 31), 0);
 }
 
 TEST_F(LevelFlow, FadeScalesEachChannelBySixteenths) {
@@ -196,23 +197,23 @@ TEST_F(LevelFlow, FadeScalesEachChannelBySixteenths) {
 
 TEST_F(LevelFlow, RestartReloadsTheLevelAsEnteredWithFreshStats) {
   ASSERT_TRUE(LevelB().WriteTo("assets/b.dat"));
-  RequestTransition(*engine, "b.dat", 7, 3, 300, 0);
-  ASSERT_STREQ(engine->world.currentLevel.path, "assets\\b.dat");
+  RequestTransition(engine->game, "b.dat", 7, 3, 300, 0);
+  ASSERT_STREQ(engine->game.world.currentLevel.path, "assets\\b.dat");
   player().currentWeapon = 2;
   player().health = 0;
   player().dead = 1;
   player().score = 99;
   player().keys = 3;
   player().muzzleFlashTimer = 4;
-  SetCell(engine->world.grid, 9, 9, 0);
+  SetCell(engine->game.world.grid, 9, 9, 0);
   Place(900, 900, 5);
-  engine->options.paused = 1;
-  engine->message.ticksLeft = 20;
-  engine->transition.state = kTransitionFadingOut;
-  engine->transition.fadeLevel = 9;
-  engine->transition.loadErrorTimer = 5;
+  engine->game.options.paused = 1;
+  engine->game.message.ticksLeft = 20;
+  engine->game.transition.state = kTransitionFadingOut;
+  engine->game.transition.fadeLevel = 9;
+  engine->game.transition.loadErrorTimer = 5;
 
-  EXPECT_EQ(RestartLevel(*engine), 1);
+  EXPECT_EQ(RestartLevel(engine->game), 1);
   EXPECT_EQ(player().x, 7 * 64 + 32);
   EXPECT_EQ(player().y, 3 * 64 + 32);
   EXPECT_EQ(player().angle, 300);
@@ -223,32 +224,32 @@ TEST_F(LevelFlow, RestartReloadsTheLevelAsEnteredWithFreshStats) {
   EXPECT_EQ(player().dead, 0);
   EXPECT_EQ(player().muzzleFlashTimer, 0);
   EXPECT_EQ(player().currentWeapon, 2);
-  EXPECT_EQ(GetCell(engine->world.grid, 9, 9), 2);
-  EXPECT_EQ(engine->options.paused, 0);
-  EXPECT_EQ(engine->message.ticksLeft, 0);
-  EXPECT_EQ(engine->transition.state, kTransitionIdle);
-  EXPECT_EQ(engine->transition.fadeLevel, 0);
-  EXPECT_EQ(engine->transition.loadErrorTimer, 0);
-  EXPECT_EQ(engine->options.frozenThisTick, 1);
-  EXPECT_EQ(engine->clock.clockResetRequested, 1);
+  EXPECT_EQ(GetCell(engine->game.world.grid, 9, 9), 2);
+  EXPECT_EQ(engine->game.options.paused, 0);
+  EXPECT_EQ(engine->game.message.ticksLeft, 0);
+  EXPECT_EQ(engine->game.transition.state, kTransitionIdle);
+  EXPECT_EQ(engine->game.transition.fadeLevel, 0);
+  EXPECT_EQ(engine->game.transition.loadErrorTimer, 0);
+  EXPECT_EQ(engine->game.options.frozenThisTick, 1);
+  EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
 }
 
 TEST_F(LevelFlow, RestartOfAVanishedFileChangesNothing) {
   ASSERT_TRUE(LevelB().WriteTo("assets/b.dat"));
-  RequestTransition(*engine, "b.dat", 7, 3, 300, 0);
+  RequestTransition(engine->game, "b.dat", 7, 3, 300, 0);
   player().dead = 1;
-  engine->options.paused = 1;
+  engine->game.options.paused = 1;
   ASSERT_EQ(std::remove("assets/b.dat"), 0);
   auto before = std::make_unique<Engine>(*engine);
-  EXPECT_EQ(RestartLevel(*engine), 0);
+  EXPECT_EQ(RestartLevel(engine->game), 0);
   EXPECT_EQ(std::memcmp(before.get(), engine.get(), sizeof(Engine)), 0);
 }
 
 TEST_F(LevelFlow, RestartOfTheBuiltInLevelRebuildsIt) {
-  SetCell(engine->world.grid, 10, 8, kCellOpenDoor);
+  SetCell(engine->game.world.grid, 10, 8, kCellOpenDoor);
   Place(1000, 1000, 9);
-  EXPECT_EQ(RestartLevel(*engine), 1);
-  EXPECT_EQ(GetCell(engine->world.grid, 10, 8), kCellClosedDoor);
+  EXPECT_EQ(RestartLevel(engine->game), 1);
+  EXPECT_EQ(GetCell(engine->game.world.grid, 10, 8), kCellClosedDoor);
   EXPECT_EQ(player().x, 160);
   EXPECT_EQ(player().angle, 0);
 }
@@ -259,23 +260,23 @@ TEST_F(LevelFlow, FirstLevelFallsBackToTheBuiltInLevel) {
   map.startY = 6;
   ASSERT_TRUE(map.WriteTo("assets/map.dat"));
 
-  StartFirstLevel(*engine);  // no argument: the default file
-  EXPECT_STREQ(engine->world.currentLevel.path, "assets\\map.dat");
+  StartFirstLevel(engine->game, engine->levelPathArgument);  // no argument: the default file
+  EXPECT_STREQ(engine->game.world.currentLevel.path, "assets\\map.dat");
   EXPECT_EQ(player().x, 5 * 64 + 32);
 
   auto fresh = std::make_unique<Engine>();
   std::strcpy(fresh->levelPathArgument, "nothing-here.dat");
-  StartFirstLevel(*fresh);  // an argument that fails: the built-in level, not map.dat
-  EXPECT_STREQ(fresh->world.currentLevel.path, "");
-  EXPECT_EQ(fresh->world.player.x, 160);
-  EXPECT_EQ(GetCell(fresh->world.grid, 10, 8), kCellClosedDoor);
+  StartFirstLevel(fresh->game, fresh->levelPathArgument);  // an argument that fails: the built-in level, not map.dat
+  EXPECT_STREQ(fresh->game.world.currentLevel.path, "");
+  EXPECT_EQ(fresh->game.world.player.x, 160);
+  EXPECT_EQ(GetCell(fresh->game.world.grid, 10, 8), kCellClosedDoor);
 
   ASSERT_EQ(std::remove("assets/map.dat"), 0);
   auto none = std::make_unique<Engine>();
-  StartFirstLevel(*none);
-  EXPECT_STREQ(none->world.currentLevel.path, "");
-  EXPECT_EQ(none->world.player.health, 100);
-  EXPECT_EQ(none->world.player.ammo, 50);
+  StartFirstLevel(none->game, none->levelPathArgument);
+  EXPECT_STREQ(none->game.world.currentLevel.path, "");
+  EXPECT_EQ(none->game.world.player.health, 100);
+  EXPECT_EQ(none->game.world.player.ammo, 50);
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 
 #include "app/engine.h"
 #include "app/shell.h"
+#include "game/game_text.h"
+#include "game/level_install.h"
 #include "platform/headless/headless.h"
 #include "render/projection.h"
+#include "world/trig.h"
 #include "render/draw.h"
 #include "render/message_line.h"
 #include "render/ui_text.h"
@@ -184,21 +187,22 @@ TEST(DrawPauseMenu, PanelLayout) {
 TEST(FrameOverlays, MessageLineOutsideCutscenesAndPanelOnTop) {
   headless::Reset();
   auto engine = std::make_unique<Engine>();
-  BuildProjectionTables(engine->tables);
+  BuildTrigTables(engine->game.trig);
+  BuildProjectionTables(engine->render.projection, engine->game.trig);
   GenerateTextures(engine->atlas);
-  BuildBuiltInLevel(*engine);
-  InitEntityStates(engine->world);
-  ShowMessage(engine->message, kMessageDoorOpened.data(), 50, 0x00FF00);
+  BuildBuiltInLevel(engine->game);
+  InitEntityStates(engine->game.world);
+  ShowMessage(engine->game.message, kMessageDoorOpened.data(), 50, 0x00FF00);
 
   DrawAndPresentFrame(*engine);
-  EXPECT_EQ(At(engine->frame, 160, 16), 0x00FF00u);  // top outline of the message box
-  EXPECT_NE(At(engine->frame, 51, 65), 0x141416u);
+  EXPECT_EQ(At(engine->render.frame, 160, 16), 0x00FF00u);  // top outline of the message box
+  EXPECT_NE(At(engine->render.frame, 51, 65), 0x141416u);
 
-  engine->cutscene.active = 1;
-  engine->options.paused = 1;
+  engine->game.cutscene.active = 1;
+  engine->game.options.paused = 1;
   DrawAndPresentFrame(*engine);
-  EXPECT_NE(At(engine->frame, 160, 16), 0x00FF00u);
-  EXPECT_EQ(At(engine->frame, 51, 65), 0x141416u);
+  EXPECT_NE(At(engine->render.frame, 160, 16), 0x00FF00u);
+  EXPECT_EQ(At(engine->render.frame, 51, 65), 0x141416u);
   EXPECT_EQ(headless::LastPresentedFrame()[65 * kScreenWidth + 51], 0x141416u);
   headless::Reset();
 }

@@ -18,44 +18,44 @@ class MovementTest : public ::testing::Test {
   void SetUp() override {
     engine = MakeBuiltInLevelEngine();
   }
-  PlayerState& Player() { return engine->world.player; }
-  MovementState& Movement() { return engine->movement; }
+  PlayerState& Player() { return engine->game.world.player; }
+  MovementState& Movement() { return engine->game.movement; }
   void Place(int32_t x, int32_t y, int32_t angle) {
     Player().x = x;
     Player().y = y;
     Player().angle = angle;
   }
   void Ticks(int count) {
-    for (int i = 0; i < count; ++i) GameTick(*engine);
+    for (int i = 0; i < count; ++i) GameTick(engine->game);
   }
   std::unique_ptr<Engine> engine;
 };
 
 TEST_F(MovementTest, WalkAndRunAlongX) {
   Place(160, 160, 0);
-  engine->input.forward = 1;
+  engine->game.input.forward = 1;
   Ticks(1);
   EXPECT_EQ(Player().x, 163);
   EXPECT_EQ(Player().y, 160);
   EXPECT_EQ(Movement().moveRemainderX, 0);
   EXPECT_EQ(Movement().moveRemainderY, 0);
 
-  engine->input.run = 1;
+  engine->game.input.run = 1;
   Ticks(1);
   EXPECT_EQ(Player().x, 169);
   EXPECT_EQ(Player().y, 160);
 
-  engine->input.forward = 0;
-  engine->input.back = 1;
-  engine->input.run = 0;
+  engine->game.input.forward = 0;
+  engine->game.input.back = 1;
+  engine->game.input.run = 0;
   Ticks(2);
   EXPECT_EQ(Player().x, 163);
 }
 
 TEST_F(MovementTest, DiagonalKeysCarryRemainders) {
   Place(160, 160, 0);
-  engine->input.forward = 1;
-  engine->input.strafeRight = 1;
+  engine->game.input.forward = 1;
+  engine->game.input.strafeRight = 1;
   Ticks(1);
   EXPECT_EQ(Player().x, 162);
   EXPECT_EQ(Player().y, 162);
@@ -68,7 +68,7 @@ TEST_F(MovementTest, DiagonalKeysCarryRemainders) {
   EXPECT_EQ(Movement().moveRemainderY, 15902);
 
   // Running diagonally: 278046 + 15902 = 293948 gives 4 steps and 31804 left.
-  engine->input.run = 1;
+  engine->game.input.run = 1;
   Ticks(1);
   EXPECT_EQ(Player().x, 168);
   EXPECT_EQ(Player().y, 168);
@@ -77,7 +77,7 @@ TEST_F(MovementTest, DiagonalKeysCarryRemainders) {
 
 TEST_F(MovementTest, WalkingAtFortyFiveDegrees) {
   Place(600, 600, 64);
-  engine->input.forward = 1;
+  engine->game.input.forward = 1;
   Ticks(1);
   EXPECT_EQ(Player().x, 602);
   EXPECT_EQ(Player().y, 602);
@@ -87,40 +87,40 @@ TEST_F(MovementTest, WalkingAtFortyFiveDegrees) {
 
 TEST_F(MovementTest, RemaindersSurviveStoppingAndKeepTheSignOfTheMotion) {
   Place(160, 160, 0);
-  engine->input.forward = 1;
-  engine->input.strafeRight = 1;
+  engine->game.input.forward = 1;
+  engine->game.input.strafeRight = 1;
   Ticks(1);  // remainders 7951, 7951
-  engine->input.forward = 0;
-  engine->input.strafeRight = 0;
-  engine->input.turnRight = 1;
+  engine->game.input.forward = 0;
+  engine->game.input.strafeRight = 0;
+  engine->game.input.turnRight = 1;
   Ticks(3);  // standing and turning leave them alone
   EXPECT_EQ(Player().angle, 12);
   EXPECT_EQ(Movement().moveRemainderX, 7951);
   EXPECT_EQ(Movement().moveRemainderY, 7951);
 
   // Backwards at angle 0: -196608 + 7951 = -188657, truncated toward zero: 2 steps back, -57585 left.
-  engine->input.turnRight = 0;
+  engine->game.input.turnRight = 0;
   Player().angle = 0;
-  engine->input.back = 1;
+  engine->game.input.back = 1;
   Ticks(1);
   EXPECT_EQ(Player().x, 160);
   EXPECT_EQ(Player().y, 162);
   EXPECT_EQ(Movement().moveRemainderX, -57585);
   EXPECT_EQ(Movement().moveRemainderY, 7951);
 
-  ResetMovementRemainders(engine->movement);
+  ResetMovementRemainders(engine->game.movement);
   EXPECT_EQ(Movement().moveRemainderX, 0);
   EXPECT_EQ(Movement().moveRemainderY, 0);
 }
 
 TEST_F(MovementTest, OppositeKeysCancel) {
   Place(400, 400, 0);
-  InputState& in = engine->input;
+  InputState& in = engine->game.input;
   in.forward = in.back = in.strafeLeft = in.strafeRight = 1;
   Ticks(1);
   EXPECT_EQ(Player().x, 400);
   EXPECT_EQ(Player().y, 400);
-  EXPECT_EQ(engine->options.frozenThisTick, 0);  // normal play went on, so the walk-in check ran
+  EXPECT_EQ(engine->game.options.frozenThisTick, 0);  // normal play went on, so the walk-in check ran
 
   in.back = 0;  // forward with both strafe keys: straight ahead at walking speed, not the diagonal
   Ticks(1);
@@ -133,22 +133,22 @@ TEST_F(MovementTest, WallStopsOneUnitShortAndDropsThatRemainder) {
   // Column 31 is the outer wall (x 1984..): the box is free up to x + 16 = 1983.
   Place(1960, 160, 0);
   Movement().moveRemainderX = 30000;
-  engine->input.forward = 1;
+  engine->game.input.forward = 1;
   for (int tick = 0; tick < 12; ++tick) {
     Ticks(1);
     EXPECT_LE(Player().x, 1967);
   }
   EXPECT_EQ(Player().x, 1967);
   EXPECT_EQ(Movement().moveRemainderX, 0);
-  EXPECT_EQ(CanStandAt(engine->world, 1967, 160), 1);
-  EXPECT_EQ(CanStandAt(engine->world, 1968, 160), 0);
+  EXPECT_EQ(CanStandAt(engine->game.world, 1967, 160), 1);
+  EXPECT_EQ(CanStandAt(engine->game.world, 1968, 160), 0);
 }
 
 TEST_F(MovementTest, BlockedAxisStopsWhileTheOtherSlides) {
   // Against the outer wall at angle 0, W and D together: x is blocked at once, y goes on.
   Place(1967, 160, 0);
-  engine->input.forward = 1;
-  engine->input.strafeRight = 1;
+  engine->game.input.forward = 1;
+  engine->game.input.strafeRight = 1;
   Ticks(1);
   EXPECT_EQ(Player().x, 1967);
   EXPECT_EQ(Player().y, 162);
@@ -162,14 +162,14 @@ TEST_F(MovementTest, BlockedAxisStopsWhileTheOtherSlides) {
 
 TEST_F(MovementTest, TurningWrapsAround) {
   Place(160, 160, 510);
-  engine->input.turnRight = 1;
+  engine->game.input.turnRight = 1;
   Ticks(1);
   EXPECT_EQ(Player().angle, 2);
-  engine->input.turnRight = 0;
-  engine->input.turnLeft = 1;
+  engine->game.input.turnRight = 0;
+  engine->game.input.turnLeft = 1;
   Ticks(1);
   EXPECT_EQ(Player().angle, 510);
-  engine->input.turnRight = 1;  // both: no turn
+  engine->game.input.turnRight = 1;  // both: no turn
   Ticks(1);
   EXPECT_EQ(Player().angle, 510);
 }
@@ -177,8 +177,8 @@ TEST_F(MovementTest, TurningWrapsAround) {
 TEST_F(MovementTest, TurnsBeforeItWalks) {
   // Right turn from 124 reaches 128 (+y) in the same tick, so the walk goes along +y.
   Place(400, 400, 124);
-  engine->input.turnRight = 1;
-  engine->input.forward = 1;
+  engine->game.input.turnRight = 1;
+  engine->game.input.forward = 1;
   Ticks(1);
   EXPECT_EQ(Player().angle, 128);
   EXPECT_EQ(Player().x, 400);
@@ -187,7 +187,7 @@ TEST_F(MovementTest, TurnsBeforeItWalks) {
 
 TEST(CanStandAt, BoxAgainstCellCodes) {
   auto engine = std::make_unique<Engine>();
-  World& world = engine->world;
+  World& world = engine->game.world;
   // Column 1 holds the code under test; the box at x = 47 reaches 63 (column 0), at 48 it reaches 64.
   struct Case {
     uint8_t code;
@@ -210,7 +210,7 @@ TEST(CanStandAt, BoxAgainstCellCodes) {
 
 TEST(CanStandAt, OutsideTheGridBlocksEvenWithAnOpenRing) {
   auto engine = std::make_unique<Engine>();
-  World& world = engine->world;  // all cells empty, the outer ring included
+  World& world = engine->game.world;  // all cells empty, the outer ring included
   const int32_t cases[][3] = {
       {16, 1000, 1}, {15, 1000, 0}, {2031, 1000, 1}, {2032, 1000, 0},
       {1000, 16, 1}, {1000, 15, 0}, {1000, 2031, 1}, {1000, 2032, 0},
@@ -220,10 +220,10 @@ TEST(CanStandAt, OutsideTheGridBlocksEvenWithAnOpenRing) {
 }
 
 TEST_F(MovementTest, CentreStaysInsideTheGridWithAnOpenRing) {
-  for (uint8_t& cell : engine->world.grid.cells) cell = 0;
+  for (uint8_t& cell : engine->game.world.grid.cells) cell = 0;
   Place(40, 40, 256);  // facing -x
-  engine->input.forward = 1;
-  engine->input.run = 1;
+  engine->game.input.forward = 1;
+  engine->game.input.run = 1;
   Ticks(10);
   EXPECT_EQ(Player().x, 16);
   Player().angle = 384;  // facing -y

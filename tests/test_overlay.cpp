@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "app/engine.h"
+#include "game/level_install.h"
 #include "render/overlay.h"
 #include "render/projection.h"
+#include "world/trig.h"
 
 namespace {
 
@@ -13,10 +15,11 @@ class Overlay : public ::testing::Test {
  protected:
   void SetUp() override {
     engine = std::make_unique<Engine>();
-    BuildProjectionTables(engine->tables);
-    BuildBuiltInLevel(*engine);
+    BuildTrigTables(engine->game.trig);
+  BuildProjectionTables(engine->render.projection, engine->game.trig);
+    BuildBuiltInLevel(engine->game);
   }
-  uint32_t Pixel(int x, int y) const { return engine->frame.pixels[y * kScreenWidth + x]; }
+  uint32_t Pixel(int x, int y) const { return engine->render.frame.pixels[y * kScreenWidth + x]; }
   // How many pixels of the colour lie in rows top..top+7 (one text line).
   int CountInLine(int top, uint32_t colour) const {
     int n = 0;
@@ -26,14 +29,14 @@ class Overlay : public ::testing::Test {
     return n;
   }
   void Clear() {
-    for (uint32_t& p : engine->frame.pixels) p = 0x123456;
+    for (uint32_t& p : engine->render.frame.pixels) p = 0x123456;
   }
   std::unique_ptr<Engine> engine;
 };
 
 TEST_F(Overlay, MinimapShowsCellsThePlayerAndTheHeading) {
   Clear();
-  DrawOverlay(*engine);
+  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
   EXPECT_EQ(Pixel(250, 10), 0xFFD000u);              // frame corner
   EXPECT_EQ(Pixel(315, 75), 0xFFD000u);
   EXPECT_EQ(Pixel(251 + 2 * 1, 11 + 2 * 1), 0x101010u);  // empty cell: the background
@@ -44,55 +47,55 @@ TEST_F(Overlay, MinimapShowsCellsThePlayerAndTheHeading) {
   EXPECT_EQ(Pixel(262, 16), 0xFF0000u);  // heading mark 6 pixels along +x
   EXPECT_EQ(Pixel(249, 10), 0x123456u);  // nothing outside the map
 
-  SetCell(engine->world.grid, 10, 8, kCellOpenDoor);
-  engine->world.player.angle = 128;
+  SetCell(engine->game.world.grid, 10, 8, kCellOpenDoor);
+  engine->game.world.player.angle = 128;
   Clear();
-  DrawOverlay(*engine);
+  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
   EXPECT_EQ(Pixel(251 + 2 * 10, 11 + 2 * 8), 0x00FF00u);
   EXPECT_EQ(Pixel(256, 22), 0xFF0000u);  // heading along +y
 
-  engine->options.minimapShown = 0;
+  engine->game.options.minimapShown = 0;
   Clear();
-  DrawOverlay(*engine);
+  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
   EXPECT_EQ(Pixel(250, 10), 0x123456u);
 }
 
 TEST_F(Overlay, UsePromptAndFailedLoadLine) {
-  engine->options.minimapShown = 0;
-  engine->world.player.x = 672;
-  engine->world.player.y = 472;
-  engine->world.player.angle = 128;  // facing the door (10, 8)
+  engine->game.options.minimapShown = 0;
+  engine->game.world.player.x = 672;
+  engine->game.world.player.y = 472;
+  engine->game.world.player.angle = 128;  // facing the door (10, 8)
   Clear();
-  DrawOverlay(*engine);
+  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
   EXPECT_GT(CountInLine(140, 0xFFFF00), 20);
   EXPECT_EQ(CountInLine(164, 0xFF0000), 0);
 
-  engine->world.player.y = 300;  // nothing ahead
-  engine->transition.loadErrorTimer = 5;
+  engine->game.world.player.y = 300;  // nothing ahead
+  engine->game.transition.loadErrorTimer = 5;
   Clear();
-  DrawOverlay(*engine);
+  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
   EXPECT_EQ(CountInLine(140, 0xFFFF00), 0);
   EXPECT_GT(CountInLine(164, 0xFF0000), 50);
 
-  engine->cutscene.active = 1;  // the cutscene presentation replaces the whole overlay
+  engine->game.cutscene.active = 1;  // the cutscene presentation replaces the whole overlay
   Clear();
-  DrawOverlay(*engine);
+  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
   EXPECT_EQ(CountInLine(164, 0xFF0000), 0);
 }
 
 TEST_F(Overlay, DebugLinesShowTheFrameRateAndTheHelpBand) {
-  engine->options.debugHud = 1;
-  engine->options.minimapShown = 0;
+  engine->game.options.debugHud = 1;
+  engine->game.options.minimapShown = 0;
   engine->shell.framesPerSecond = 60;
   Clear();
-  DrawOverlay(*engine);
+  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
   EXPECT_EQ(Pixel(0, 215), 0x101010u);
   EXPECT_EQ(Pixel(319, 239), 0x101010u);
   EXPECT_GT(CountInLine(8, 0x00FFFF), 20);  // "FPS: 60"
   EXPECT_GT(CountInLine(8, 0xFFFF00), 50);  // the title
-  engine->options.debugHud = 0;
+  engine->game.options.debugHud = 0;
   Clear();
-  DrawOverlay(*engine);
+  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
   EXPECT_EQ(Pixel(0, 215), 0x123456u);
 }
 

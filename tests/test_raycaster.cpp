@@ -9,6 +9,7 @@
 
 #include "app/engine.h"
 #include "render/projection.h"
+#include "world/trig.h"
 #include "render/raycaster.h"
 #include "world/fixed.h"
 #include "world/texture_atlas.h"
@@ -16,8 +17,8 @@
 namespace {
 
 TEST(ProjectionTables, TableEndsAndExactQuarters) {
-  auto t = std::make_unique<ProjectionTables>();
-  BuildProjectionTables(*t);
+  auto t = std::make_unique<TrigTables>();
+  BuildTrigTables(*t);
   EXPECT_EQ(t->cosTable[0], 65536);
   EXPECT_EQ(t->sinTable[0], 0);
   EXPECT_EQ(t->cosTable[128], 0);
@@ -41,8 +42,10 @@ TEST(ProjectionTables, TableEndsAndExactQuarters) {
 }
 
 TEST(ProjectionTables, ColumnAnglesSpanNinetySevenDirections) {
+  auto trig = std::make_unique<TrigTables>();
+  BuildTrigTables(*trig);
   auto t = std::make_unique<ProjectionTables>();
-  BuildProjectionTables(*t);
+  BuildProjectionTables(*t, *trig);
   const int32_t expected[][2] = {{0, -48}, {1, -48}, {2, -48}, {3, -47}, {159, 0}, {160, 0},
                                  {161, 0}, {318, 48}, {319, 48}};
   for (const auto& e : expected) EXPECT_EQ(t->columnAngle[e[0]], e[1]) << "column " << e[0];
@@ -52,7 +55,7 @@ TEST(ProjectionTables, ColumnAnglesSpanNinetySevenDirections) {
     if (c > 0) {
       EXPECT_GE(t->columnAngle[c], t->columnAngle[c - 1]) << c;
     }
-    EXPECT_EQ(t->columnCos[c], t->cosTable[t->columnAngle[c] & 511]) << c;
+    EXPECT_EQ(t->columnCos[c], trig->cosTable[t->columnAngle[c] & 511]) << c;
   }
   EXPECT_EQ(distinct.size(), 97u);
   EXPECT_EQ(t->columnCos[0], 54491);
@@ -65,17 +68,18 @@ class Raycaster : public ::testing::Test {
  protected:
   void SetUp() override {
     e_ = std::make_unique<Engine>();
-    BuildProjectionTables(e_->tables);
+    BuildTrigTables(e_->game.trig);
+    BuildProjectionTables(e_->render.projection, e_->game.trig);
     GenerateTextures(e_->atlas);
   }
   void Place(int32_t x, int32_t y, int32_t angle) {
-    e_->world.player.x = x;
-    e_->world.player.y = y;
-    e_->world.player.angle = angle;
+    e_->game.world.player.x = x;
+    e_->game.world.player.y = y;
+    e_->game.world.player.angle = angle;
   }
-  void Cell(int32_t x, int32_t y, uint8_t code) { SetCell(e_->world.grid, x, y, code); }
-  uint32_t Pixel(int32_t x, int32_t y) const { return e_->frame.pixels[y * 320 + x]; }
-  void Render() { RenderView(*e_); }
+  void Cell(int32_t x, int32_t y, uint8_t code) { SetCell(e_->game.world.grid, x, y, code); }
+  uint32_t Pixel(int32_t x, int32_t y) const { return e_->render.frame.pixels[y * 320 + x]; }
+  void Render() { RenderView(e_->render, e_->game, e_->atlas); }
 
   std::unique_ptr<Engine> e_;
 };
@@ -94,13 +98,13 @@ TEST_F(Raycaster, AxisRaysEndAtTheBorder) {
   };
   Place(160, 160, 0);
   for (const auto& c : cases) {
-    e_->world.player.angle = c.angle;
+    e_->game.world.player.angle = c.angle;
     Render();
-    EXPECT_EQ(e_->columns.wallDepth[160], c.depth) << "angle " << c.angle;
-    EXPECT_EQ(e_->columns.wallDepth[159], c.depth) << "angle " << c.angle;
+    EXPECT_EQ(e_->render.columns.wallDepth[160], c.depth) << "angle " << c.angle;
+    EXPECT_EQ(e_->render.columns.wallDepth[159], c.depth) << "angle " << c.angle;
   }
-  const auto& t = e_->tables;
-  RayHit hit = CastRay(e_->world.grid, 160, 160, t.cosTable[128], t.sinTable[128], 65536);
+  const auto& t = e_->game.trig;
+  RayHit hit = CastRay(e_->game.world.grid, 160, 160, t.cosTable[128], t.sinTable[128], 65536);
   EXPECT_EQ(hit.cellX, 2);
   EXPECT_EQ(hit.cellY, 32);
   EXPECT_EQ(hit.wall.side, 1);
@@ -112,8 +116,8 @@ TEST_F(Raycaster, TiesStepInY) {
   // From the grid corner (128, 128) at 45°: both first crossings are deltaX = deltaY, so y steps first.
   Cell(2, 3, 1);
   Cell(3, 2, 3);
-  const auto& t = e_->tables;
-  RayHit hit = CastRay(e_->world.grid, 128, 128, t.cosTable[64], t.sinTable[64], 65536);
+  const auto& t = e_->game.trig;
+  RayHit hit = CastRay(e_->game.world.grid, 128, 128, t.cosTable[64], t.sinTable[64], 65536);
   EXPECT_EQ(hit.code, 1);
   EXPECT_EQ(hit.cellX, 2);
   EXPECT_EQ(hit.cellY, 3);
@@ -128,8 +132,8 @@ TEST_F(Raycaster, CameraOnAGridLineFacingAWallFillsTheWholeView) {
   Cell(1, 2, 1);
   Place(128, 160, 256);
   Render();
-  for (int c = 0; c < 320; ++c) ASSERT_EQ(e_->columns.wallDepth[c], 1) << c;
-  for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(e_->frame.pixels[i], 0x852221u) << i;
+  for (int c = 0; c < 320; ++c) ASSERT_EQ(e_->render.columns.wallDepth[c], 1) << c;
+  for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(e_->render.frame.pixels[i], 0x852221u) << i;
 }
 
 TEST_F(Raycaster, XSideSliceRowsAndTexels) {
@@ -138,7 +142,7 @@ TEST_F(Raycaster, XSideSliceRowsAndTexels) {
   Cell(5, 2, 1);
   Place(160, 160, 0);
   Render();
-  EXPECT_EQ(e_->columns.wallDepth[160], 160);
+  EXPECT_EQ(e_->render.columns.wallDepth[160], 160);
   const struct {
     int32_t row;
     uint32_t colour;
@@ -159,7 +163,7 @@ TEST_F(Raycaster, YSideSliceIsHalved) {
   Cell(2, 5, 1);
   Place(160, 160, 128);
   Render();
-  EXPECT_EQ(e_->columns.wallDepth[160], 160);
+  EXPECT_EQ(e_->render.columns.wallDepth[160], 160);
   EXPECT_EQ(Pixel(160, 80), 0x2A2A2Au);  // v = 9, s = 64: mortar 0x555555 halved
   EXPECT_EQ(Pixel(160, 90), 0x421116u);  // v = 22, s = 80: 0x85222D halved
 }
@@ -181,19 +185,19 @@ TEST_F(Raycaster, DepthShadingBands) {
       {100, 30, 1820, 0x111111, "flat"},
   };
   for (const auto& c : cases) {
-    e_->world.grid = LevelGrid{};
+    e_->game.world.grid = LevelGrid{};
     Cell(c.wallCellX, 2, 1);
     Place(c.x, 160, 0);
     Render();
-    EXPECT_EQ(e_->columns.wallDepth[160], c.depth) << c.why;
+    EXPECT_EQ(e_->render.columns.wallDepth[160], c.depth) << c.why;
     EXPECT_EQ(Pixel(160, 120), c.colour) << c.why;
   }
   // A y-side wall at depth 700 is flat too: no extra halving.
-  e_->world.grid = LevelGrid{};
+  e_->game.world.grid = LevelGrid{};
   Cell(2, 20, 1);
   Place(160, 580, 128);
   Render();
-  EXPECT_EQ(e_->columns.wallDepth[160], 700);
+  EXPECT_EQ(e_->render.columns.wallDepth[160], 700);
   for (int y = 110; y <= 130; ++y) EXPECT_EQ(Pixel(160, y), 0x111111u) << y;
 }
 
@@ -226,9 +230,9 @@ TEST_F(Raycaster, CameraInsideASolidCellSeesBeyondIt) {
   Cell(6, 2, 3);
   Place(160, 160, 0);
   Render();
-  EXPECT_EQ(e_->columns.wallDepth[160], 224);  // 8192 + 3 · 16384 = 57344 → 224
-  const auto& t = e_->tables;
-  RayHit hit = CastRay(e_->world.grid, 160, 160, t.cosTable[0], t.sinTable[0], 65536);
+  EXPECT_EQ(e_->render.columns.wallDepth[160], 224);  // 8192 + 3 · 16384 = 57344 → 224
+  const auto& t = e_->game.trig;
+  RayHit hit = CastRay(e_->game.world.grid, 160, 160, t.cosTable[0], t.sinTable[0], 65536);
   EXPECT_EQ(hit.code, 3);
   EXPECT_EQ(hit.cellX, 6);
 }
@@ -241,7 +245,7 @@ TEST_F(Raycaster, OnlyTheNearerOfTwoSeeThroughCellsIsRecorded) {
   Cell(8, 2, 1);
   Place(160, 160, 0);
   Render();
-  const ColumnBuffers& b = e_->columns;
+  const ColumnBuffers& b = e_->render.columns;
   EXPECT_EQ(b.wallDepth[160], 352);
   EXPECT_EQ(b.seeThroughDepth[160], 96);
   EXPECT_EQ(b.seeThroughTop[160], 41);
@@ -267,7 +271,7 @@ TEST_F(Raycaster, SeeThroughCellOnTheYSideAndClipped) {
   Cell(2, 3, 8);
   Place(160, 160, 128);
   Render();
-  const ColumnBuffers& b = e_->columns;
+  const ColumnBuffers& b = e_->render.columns;
   EXPECT_EQ(b.seeThroughDepth[160], 32);
   EXPECT_EQ(b.seeThroughTop[160], 0);
   EXPECT_EQ(b.seeThroughBottom[160], 239);
@@ -288,9 +292,9 @@ TEST_F(Raycaster, MuzzleFlashBrightensCeilingAndFloorWithLightingOff) {
   };
   Place(1024, 1024, 0);  // mid-grid: the walls are far, the corners show ceiling and floor
   for (const auto& c : cases) {
-    e_->world.player.muzzleFlashTimer = c.timer;
-    e_->world.ceilingColour = c.ceiling;
-    e_->world.floorColour = c.floor;
+    e_->game.world.player.muzzleFlashTimer = c.timer;
+    e_->game.world.ceilingColour = c.ceiling;
+    e_->game.world.floorColour = c.floor;
     Render();
     EXPECT_EQ(Pixel(0, 0), c.expectCeiling) << c.timer;
     EXPECT_EQ(Pixel(319, 0), c.expectCeiling) << c.timer;
@@ -303,28 +307,28 @@ TEST_F(Raycaster, MuzzleFlashDoesNotBrightenWithLightingOn) {
   auto reference = std::make_unique<Framebuffer>();
   Place(1024, 1024, 0);
   for (int32_t mode : {1, 2}) {
-    e_->lighting.settings.mode = mode;
-    e_->world.player.muzzleFlashTimer = 0;
+    e_->game.lighting.settings.mode = mode;
+    e_->game.world.player.muzzleFlashTimer = 0;
     Render();
-    *reference = e_->frame;
-    e_->world.player.muzzleFlashTimer = 5;
+    *reference = e_->render.frame;
+    e_->game.world.player.muzzleFlashTimer = 5;
     Render();
-    EXPECT_EQ(std::memcmp(reference->pixels, e_->frame.pixels, sizeof reference->pixels), 0) << mode;
+    EXPECT_EQ(std::memcmp(reference->pixels, e_->render.frame.pixels, sizeof reference->pixels), 0) << mode;
   }
 }
 
 TEST_F(Raycaster, ViewPoseFollowsTheCutsceneCameraWhileActive) {
   Place(300, 400, 10);
-  e_->cutscene.camera = CutsceneCamera{1000, 900, 77};
-  UpdateViewPose(*e_);
-  EXPECT_EQ(e_->view.x, 300);
-  EXPECT_EQ(e_->view.y, 400);
-  EXPECT_EQ(e_->view.angle, 10);
-  e_->cutscene.active = 1;
+  e_->game.cutscene.camera = CutsceneCamera{1000, 900, 77};
+  e_->render.view = ViewPoseFor(e_->game);
+  EXPECT_EQ(e_->render.view.x, 300);
+  EXPECT_EQ(e_->render.view.y, 400);
+  EXPECT_EQ(e_->render.view.angle, 10);
+  e_->game.cutscene.active = 1;
   Render();
-  EXPECT_EQ(e_->view.x, 1000);
-  EXPECT_EQ(e_->view.y, 900);
-  EXPECT_EQ(e_->view.angle, 77);
+  EXPECT_EQ(e_->render.view.x, 1000);
+  EXPECT_EQ(e_->render.view.y, 900);
+  EXPECT_EQ(e_->render.view.angle, 77);
 }
 
 TEST(DrawWallColumn, DrawsRowsTopThroughBottomFromTheSlice) {

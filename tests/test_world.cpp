@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/engine.h"
+#include "game/level_install.h"
 #include "world/world.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST(InitEntityStates, DecodesBehaviourWordsAndSpriteDefaults) {
       {1, 0xFF000005, 5, 100, 2, 255 * 64},
   };
   auto engine = std::make_unique<Engine>();
-  World& world = engine->world;
+  World& world = engine->game.world;
   int32_t n = 0;
   for (const Case& c : cases) {
     world.entities.records[n].sprite = c.sprite;
@@ -100,32 +101,32 @@ TEST(BuiltInLevel, GridMatchesThePlan) {
   for (int y = 25; y <= 30; ++y) rows[y] = "1..............................1";
 
   auto engine = std::make_unique<Engine>();
-  std::memset(engine->world.grid.cells, 9, sizeof engine->world.grid.cells);
-  engine->world.entities.entityCount = 5;
-  engine->world.portals.portalCount = 3;
-  engine->world.player.health = 42;
-  engine->world.player.x = 900;
-  engine->world.player.angle = 300;
-  engine->movement.moveRemainderX = 77;
-  engine->portalTrigger.lastTriggerCell = 12;
-  engine->lighting.settings.mode = 2;
-  engine->script.eventCount = 4;
-  engine->cutscene.startRequested = 1;
-  engine->world.ceilingColour = 1;
-  std::strcpy(engine->world.currentLevel.path, "assets/map.dat");
+  std::memset(engine->game.world.grid.cells, 9, sizeof engine->game.world.grid.cells);
+  engine->game.world.entities.entityCount = 5;
+  engine->game.world.portals.portalCount = 3;
+  engine->game.world.player.health = 42;
+  engine->game.world.player.x = 900;
+  engine->game.world.player.angle = 300;
+  engine->game.movement.moveRemainderX = 77;
+  engine->game.portalTrigger.lastTriggerCell = 12;
+  engine->game.lighting.settings.mode = 2;
+  engine->game.script.eventCount = 4;
+  engine->game.cutscene.startRequested = 1;
+  engine->game.world.ceilingColour = 1;
+  std::strcpy(engine->game.world.currentLevel.path, "assets/map.dat");
 
-  BuildBuiltInLevel(*engine);
+  BuildBuiltInLevel(engine->game);
 
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
       char c = rows[y][x];
       int expected = c == '.' ? 0 : c - '0';
-      ASSERT_EQ(GetCell(engine->world.grid, x, y), expected) << "cell " << x << "," << y;
+      ASSERT_EQ(GetCell(engine->game.world.grid, x, y), expected) << "cell " << x << "," << y;
     }
   }
-  EXPECT_EQ(GetCell(engine->world.grid, 10, 8), kCellClosedDoor);
-  EXPECT_EQ(GetCell(engine->world.grid, 20, 14), kCellEmpty);
-  const World& w = engine->world;
+  EXPECT_EQ(GetCell(engine->game.world.grid, 10, 8), kCellClosedDoor);
+  EXPECT_EQ(GetCell(engine->game.world.grid, 20, 14), kCellEmpty);
+  const World& w = engine->game.world;
   EXPECT_EQ(w.player.x, 160);
   EXPECT_EQ(w.player.y, 160);
   EXPECT_EQ(w.player.angle, 0);
@@ -136,12 +137,12 @@ TEST(BuiltInLevel, GridMatchesThePlan) {
   EXPECT_EQ(w.currentLevel.startAngle, 0);
   EXPECT_EQ(w.entities.entityCount, 0);
   EXPECT_EQ(w.portals.portalCount, 0);
-  EXPECT_EQ(engine->movement.moveRemainderX, 0);
-  EXPECT_EQ(engine->portalTrigger.lastTriggerCell, -1);
-  EXPECT_EQ(engine->lighting.settings.mode, 0);
-  EXPECT_EQ(engine->lighting.lightmap[517], 0x282828u);
-  EXPECT_EQ(engine->script.eventCount, 0);
-  EXPECT_EQ(engine->cutscene.startRequested, 0);
+  EXPECT_EQ(engine->game.movement.moveRemainderX, 0);
+  EXPECT_EQ(engine->game.portalTrigger.lastTriggerCell, -1);
+  EXPECT_EQ(engine->game.lighting.settings.mode, 0);
+  EXPECT_EQ(engine->game.lighting.lightmap[517], 0x282828u);
+  EXPECT_EQ(engine->game.script.eventCount, 0);
+  EXPECT_EQ(engine->game.cutscene.startRequested, 0);
   EXPECT_EQ(w.ceilingColour, 0x383838u);
   EXPECT_EQ(w.floorColour, 0x222222u);
 }

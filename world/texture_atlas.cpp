@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace {
@@ -132,10 +133,6 @@ bool ReadFully(platform::File file, void* buffer, size_t count) {
   return true;
 }
 
-uint16_t LittleEndian16(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
 // Checks the pack in the open file and reads its texels into staging. Returns the texture count (1..16),
 // or 0 when the pack is invalid; staging is then in an unspecified state and the atlas is untouched.
 uint32_t StageTexturePack(platform::File file, TexturePackStaging& staging) {
@@ -143,9 +140,9 @@ uint32_t StageTexturePack(platform::File file, TexturePackStaging& staging) {
   if (!ReadFully(file, magic, sizeof magic)) return 0;
   if (magic[0] != 'T' || magic[1] != 'K' || magic[2] != 'T' || magic[3] != 'X') return 0;
   uint8_t field[2];
-  if (!ReadFully(file, field, sizeof field) || LittleEndian16(field) != kPackVersion) return 0;
+  if (!ReadFully(file, field, sizeof field) || ReadLe16(field) != kPackVersion) return 0;
   if (!ReadFully(file, field, sizeof field)) return 0;
-  uint32_t count = LittleEndian16(field);
+  uint32_t count = ReadLe16(field);
   if (count < 1 || count > static_cast<uint32_t>(kTextureSlots)) return 0;
   int64_t size = platform::FileSize(file);
   if (size != static_cast<int64_t>(count) * kTextureBytes + kPackHeaderBytes) return 0;

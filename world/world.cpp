@@ -1,10 +1,6 @@
-// World model operations: entity-state derivation and the built-in level.
+// World model operations: entity-state derivation and the built-in level's grid.
 #include "world/world.h"
 
-#include "app/engine.h"
-#include "cutscene/cutscene.h"
-#include "game/movement.h"
-#include "light/lighting.h"
 
 void InitEntityStates(World& world) {
   EntityState& s = world.entityStates;
@@ -39,11 +35,7 @@ void InitEntityStates(World& world) {
   }
 }
 
-void BuildBuiltInLevel(Engine& engine) {
-  World& world = engine.world;
-  StopCutscene(engine);
-
-  LevelGrid& grid = world.grid;
+void BuildBuiltInGrid(LevelGrid& grid) {
   for (uint8_t& cell : grid.cells) cell = kCellEmpty;
   for (int32_t i = 0; i < kGridSize; ++i) {
     SetCell(grid, i, 0, 1);
@@ -69,29 +61,4 @@ void BuildBuiltInLevel(Engine& engine) {
   SetCell(grid, 7, 24, kCellClosedDoor);
   SetCell(grid, 8, 24, 3);
   SetCell(grid, 9, 24, 3);
-
-  world.player.x = 2 * kCellSize + kCellSize / 2;
-  world.player.y = 2 * kCellSize + kCellSize / 2;
-  world.player.angle = 0;
-
-  CurrentLevel& level = world.currentLevel;
-  level.path[0] = '\0';
-  level.startCellX = 2;
-  level.startCellY = 2;
-  level.startAngle = 0;
-
-  ResetMovementRemainders(engine.movement);
-
-  engine.script.eventCount = 0;
-  engine.script.textCount = 0;
-  engine.script.scriptFlags = 0;
-  engine.cutscene.startRequested = 0;
-  world.entities.entityCount = 0;
-  world.portals.portalCount = 0;
-  engine.portalTrigger.lastTriggerCell = -1;
-
-  world.ceilingColour = 0x383838;
-  world.floorColour = 0x222222;
-
-  ResetLighting(engine.lighting);
 }

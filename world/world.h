@@ -103,9 +103,26 @@ struct PlayerState {
   int32_t dead = 0;              // 0/1
 };
 
+constexpr uint32_t kDefaultCeilingColour = 0x383838;
+constexpr uint32_t kDefaultFloorColour = 0x222222;
+
+// The stats a restart gives the player again, from PlayerState's own defaults: health, ammunition, score,
+// keys, death and the weapon timers. Pose, speeds, radius, limits and the weapon choice stay.
+inline void ResetPlayerStats(PlayerState& p) {
+  const PlayerState fresh;
+  p.health = fresh.health;
+  p.ammo = fresh.ammo;
+  p.score = fresh.score;
+  p.keys = fresh.keys;
+  p.dead = fresh.dead;
+  p.fireCooldown = fresh.fireCooldown;
+  p.muzzleFlashTimer = fresh.muzzleFlashTimer;
+  p.hurtFlashTimer = fresh.hurtFlashTimer;
+}
+
 struct CurrentLevel {
   char path[kPathCapacity] = {};  // resolved path the level was loaded from; empty = built-in level
-  int32_t startCellX = 2;
+  int32_t startCellX = 2;  // the start pose a restart uses
   int32_t startCellY = 2;
   int32_t startAngle = 0;
 };
@@ -118,8 +135,8 @@ struct World {
   EntityState entityStates;
   PortalTable portals;
   PlayerState player;
-  uint32_t ceilingColour = 0x383838;  // 0x00RRGGBB
-  uint32_t floorColour = 0x222222;
+  uint32_t ceilingColour = kDefaultCeilingColour;  // 0x00RRGGBB
+  uint32_t floorColour = kDefaultFloorColour;
   CurrentLevel currentLevel;
 };
 
@@ -144,17 +161,23 @@ inline void SetCell(LevelGrid& grid, int32_t x, int32_t y, uint8_t code) {
 // 1 unless code is empty (0) or an open door (6).
 inline int32_t IsSolidCode(uint32_t code) { return (code == kCellEmpty || code == kCellOpenDoor) ? 0 : 1; }
 
-// 1 when (x, y) lies in the grid and its code is 0, 6 or 10: light passes through it.
+// An enterable cell: empty, an open door or a portal cell. The player may stand in it, light passes through
+// it, and start poses, portals and camera targets may lie on it.
+constexpr bool IsEnterableCode(uint32_t code) {
+  return code == kCellEmpty || code == kCellOpenDoor || code == kCellPortal;
+}
+
+// 1 when (x, y) lies in the grid and its code is enterable: light passes through it.
 inline int32_t IsLightPassable(const LevelGrid& grid, int32_t x, int32_t y) {
   if (static_cast<uint32_t>(x) >= 32u || static_cast<uint32_t>(y) >= 32u) return 0;
-  uint8_t code = grid.cells[y * kGridSize + x];
-  return (code == kCellEmpty || code == kCellOpenDoor || code == kCellPortal) ? 1 : 0;
+  return IsEnterableCode(grid.cells[y * kGridSize + x]) ? 1 : 0;
 }
 
 // Recomputes every EntityState array from the entity table: reads entities, sets entityStates.
 void InitEntityStates(World& world);
 
-struct Engine;
-// Installs the built-in level: grid, empty tables, player pose, CurrentLevel, colours, and the resets of the
-// movement remainders, script, portal trigger and lighting. Leaves the player's stats alone.
-void BuildBuiltInLevel(Engine& engine);
+// The built-in level's grid: a walled 32×32 room with inner walls, two doors and pillars.
+void BuildBuiltInGrid(LevelGrid& grid);
+constexpr int32_t kBuiltInStartCellX = 2;
+constexpr int32_t kBuiltInStartCellY = 2;
+constexpr int32_t kBuiltInStartAngle = 0;

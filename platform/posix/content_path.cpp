@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -17,7 +18,6 @@ namespace {
 constexpr size_t kPathCapacity = 4096;  // PATH_MAX, terminating NUL included
 constexpr size_t kListingBytes = 8192;  // one getdents64 batch
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualNoCase(const char* a, size_t aLength, const char* b) {
   for (size_t i = 0; i < aLength; ++i) {

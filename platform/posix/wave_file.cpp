@@ -3,28 +3,25 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace platform {
 namespace {
 
 constexpr uint32_t kFormatExtensible = 0xFFFE;
 
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Read32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool ParseFormatChunk(const uint8_t* chunk, uint32_t chunkSize, WaveFormat* format) {
   if (chunkSize < 16) return false;
-  uint32_t tag = Read16(chunk);
-  format->channels = Read16(chunk + 2);
-  format->sampleRate = Read32(chunk + 4);
-  format->blockAlign = Read16(chunk + 12);
-  format->bitsPerSample = Read16(chunk + 14);
+  uint32_t tag = ReadLe16(chunk);
+  format->channels = ReadLe16(chunk + 2);
+  format->sampleRate = ReadLe32(chunk + 4);
+  format->blockAlign = ReadLe16(chunk + 12);
+  format->bitsPerSample = ReadLe16(chunk + 14);
   if (tag == kFormatExtensible) {
     // cbSize (22), valid bits, channel mask, then the sub-format GUID whose first two bytes are the tag.
-    if (chunkSize < 40 || Read16(chunk + 16) < 22) return false;
-    tag = Read16(chunk + 24);
+    if (chunkSize < 40 || ReadLe16(chunk + 16) < 22) return false;
+    tag = ReadLe16(chunk + 24);
   }
   if (tag == static_cast<uint32_t>(WaveEncoding::Pcm)) {
     format->encoding = WaveEncoding::Pcm;
@@ -54,9 +51,9 @@ int32_t SampleAt(const WaveVoice& voice, uint32_t frame, uint32_t channel) {
   }
   switch (f.bitsPerSample) {
     case 8: return (static_cast<int32_t>(p[0]) - 128) * 256;
-    case 16: return static_cast<int16_t>(Read16(p));
-    case 24: return static_cast<int16_t>(Read16(p + 1));
-    default: return static_cast<int16_t>(Read16(p + 2));
+    case 16: return static_cast<int16_t>(ReadLe16(p));
+    case 24: return static_cast<int16_t>(ReadLe16(p + 1));
+    default: return static_cast<int16_t>(ReadLe16(p + 2));
   }
 }
 
@@ -72,7 +69,7 @@ bool ParseWaveFile(const uint8_t* bytes, size_t size, WaveFormat* format) {
   // The RIFF size field is not trusted; the chunks are walked over the bytes the file really has.
   size_t at = 12;
   while (at + 8 <= size && !(haveFormat && haveData)) {
-    uint32_t chunkSize = Read32(bytes + at + 4);
+    uint32_t chunkSize = ReadLe32(bytes + at + 4);
     size_t body = at + 8;
     size_t available = size - body;
     if (std::memcmp(bytes + at, "fmt ", 4) == 0 && !haveFormat) {

@@ -2,16 +2,16 @@
 // event queue, so a poll between two drains sees the state of the last drain.
 #include "platform/platform.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/virtual_keys.h"
 
 namespace platform {
 
 namespace {
-constexpr int kVirtualLeftButton = 0x01;
 constexpr uint16_t kDownNow = 0x8000;
 }  // namespace
 
 uint16_t AsyncKeyState(int virtualKey) {
-  if (virtualKey == kVirtualLeftButton) {
+  if (virtualKey == vk::kLButton) {
     return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0 ? kDownNow : 0;
   }
   const Uint8* keys = SDL_GetKeyboardState(nullptr);

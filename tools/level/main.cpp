@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/engine.h"
-#include "world/level_file.h"
+#include "game/level_file.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const char* path = argv[i];
     LevelLoadError error;
-    if (LoadLevelFromExactPath(*engine, path, kUseFileStartPose, 0, 0, &error) != 0) {
-      const LevelStaging& s = engine->levelStaging;
+    if (LoadLevelFromExactPath(engine->game, path, kUseFileStartPose, 0, 0, &error) != 0) {
+      const LevelStaging& s = engine->game.levelStaging;
       std::printf("%s: ok (version %d, %d %s, %d %s, %d %s, %d %s, %d %s)\n", path, s.version, s.entityCount,
                   Plural(s.entityCount, "entity", "entities"), s.portalCount, Plural(s.portalCount, "portal", "portals"),
                   s.eventCount, Plural(s.eventCount, "event", "events"), s.textCount, Plural(s.textCount, "text", "texts"),

@@ -5,29 +5,10 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "app/keyboard.h"
-
-namespace {
-
-struct KeyName {
-  const char* name;
-  int code;
-};
-
-constexpr KeyName kKeyNames[] = {
-    {"W", vk::kW},         {"A", vk::kA},         {"S", vk::kS},         {"D", vk::kD},
-    {"UP", vk::kUp},       {"DOWN", vk::kDown},   {"LEFT", vk::kLeft},   {"RIGHT", vk::kRight},
-    {"SHIFT", vk::kShift}, {"CTRL", vk::kControl}, {"SPACE", vk::kSpace}, {"E", vk::kE},
-    {"R", vk::kR},         {"C", vk::kC},         {"TAB", vk::kTab},     {"M", vk::kM},
-    {"F", vk::kF},         {"H", vk::kH},         {"L", vk::kL},         {"F1", vk::kF1},
-    {"F12", vk::kF12},     {"ESC", vk::kEscape},  {"1", vk::k1},         {"2", vk::k2},
-    {"3", vk::k3},         {"4", vk::k4},         {"5", vk::k5},         {"LBUTTON", vk::kLButton},
-};
-
-}  // namespace
+#include "platform/virtual_keys.h"
 
 int SimKeyCode(const std::string& name) {
-  for (const KeyName& k : kKeyNames) {
+  for (const NamedKey& k : kNamedKeys) {
     if (name == k.name) return k.code;
   }
   return -1;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/engine.h"
-#include "render/text1251.h"
+#include "world/text1251.h"
 
 namespace {
 
@@ -210,17 +210,17 @@ std::string DumpEngineState(const Engine& engine, uint64_t passes) {
   JsonWriter j;
   j.BeginObject();
   j.UInt("tick", passes);
-  j.String("level", engine.world.currentLevel.path);
-  DumpPlayer(j, engine.world.player);
-  DumpOptions(j, engine.options);
+  j.String("level", engine.game.world.currentLevel.path);
+  DumpPlayer(j, engine.game.world.player);
+  DumpOptions(j, engine.game.options);
   j.Int("running", engine.shell.running);
-  DumpMessage(j, engine.message);
-  DumpGrid(j, engine.world.grid);
-  j.Int("moveRemainderX", engine.movement.moveRemainderX);
-  j.Int("moveRemainderY", engine.movement.moveRemainderY);
-  DumpPortals(j, engine.world.portals);
-  DumpTransition(j, engine.transition);
-  j.Int("lastTriggerCell", engine.portalTrigger.lastTriggerCell);
+  DumpMessage(j, engine.game.message);
+  DumpGrid(j, engine.game.world.grid);
+  j.Int("moveRemainderX", engine.game.movement.moveRemainderX);
+  j.Int("moveRemainderY", engine.game.movement.moveRemainderY);
+  DumpPortals(j, engine.game.world.portals);
+  DumpTransition(j, engine.game.transition);
+  j.Int("lastTriggerCell", engine.game.portalTrigger.lastTriggerCell);
   j.EndObject();
   std::string text = j.Text();
   text += '\n';

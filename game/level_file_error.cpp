@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "world/level_file.h"
+#include "game/level_file.h"
 
 namespace {
 
@@ -23,18 +23,7 @@ const char* BlockName(int32_t block) {
 }
 
 const char* OpcodeName(int64_t opcode) {
-  switch (opcode) {
-    case 0: return "end";
-    case 1: return "wait";
-    case 2: return "move camera";
-    case 3: return "turn camera";
-    case 4: return "show caption";
-    case 5: return "hide caption";
-    case 6: return "sound";
-    case 7: return "fade";
-    case 8: return "change level";
-    default: return "unknown";
-  }
+  return opcode >= 0 && opcode <= kLastOpcode ? kOpcodeNames[opcode] : "unknown";
 }
 
 struct Writer {
@@ -111,6 +100,68 @@ void AddLighting(Writer& w, const LevelLoadError& e) {
 
 void AddCell(Writer& w, int64_t cell) { w.Add("(%" PRId64 ", %" PRId64 ")", cell % kGridSize, cell / kGridSize); }
 
+// The script rules' reasons.
+void AddScript(Writer& w, const LevelLoadError& e) {
+  const int32_t i = e.index;
+  const int64_t v = e.value;
+  const int64_t d = e.detail;
+  switch (e.scriptRule) {
+    case ScriptRule::kNone: w.Add("script is not valid"); break;
+    case ScriptRule::kEventCount: w.Add("eventCount %" PRId64 " is above 128", v); break;
+    case ScriptRule::kTextCount: w.Add("textCount %" PRId64 " is above 32", v); break;
+    case ScriptRule::kScriptFlags: w.Add("scriptFlags 0x%04" PRIX64 " has bits other than bit 0", v); break;
+    case ScriptRule::kTextNoNul:
+      w.Add("text %" PRId32 ": no terminating NUL within 96 bytes (at most 95 characters)", i);
+      break;
+    case ScriptRule::kTextByte:
+      w.Add("text %" PRId32 ": control byte 0x%02" PRIX64 " at offset %" PRId64 " (only 0x0A or 0x20 and up)", i, v, d);
+      break;
+    case ScriptRule::kEventTimeOrder:
+      w.Add("event %" PRId32 ": time %" PRId64 " is before the previous event's time %" PRId64, i, v, d);
+      break;
+    case ScriptRule::kEventOpcode: w.Add("event %" PRId32 ": opcode %" PRId64 " is above 8", i, v); break;
+    case ScriptRule::kEventFlag:
+      if (d == 6) {
+        w.Add("event %" PRId32 ": sound flag %" PRId64 " is not 0 or 1", i, v);
+      } else {
+        w.Add("event %" PRId32 ": flag %" PRId64 " on a %s event (only sound may loop)", i, v, OpcodeName(d));
+      }
+      break;
+    case ScriptRule::kEndNotLast: w.Add("event %" PRId32 ": end event is not the last event", i); break;
+    case ScriptRule::kEventTicks:
+      w.Add("event %" PRId32 ": %s of %" PRId64 " ticks is above 3600", i, OpcodeName(d), v);
+      break;
+    case ScriptRule::kMoveTargetX: w.Add("event %" PRId32 ": move camera x %" PRIu32 " is not below 2048", i, static_cast<uint32_t>(v)); break;
+    case ScriptRule::kMoveTargetY: w.Add("event %" PRId32 ": move camera y %" PRIu32 " is not below 2048", i, static_cast<uint32_t>(v)); break;
+    case ScriptRule::kMoveTargetCell:
+      w.Add("event %" PRId32 ": move camera target cell ", i);
+      AddCell(w, d);
+      w.Add(" has code %" PRId64 ", not 0, 6 or 10", v);
+      break;
+    case ScriptRule::kTurnAngle: w.Add("event %" PRId32 ": turn camera angle %" PRIu32 " is above 511", i, static_cast<uint32_t>(v)); break;
+    case ScriptRule::kCaptionText:
+      w.Add("event %" PRId32 ": caption text %" PRIu32 " is not below the text count %" PRId64, i, static_cast<uint32_t>(v), d);
+      break;
+    case ScriptRule::kSoundText:
+      w.Add("event %" PRId32 ": sound text %" PRIu32 " is not below the text count %" PRId64, i, static_cast<uint32_t>(v), d);
+      break;
+    case ScriptRule::kSoundName:
+      w.Add("event %" PRId32 ": sound file name in text %" PRId64 ": ", i, d);
+      AddNameFault(w, e, kSoundFileNameBytes, ".wav");
+      break;
+    case ScriptRule::kFadeLevel: w.Add("event %" PRId32 ": fade level %" PRIu32 " is above 16", i, static_cast<uint32_t>(v)); break;
+    case ScriptRule::kChangeLevelPortal:
+      w.Add("event %" PRId32 ": change level portal %" PRIu32 " is not below the portal count %" PRId64, i, static_cast<uint32_t>(v), d);
+      break;
+    case ScriptRule::kEventSpan:
+      w.Add("event %" PRId32 ": time %" PRId64 " plus %" PRId64 " ticks ends at %" PRId64 ", after 65535", i, v, d, v + d);
+      break;
+    case ScriptRule::kScriptNoEnd:
+      w.Add("event %" PRId32 ": the last event is %s (opcode %" PRId64 "), not end (opcode 0)", i, OpcodeName(v), v);
+      break;
+  }
+}
+
 }  // namespace
 
 const char* FormatLevelLoadError(const LevelLoadError& e, char* out, size_t outSize) {
@@ -166,56 +217,7 @@ const char* FormatLevelLoadError(const LevelLoadError& e, char* out, size_t outS
       AddCell(w, i);
       w.Add(": colour 0x%08" PRIX64 " is above 0xFFFFFF", v);
       break;
-    case LevelRule::kScriptFlags: w.Add("scriptFlags 0x%04" PRIX64 " has bits other than bit 0", v); break;
-    case LevelRule::kTextNoNul:
-      w.Add("text %" PRId32 ": no terminating NUL within 96 bytes (at most 95 characters)", i);
-      break;
-    case LevelRule::kTextByte:
-      w.Add("text %" PRId32 ": control byte 0x%02" PRIX64 " at offset %" PRId64 " (only 0x0A or 0x20 and up)", i, v, d);
-      break;
-    case LevelRule::kEventTimeOrder:
-      w.Add("event %" PRId32 ": time %" PRId64 " is before the previous event's time %" PRId64, i, v, d);
-      break;
-    case LevelRule::kEventOpcode: w.Add("event %" PRId32 ": opcode %" PRId64 " is above 8", i, v); break;
-    case LevelRule::kEventFlag:
-      if (d == 6) {
-        w.Add("event %" PRId32 ": sound flag %" PRId64 " is not 0 or 1", i, v);
-      } else {
-        w.Add("event %" PRId32 ": flag %" PRId64 " on a %s event (only sound may loop)", i, v, OpcodeName(d));
-      }
-      break;
-    case LevelRule::kEndNotLast: w.Add("event %" PRId32 ": end event is not the last event", i); break;
-    case LevelRule::kEventTicks:
-      w.Add("event %" PRId32 ": %s of %" PRId64 " ticks is above 3600", i, OpcodeName(d), v);
-      break;
-    case LevelRule::kMoveTargetX: w.Add("event %" PRId32 ": move camera x %" PRIu32 " is not below 2048", i, static_cast<uint32_t>(v)); break;
-    case LevelRule::kMoveTargetY: w.Add("event %" PRId32 ": move camera y %" PRIu32 " is not below 2048", i, static_cast<uint32_t>(v)); break;
-    case LevelRule::kMoveTargetCell:
-      w.Add("event %" PRId32 ": move camera target cell ", i);
-      AddCell(w, d);
-      w.Add(" has code %" PRId64 ", not 0, 6 or 10", v);
-      break;
-    case LevelRule::kTurnAngle: w.Add("event %" PRId32 ": turn camera angle %" PRIu32 " is above 511", i, static_cast<uint32_t>(v)); break;
-    case LevelRule::kCaptionText:
-      w.Add("event %" PRId32 ": caption text %" PRIu32 " is not below the text count %" PRId64, i, static_cast<uint32_t>(v), d);
-      break;
-    case LevelRule::kSoundText:
-      w.Add("event %" PRId32 ": sound text %" PRIu32 " is not below the text count %" PRId64, i, static_cast<uint32_t>(v), d);
-      break;
-    case LevelRule::kSoundName:
-      w.Add("event %" PRId32 ": sound file name in text %" PRId64 ": ", i, d);
-      AddNameFault(w, e, kSoundFileNameBytes, ".wav");
-      break;
-    case LevelRule::kFadeLevel: w.Add("event %" PRId32 ": fade level %" PRIu32 " is above 16", i, static_cast<uint32_t>(v)); break;
-    case LevelRule::kChangeLevelPortal:
-      w.Add("event %" PRId32 ": change level portal %" PRIu32 " is not below the portal count %" PRId64, i, static_cast<uint32_t>(v), d);
-      break;
-    case LevelRule::kEventSpan:
-      w.Add("event %" PRId32 ": time %" PRId64 " plus %" PRId64 " ticks ends at %" PRId64 ", after 65535", i, v, d, v + d);
-      break;
-    case LevelRule::kScriptNoEnd:
-      w.Add("event %" PRId32 ": the last event is %s (opcode %" PRId64 "), not end (opcode 0)", i, OpcodeName(v), v);
-      break;
+    case LevelRule::kScript: AddScript(w, e); break;
     case LevelRule::kGridCode:
       w.Add("cell ");
       AddCell(w, i);

@@ -1,14 +1,14 @@
 // Level transitions: request, fade out, load at full black, fade in, and the load-error timer.
-#include "world/transition.h"
+#include "game/transition.h"
 
-#include "app/engine.h"
-#include "world/level_file.h"
+#include "game/game_state.h"
+#include "game/level_file.h"
 
-void RequestTransition(Engine& engine, const char* fileName, uint32_t cellX, uint32_t cellY, uint32_t angle,
+void RequestTransition(GameState& game, const char* fileName, uint32_t cellX, uint32_t cellY, uint32_t angle,
                        uint8_t fade) {
-  TransitionState& t = engine.transition;
+  TransitionState& t = game.transition;
   if (t.state != kTransitionIdle) return;
-  engine.options.frozenThisTick = 1;
+  game.options.frozenThisTick = 1;
   size_t i = 0;
   for (; i < sizeof t.destFile; ++i) {
     t.destFile[i] = fileName[i];
@@ -22,33 +22,33 @@ void RequestTransition(Engine& engine, const char* fileName, uint32_t cellX, uin
     t.state = kTransitionFadingOut;
     t.fadeLevel = 1;
   } else {
-    PerformTransitionLoad(engine);
+    PerformTransitionLoad(game);
   }
 }
 
-void PerformTransitionLoad(Engine& engine) {
-  TransitionState& t = engine.transition;
-  if (LoadLevel(engine, t.destFile, t.destX, t.destY, t.destAngle) != 0) {
-    InitEntityStates(engine.world);
+void PerformTransitionLoad(GameState& game) {
+  TransitionState& t = game.transition;
+  if (LoadLevel(game, t.destFile, t.destX, t.destY, t.destAngle) != 0) {
+    InitEntityStates(game.world);
   } else {
     t.loadErrorTimer = kLoadErrorTicks;
   }
 }
 
-void TransitionTick(Engine& engine) {
-  TransitionState& t = engine.transition;
+void TransitionTick(GameState& game) {
+  TransitionState& t = game.transition;
   switch (t.state) {
     case kTransitionFadingOut:
       t.fadeLevel += 1;
       if (t.fadeLevel >= kFadeSteps) {
         t.fadeLevel = kFadeSteps;
         t.state = kTransitionLoading;
-        PerformTransitionLoad(engine);
+        PerformTransitionLoad(game);
         t.state = kTransitionFadingIn;
       }
       break;
     case kTransitionLoading:
-      PerformTransitionLoad(engine);
+      PerformTransitionLoad(game);
       t.state = kTransitionFadingIn;
       break;
     case kTransitionFadingIn:
@@ -60,20 +60,5 @@ void TransitionTick(Engine& engine) {
       break;
     default:
       break;
-  }
-}
-
-void DrawTransitionFade(const TransitionState& transition, Framebuffer& frame) {
-  if (transition.fadeLevel <= 0) return;
-  if (transition.fadeLevel >= kFadeSteps) {
-    for (uint32_t& p : frame.pixels) p = 0;
-    return;
-  }
-  uint32_t m = static_cast<uint32_t>(kFadeSteps - transition.fadeLevel);
-  for (uint32_t& p : frame.pixels) {
-    uint32_t r = (((p >> 16) & 0xFF) * m) >> 4;
-    uint32_t g = (((p >> 8) & 0xFF) * m) >> 4;
-    uint32_t b = ((p & 0xFF) * m) >> 4;
-    p = (r << 16) | (g << 8) | b;
   }
 }

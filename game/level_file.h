@@ -1,13 +1,15 @@
-// Level files ("TKLN", versions 1 to 5): path resolution, the name and script rules, and the loader that
-// stages and checks a whole file before it installs anything. A refused file leaves the engine untouched;
-// the reason can be had through an optional out-parameter (for tools).
+// Level files ("TKLN", versions 1 to 5): path resolution and the loader that stages and checks a whole file
+// before anything is installed (the install is CommitLevel, game/level_install.h). A refused file leaves the
+// engine untouched; the reason can be had through an optional out-parameter (for tools).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "cutscene/cutscene.h"
+#include "cutscene/script_rules.h"
 #include "light/lighting.h"
+#include "world/content_names.h"
 #include "world/world.h"
 
 constexpr int32_t kLevelHeaderBytes = 38;
@@ -20,8 +22,6 @@ constexpr int32_t kLevelLightingHeaderBytes = 32;
 constexpr int32_t kLevelLightBytes = 40;
 constexpr int32_t kLevelLightmapBytes = 4096;
 constexpr int32_t kMaxLevelPathChars = 258;  // a resolved path: 259 bytes with its NUL
-constexpr int32_t kLevelFileNameBytes = 32;  // a portal's file-name field
-constexpr int32_t kSoundFileNameBytes = 64;  // the part of a text entry that may name a sound
 constexpr int32_t kUseFileStartPose = -1;    // startX value that asks for the file's own start pose
 inline constexpr const char* kLevelFileDefaultPath = "assets\\map.dat";
 
@@ -97,25 +97,7 @@ enum class LevelRule : uint8_t {
   kFileSize,            // value: size of the file (-1 when unknown); detail: size the counts ask for
   kLighting,            // lightingRule says which; index: light (-1 for the header); value: the word
   kLightmapColour,      // index: cell; value: colour
-  kScriptFlags,         // value: scriptFlags
-  kTextNoNul,           // index: text
-  kTextByte,            // index: text; value: byte; detail: offset
-  kEventTimeOrder,      // index: event; value: time; detail: previous event's time
-  kEventOpcode,         // index: event; value: opcode
-  kEventFlag,           // index: event; value: flag; detail: opcode
-  kEndNotLast,          // index: event
-  kEventTicks,          // index: event; value: ticks; detail: opcode
-  kMoveTargetX,         // index: event; value: paramA
-  kMoveTargetY,         // index: event; value: paramB
-  kMoveTargetCell,      // index: event; value: code; detail: cell index
-  kTurnAngle,           // index: event; value: paramA
-  kCaptionText,         // index: event; value: paramA; detail: textCount
-  kSoundText,           // index: event; value: paramA; detail: textCount
-  kSoundName,           // index: event; detail: the text; nameFault, value (byte), nameOffset
-  kFadeLevel,           // index: event; value: paramA
-  kChangeLevelPortal,   // index: event; value: paramA; detail: portalCount
-  kEventSpan,           // index: event; value: time; detail: duration
-  kScriptNoEnd,         // index: last event; value: its opcode
+  kScript,              // scriptRule says which; index, value, detail, nameFault, nameOffset as it gives them
   kGridCode,            // index: cell; value: code
   kEntityX,             // index: entity; value: x (after the 16.16 conversion in version 1)
   kEntityY,
@@ -150,17 +132,10 @@ enum class LevelBlock : int32_t {
   kLightmap,
 };
 
-// Which rule of a file name (portal destination or sound cue) failed.
-enum class FileNameFault : uint8_t {
-  kNone = 0,
-  kBadByte,   // a byte outside 0x20..0x7E or one of \ / : * ? < > | "
-  kNoNul,     // no NUL within the field
-  kBadEnding, // shorter than 5 characters or not ending in the extension
-};
-
 struct LevelLoadError {
   LevelRule rule = LevelRule::kNone;
   LightingRule lightingRule = LightingRule::kNone;
+  ScriptRule scriptRule = ScriptRule::kNone;
   FileNameFault nameFault = FileNameFault::kNone;
   int32_t index = -1;  // the record (entity, portal, event, text, light, cell) or block; -1 for the file
   int64_t value = 0;   // the offending value
@@ -180,35 +155,32 @@ const char* FormatLevelLoadError(const LevelLoadError& error, char* out, size_t 
 // with out empty when it is longer. Reads at most 259 characters of path.
 int32_t ResolveLevelPath(const char* path, char (&out)[kPathCapacity]);
 
-// A 32-byte portal file-name field: 5..31 bytes of 0x20..0x7E without \ / : * ? < > | ", NUL-ended within the
-// field, ending in ".dat" (letters in any case). Reads at most 32 bytes. Returns 1 when valid.
-int32_t IsValidLevelFileName(const char* field, FileNameFault* fault = nullptr, int32_t* offset = nullptr);
+// ---- Staging ----
 
-// The same rules over the first 64 bytes of a text entry, ending in ".wav". Returns 1 when valid.
-int32_t IsValidSoundFileName(const char* entry, FileNameFault* fault = nullptr, int32_t* offset = nullptr);
+// Reads and checks the level file at path (resolved by ResolveLevelPath; null or empty means
+// "assets\map.dat") into staging, installing nothing. startX = -1 uses the file's start pose; any other value
+// makes (startX, startY, startAngle) the start pose, which must be enterable. Returns 1 when every rule holds
+// (staging then holds the level, its start pose and path), 0 when refused; the reason goes to error when one
+// is given. Only staging is written.
+int32_t StageLevel(LevelStaging& staging, const char* path, int32_t startX, int32_t startY, int32_t startAngle,
+                   LevelLoadError* error = nullptr);
 
-// The script rules: counts and flags, every text entry, every event in order, the end event last. grid is
-// the grid the camera targets are checked against. Returns 1 when every rule holds; the first broken one is
-// stored in error when one is given.
-int32_t ValidateScript(const ScriptEvent* events, int32_t eventCount, const char (*texts)[kTextCapacity],
-                       int32_t textCount, uint32_t scriptFlags, const LevelGrid& grid, int32_t portalCount,
-                       LevelLoadError* error = nullptr);
+// StageLevel of a path opened as given, without the "assets\" prefix (tools). The path must have at most 258
+// characters; it becomes the staged path.
+int32_t StageLevelFromExactPath(LevelStaging& staging, const char* path, int32_t startX, int32_t startY,
+                                int32_t startAngle, LevelLoadError* error = nullptr);
 
 // ---- Loading ----
 
-struct Engine;
+struct GameState;
 
-// Loads the level file at path (resolved by ResolveLevelPath; null or empty means "assets\map.dat") and
-// installs it. startX = -1 uses the file's start pose; any other value makes (startX, startY, startAngle) the
-// start pose. Every block is read into engine.levelStaging and checked first; only when everything holds does
-// the install run: cutscene stopped, script, grid, entity and portal tables, colours, lastTriggerCell, player
-// pose, CurrentLevel, movement remainders, loadErrorTimer, lighting. The player's stats and weapon, the
-// entity states and the transition state (but loadErrorTimer) are left alone. Returns 1 when installed,
-// 0 when refused (nothing live changed); the reason goes to error when one is given.
-int32_t LoadLevel(Engine& engine, const char* path, int32_t startX, int32_t startY, int32_t startAngle,
+// StageLevel into game.levelStaging, then, only when everything held, CommitLevel from the file: cutscene
+// ended, script, grid, entity and portal tables, colours, lastTriggerCell, player pose, CurrentLevel, movement
+// remainders, loadErrorTimer, lighting. The player's stats and weapon, the entity states and the transition
+// state (but loadErrorTimer) are left alone. Returns 1 when installed, 0 when refused (nothing live changed).
+int32_t LoadLevel(GameState& game, const char* path, int32_t startX, int32_t startY, int32_t startAngle,
                   LevelLoadError* error = nullptr);
 
-// LoadLevel of a path opened as given, without the "assets\" prefix (tools). The path must have at most 258
-// characters; it becomes CurrentLevel.path.
-int32_t LoadLevelFromExactPath(Engine& engine, const char* path, int32_t startX, int32_t startY,
+// LoadLevel of a path opened as given (see StageLevelFromExactPath).
+int32_t LoadLevelFromExactPath(GameState& game, const char* path, int32_t startX, int32_t startY,
                                int32_t startAngle, LevelLoadError* error = nullptr);

@@ -20,19 +20,16 @@ struct TransitionState {
   int32_t loadErrorTimer = 0;    // ticks left of "Cannot load destination level"
 };
 
-struct Engine;
-struct Framebuffer;
+struct GameState;
 
 constexpr int32_t kLoadErrorTicks = 180;
 constexpr int32_t kFadeSteps = 16;
 
 // Asks for a level change; ignored while a transition runs. Sets frozenThisTick, stores the destination
 // (the name cut to 31 characters), and either starts the fade out or loads at once.
-void RequestTransition(Engine& engine, const char* fileName, uint32_t cellX, uint32_t cellY, uint32_t angle,
+void RequestTransition(GameState& game, const char* fileName, uint32_t cellX, uint32_t cellY, uint32_t angle,
                        uint8_t fade);
 // Loads the stored destination at its cell and angle; on failure arms the load-error timer.
-void PerformTransitionLoad(Engine& engine);
+void PerformTransitionLoad(GameState& game);
 // One tick of a transition under way: fade out, load at full black, fade in.
-void TransitionTick(Engine& engine);
-// Darkens the finished frame by fadeLevel sixteenths.
-void DrawTransitionFade(const TransitionState& transition, Framebuffer& frame);
+void TransitionTick(GameState& game);

@@ -1,13 +1,14 @@
-// The level loader: path resolution, file-name and script rules, staging and checking a level file, and the
-// install that follows only when every check has passed.
-#include "world/level_file.h"
+// The level loader: path resolution, and staging and checking a level file; LoadLevel commits a staged file
+// only when every check has passed.
+#include "game/level_file.h"
 
 #include <bit>
 
-#include "app/engine.h"
-#include "cutscene/cutscene.h"
-#include "game/movement.h"
+#include "cutscene/script_rules.h"
+#include "game/game_state.h"
+#include "game/level_install.h"
 #include "light/lighting.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 // Entity, portal, event, light and lightmap blocks are read straight into their in-memory records, which have
@@ -22,8 +23,6 @@ static_assert(sizeof(LevelGrid) == kLevelGridBytes);
 
 namespace {
 
-constexpr uint32_t kMaxTicks = 3600;        // longest wait, move, turn, caption or fade
-constexpr uint32_t kLastSceneTick = 65535;  // an event's time plus its duration may not pass this
 constexpr int32_t kMaxCellCode = 15;
 
 int32_t Fail(LevelLoadError* error, LevelRule rule, int32_t index, int64_t value, int64_t detail = 0) {
@@ -37,49 +36,6 @@ int32_t Fail(LevelLoadError* error, LevelRule rule, int32_t index, int64_t value
   return 0;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool IsExcludedNameByte(uint8_t c) {
-  switch (c) {
-    case '\\': case '/': case ':': case '*': case '?': case '<': case '>': case '|': case '"':
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The three file-name rules over a field of fieldBytes bytes, with the extension's three letters (lower case).
-int32_t CheckFileName(const char* field, int32_t fieldBytes, const char* extension, FileNameFault* fault,
-                      int32_t* offset) {
-  FileNameFault found = FileNameFault::kNone;
-  int32_t at = 0;
-  int32_t length = 0;
-  for (;;) {
-    if (length == fieldBytes) {
-      found = FileNameFault::kNoNul;
-      at = fieldBytes;
-      break;
-    }
-    uint8_t c = static_cast<uint8_t>(field[length]);
-    if (c == 0) break;
-    if (c < 0x20 || c > 0x7E || IsExcludedNameByte(c)) {
-      found = FileNameFault::kBadByte;
-      at = length;
-      break;
-    }
-    ++length;
-  }
-  if (found == FileNameFault::kNone) {
-    if (length < 5 || field[length - 4] != '.' || LowerAscii(field[length - 3]) != extension[0] ||
-        LowerAscii(field[length - 2]) != extension[1] || LowerAscii(field[length - 1]) != extension[2]) {
-      found = FileNameFault::kBadEnding;
-      at = length;
-    }
-  }
-  if (fault != nullptr) *fault = found;
-  if (offset != nullptr) *offset = at;
-  return found == FileNameFault::kNone ? 1 : 0;
-}
 
 int32_t FailName(LevelLoadError* error, LevelRule rule, int32_t index, const char* field, FileNameFault fault,
                  int32_t offset, int64_t detail) {
@@ -92,35 +48,23 @@ int32_t FailName(LevelLoadError* error, LevelRule rule, int32_t index, const cha
   return 0;
 }
 
-// The cell code is one a portal, the start pose or a camera target may lie on.
-bool IsEnterableCode(uint8_t code) { return code == kCellEmpty || code == kCellOpenDoor || code == kCellPortal; }
-
-uint16_t ReadU16(const uint8_t* bytes, int32_t offset) {
-  return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-uint32_t ReadU32(const uint8_t* bytes, int32_t offset) {
-  return static_cast<uint32_t>(bytes[offset]) | (static_cast<uint32_t>(bytes[offset + 1]) << 8) |
-         (static_cast<uint32_t>(bytes[offset + 2]) << 16) | (static_cast<uint32_t>(bytes[offset + 3]) << 24);
-}
-
 void DecodeHeader(const uint8_t* bytes, LevelFileHeader& header) {
   for (int32_t i = 0; i < 4; ++i) header.magic[i] = bytes[i];
-  header.version = ReadU16(bytes, 4);
-  header.width = ReadU16(bytes, 6);
-  header.height = ReadU16(bytes, 8);
-  header.startX = ReadU16(bytes, 10);
-  header.startY = ReadU16(bytes, 12);
-  header.startAngle = ReadU16(bytes, 14);
-  header.entityCount = ReadU16(bytes, 16);
-  header.ceilingColour = ReadU32(bytes, 18);
-  header.floorColour = ReadU32(bytes, 22);
-  header.portalCount = ReadU16(bytes, 26);
-  header.eventCount = ReadU16(bytes, 28);
-  header.textCount = ReadU16(bytes, 30);
-  header.scriptFlags = ReadU16(bytes, 32);
-  header.lightCount = ReadU16(bytes, 34);
-  header.reserved = ReadU16(bytes, 36);
+  header.version = ReadLe16(bytes + 4);
+  header.width = ReadLe16(bytes + 6);
+  header.height = ReadLe16(bytes + 8);
+  header.startX = ReadLe16(bytes + 10);
+  header.startY = ReadLe16(bytes + 12);
+  header.startAngle = ReadLe16(bytes + 14);
+  header.entityCount = ReadLe16(bytes + 16);
+  header.ceilingColour = ReadLe32(bytes + 18);
+  header.floorColour = ReadLe32(bytes + 22);
+  header.portalCount = ReadLe16(bytes + 26);
+  header.eventCount = ReadLe16(bytes + 28);
+  header.textCount = ReadLe16(bytes + 30);
+  header.scriptFlags = ReadLe16(bytes + 32);
+  header.lightCount = ReadLe16(bytes + 34);
+  header.reserved = ReadLe16(bytes + 36);
 }
 
 // One block in one read call, which must deliver exactly the bytes asked for. An empty block reads nothing.
@@ -138,7 +82,7 @@ bool ReadBlock(platform::File file, void* destination, int64_t bytes, LevelBlock
 int32_t CheckHeader(LevelStaging& s, LevelLoadError* error) {
   const LevelFileHeader& h = s.header;
   if (h.magic[0] != 'T' || h.magic[1] != 'K' || h.magic[2] != 'L' || h.magic[3] != 'N') {
-    return Fail(error, LevelRule::kMagic, -1, ReadU32(s.headerBytes, 0));
+    return Fail(error, LevelRule::kMagic, -1, ReadLe32(s.headerBytes));
   }
   if (h.version < 1 || h.version > 5) return Fail(error, LevelRule::kVersion, -1, h.version);
   if (h.width != kGridSize) return Fail(error, LevelRule::kWidth, -1, h.width);
@@ -175,7 +119,7 @@ int64_t ExpectedFileSize(const LevelStaging& s) {
 }
 
 // Steps 2 to 11 of a load over an open file: read and check everything into the staging record.
-int32_t StageLevel(LevelStaging& s, platform::File file, int32_t startX, int32_t startY, int32_t startAngle,
+int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int32_t startY, int32_t startAngle,
                    LevelLoadError* error) {
   if (!ReadBlock(file, s.headerBytes, kLevelHeaderBytes, LevelBlock::kHeader, error)) return 0;
   DecodeHeader(s.headerBytes, s.header);
@@ -209,7 +153,15 @@ int32_t StageLevel(LevelStaging& s, platform::File file, int32_t startX, int32_t
     }
   }
 
-  if (ValidateScript(s.events, s.eventCount, s.texts, s.textCount, s.scriptFlags, s.grid, s.portalCount, error) == 0) {
+  ScriptFault scriptFault;
+  if (ValidateScript(s.events, s.eventCount, s.texts, s.textCount, s.scriptFlags, s.grid, s.portalCount,
+                     &scriptFault) == 0) {
+    Fail(error, LevelRule::kScript, scriptFault.index, scriptFault.value, scriptFault.detail);
+    if (error != nullptr) {
+      error->scriptRule = scriptFault.rule;
+      error->nameFault = scriptFault.nameFault;
+      error->nameOffset = scriptFault.nameOffset;
+    }
     return 0;
   }
 
@@ -285,58 +237,14 @@ int32_t StageLevel(LevelStaging& s, platform::File file, int32_t startX, int32_t
   return 1;
 }
 
-// The install of a staged level, in its fixed order.
-void CommitLevel(Engine& engine, const LevelStaging& s) {
-  StopCutscene(engine);
-
-  ScriptData& script = engine.script;
-  for (int32_t i = 0; i < s.eventCount; ++i) script.events[i] = s.events[i];
-  for (int32_t i = 0; i < s.textCount; ++i) {
-    for (int32_t b = 0; b < kTextCapacity; ++b) script.texts[i][b] = s.texts[i][b];
-  }
-  script.eventCount = s.eventCount;
-  script.textCount = s.textCount;
-  script.scriptFlags = s.scriptFlags;
-  engine.cutscene.startRequested = static_cast<int32_t>(s.scriptFlags & 1u);
-
-  World& world = engine.world;
-  world.grid = s.grid;
-  for (int32_t i = 0; i < s.entityCount; ++i) world.entities.records[i] = s.entities[i];
-  for (int32_t i = 0; i < s.portalCount; ++i) world.portals.records[i] = s.portals[i];
-  world.entities.entityCount = s.entityCount;
-  world.portals.portalCount = s.portalCount;
-
-  world.ceilingColour = s.header.ceilingColour & 0xFFFFFFu;
-  world.floorColour = s.header.floorColour & 0xFFFFFFu;
-
-  engine.portalTrigger.lastTriggerCell = s.startY * kGridSize + s.startX;
-
-  world.player.x = s.startX * kCellSize + kCellSize / 2;
-  world.player.y = s.startY * kCellSize + kCellSize / 2;
-  world.player.angle = s.startAngle;
-
-  CurrentLevel& level = world.currentLevel;
-  level.startCellX = s.startX;
-  level.startCellY = s.startY;
-  level.startAngle = s.startAngle;
-  for (int32_t i = 0; i < kPathCapacity; ++i) level.path[i] = s.path[i];
-
-  ResetMovementRemainders(engine.movement);
-  engine.transition.loadErrorTimer = 0;
-  InstallLighting(engine.lighting, s.lightingHeader, s.lights, s.lightCount, s.lightmap);
-}
-
-// Opens staging.path (already resolved), stages, closes, and commits when everything held.
-int32_t LoadStagedPath(Engine& engine, int32_t startX, int32_t startY, int32_t startAngle, LevelLoadError* error) {
-  LevelStaging& s = engine.levelStaging;
+// Opens staging.path (already resolved), stages and closes.
+int32_t StageResolvedPath(LevelStaging& s, int32_t startX, int32_t startY, int32_t startAngle, LevelLoadError* error) {
   platform::File file;
   if (!platform::OpenContentFile(s.path, &file)) return Fail(error, LevelRule::kCannotOpen, -1, 0);
-  int32_t staged = StageLevel(s, file, startX, startY, startAngle, error);
+  int32_t staged = StageOpenFile(s, file, startX, startY, startAngle, error);
   platform::CloseFile(file);
-  if (staged == 0) return 0;
-  CommitLevel(engine, s);
-  if (error != nullptr) *error = LevelLoadError{};
-  return 1;
+  if (staged != 0 && error != nullptr) *error = LevelLoadError{};
+  return staged;
 }
 
 }  // namespace
@@ -367,115 +275,14 @@ int32_t ResolveLevelPath(const char* path, char (&out)[kPathCapacity]) {
   return 1;
 }
 
-int32_t IsValidLevelFileName(const char* field, FileNameFault* fault, int32_t* offset) {
-  return CheckFileName(field, kLevelFileNameBytes, "dat", fault, offset);
-}
-
-int32_t IsValidSoundFileName(const char* entry, FileNameFault* fault, int32_t* offset) {
-  return CheckFileName(entry, kSoundFileNameBytes, "wav", fault, offset);
-}
-
-int32_t ValidateScript(const ScriptEvent* events, int32_t eventCount, const char (*texts)[kTextCapacity],
-                       int32_t textCount, uint32_t scriptFlags, const LevelGrid& grid, int32_t portalCount,
-                       LevelLoadError* error) {
-  if (static_cast<uint32_t>(eventCount) > static_cast<uint32_t>(kMaxScriptEvents)) {
-    return Fail(error, LevelRule::kEventCount, -1, eventCount);
-  }
-  if (static_cast<uint32_t>(textCount) > static_cast<uint32_t>(kMaxTexts)) {
-    return Fail(error, LevelRule::kTextCount, -1, textCount);
-  }
-  if ((scriptFlags & ~1u) != 0) return Fail(error, LevelRule::kScriptFlags, -1, scriptFlags);
-
-  for (int32_t t = 0; t < textCount; ++t) {
-    int32_t b = 0;
-    while (b < kTextCapacity && texts[t][b] != '\0') {
-      uint8_t c = static_cast<uint8_t>(texts[t][b]);
-      if (c != 0x0A && c < 0x20) return Fail(error, LevelRule::kTextByte, t, c, b);
-      ++b;
-    }
-    if (b == kTextCapacity) return Fail(error, LevelRule::kTextNoNul, t, 0);
-  }
-
-  const uint32_t texts32 = static_cast<uint32_t>(textCount);
-  for (int32_t i = 0; i < eventCount; ++i) {
-    const ScriptEvent& e = events[i];
-    if (i > 0 && e.time < events[i - 1].time) return Fail(error, LevelRule::kEventTimeOrder, i, e.time, events[i - 1].time);
-    if (e.opcode > 8) return Fail(error, LevelRule::kEventOpcode, i, e.opcode);
-    if (e.flag > (e.opcode == 6 ? 1 : 0)) return Fail(error, LevelRule::kEventFlag, i, e.flag, e.opcode);
-
-    uint32_t duration = 0;
-    switch (e.opcode) {
-      case 0:
-        if (i != eventCount - 1) return Fail(error, LevelRule::kEndNotLast, i, 0);
-        break;
-      case 1:
-        if (e.paramA > kMaxTicks) return Fail(error, LevelRule::kEventTicks, i, e.paramA, 1);
-        duration = e.paramA;
-        break;
-      case 2: {
-        if (e.paramA >= 2048u) return Fail(error, LevelRule::kMoveTargetX, i, e.paramA);
-        if (e.paramB >= 2048u) return Fail(error, LevelRule::kMoveTargetY, i, e.paramB);
-        int32_t cell = static_cast<int32_t>((e.paramB >> kCellShift) * kGridSize + (e.paramA >> kCellShift));
-        if (!IsEnterableCode(grid.cells[cell])) return Fail(error, LevelRule::kMoveTargetCell, i, grid.cells[cell], cell);
-        if (e.paramC > kMaxTicks) return Fail(error, LevelRule::kEventTicks, i, e.paramC, 2);
-        duration = e.paramC;
-        break;
-      }
-      case 3:
-        if (e.paramA > static_cast<uint32_t>(kAngleMask)) return Fail(error, LevelRule::kTurnAngle, i, e.paramA);
-        if (e.paramB > kMaxTicks) return Fail(error, LevelRule::kEventTicks, i, e.paramB, 3);
-        duration = e.paramB;
-        break;
-      case 4:
-        if (e.paramA >= texts32) return Fail(error, LevelRule::kCaptionText, i, e.paramA, textCount);
-        if (e.paramB > kMaxTicks) return Fail(error, LevelRule::kEventTicks, i, e.paramB, 4);
-        duration = e.paramB;
-        break;
-      case 5:
-        break;
-      case 6:
-        if (e.paramA != 0xFFFFFFFFu) {
-          if (e.paramA >= texts32) return Fail(error, LevelRule::kSoundText, i, e.paramA, textCount);
-          FileNameFault fault;
-          int32_t offset = 0;
-          const char* entry = texts[e.paramA];
-          if (IsValidSoundFileName(entry, &fault, &offset) == 0) {
-            return FailName(error, LevelRule::kSoundName, i, entry, fault, offset, e.paramA);
-          }
-        }
-        break;
-      case 7:
-        if (e.paramA > 16u) return Fail(error, LevelRule::kFadeLevel, i, e.paramA);
-        if (e.paramB > kMaxTicks) return Fail(error, LevelRule::kEventTicks, i, e.paramB, 7);
-        duration = e.paramB;
-        break;
-      case 8:
-        if (e.paramA >= static_cast<uint32_t>(portalCount)) {
-          return Fail(error, LevelRule::kChangeLevelPortal, i, e.paramA, portalCount);
-        }
-        break;
-      default:
-        break;
-    }
-    if (uint64_t{e.time} + duration > kLastSceneTick) return Fail(error, LevelRule::kEventSpan, i, e.time, duration);
-  }
-
-  if (eventCount > 0 && events[eventCount - 1].opcode != 0) {
-    return Fail(error, LevelRule::kScriptNoEnd, eventCount - 1, events[eventCount - 1].opcode);
-  }
-  return 1;
-}
-
-int32_t LoadLevel(Engine& engine, const char* path, int32_t startX, int32_t startY, int32_t startAngle,
-                  LevelLoadError* error) {
-  LevelStaging& s = engine.levelStaging;
+int32_t StageLevel(LevelStaging& s, const char* path, int32_t startX, int32_t startY, int32_t startAngle,
+                   LevelLoadError* error) {
   if (ResolveLevelPath(path, s.path) == 0) return Fail(error, LevelRule::kPathTooLong, -1, kMaxLevelPathChars + 1);
-  return LoadStagedPath(engine, startX, startY, startAngle, error);
+  return StageResolvedPath(s, startX, startY, startAngle, error);
 }
 
-int32_t LoadLevelFromExactPath(Engine& engine, const char* path, int32_t startX, int32_t startY,
-                               int32_t startAngle, LevelLoadError* error) {
-  LevelStaging& s = engine.levelStaging;
+int32_t StageLevelFromExactPath(LevelStaging& s, const char* path, int32_t startX, int32_t startY,
+                                int32_t startAngle, LevelLoadError* error) {
   s.path[0] = '\0';
   if (path == nullptr || path[0] == '\0') return Fail(error, LevelRule::kCannotOpen, -1, 0);
   int32_t length = 0;
@@ -488,5 +295,19 @@ int32_t LoadLevelFromExactPath(Engine& engine, const char* path, int32_t startX,
     ++length;
   }
   s.path[length] = '\0';
-  return LoadStagedPath(engine, startX, startY, startAngle, error);
+  return StageResolvedPath(s, startX, startY, startAngle, error);
+}
+
+int32_t LoadLevel(GameState& game, const char* path, int32_t startX, int32_t startY, int32_t startAngle,
+                  LevelLoadError* error) {
+  if (StageLevel(game.levelStaging, path, startX, startY, startAngle, error) == 0) return 0;
+  CommitLevel(game, game.levelStaging, kInstallFromFile);
+  return 1;
+}
+
+int32_t LoadLevelFromExactPath(GameState& game, const char* path, int32_t startX, int32_t startY,
+                               int32_t startAngle, LevelLoadError* error) {
+  if (StageLevelFromExactPath(game.levelStaging, path, startX, startY, startAngle, error) == 0) return 0;
+  CommitLevel(game, game.levelStaging, kInstallFromFile);
+  return 1;
 }

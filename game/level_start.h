@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-struct Engine;
+struct GameState;
 
 // The command-line level, else the default level file, else the built-in level; then the entity states.
-void StartFirstLevel(Engine& engine);
+void StartFirstLevel(GameState& game, const char* levelPathArgument);
 
 // Reloads the level in play at the pose it was entered with and resets the player's stats, the pause, the
 // message line and any transition. Returns 1 on success; on failure nothing at all changes and it returns 0.
-int32_t RestartLevel(Engine& engine);
+int32_t RestartLevel(GameState& game);

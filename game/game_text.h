@@ -1,0 +1,24 @@
+// The messages the game shows on the message line, written as readable UTF-8 and turned into Windows-1251
+// bytes at compile time, each with the ticks and colour it is shown with.
+#pragma once
+
+#include "game/messages.h"
+#include "world/text1251.h"
+
+inline constexpr auto kMessageDoorOpened = Cp1251("ДВЕРЬ ОТКРЫТА");
+inline constexpr auto kMessageDoorClosed = Cp1251("ДВЕРЬ ЗАКРЫТА");
+inline constexpr auto kMessageHealth = Cp1251("АПТЕЧКА +25 ЗДОРОВЬЯ");
+inline constexpr auto kMessageAmmo = Cp1251("БОЕПРИПАСЫ +20 ПАТРОНОВ");
+inline constexpr auto kMessageKey = Cp1251("ПОЛУЧЕН КЛЮЧ");
+inline constexpr auto kMessageSwitchOn = Cp1251("ПЕРЕКЛЮЧАТЕЛЬ: ВКЛ");
+inline constexpr auto kMessageSwitchOff = Cp1251("ПЕРЕКЛЮЧАТЕЛЬ: ВЫКЛ");
+inline constexpr auto kMessageBarrelExploded = Cp1251("ВЗРЫВ БОЧКИ!");
+
+inline constexpr MessageSpec kDoorOpenedMessage{kMessageDoorOpened.data(), 50, 0x00FF00};
+inline constexpr MessageSpec kDoorClosedMessage{kMessageDoorClosed.data(), 50, 0xFFFF00};
+inline constexpr MessageSpec kHealthMessage{kMessageHealth.data(), 75, 0x00FF00};
+inline constexpr MessageSpec kAmmoMessage{kMessageAmmo.data(), 75, 0xFFFF00};
+inline constexpr MessageSpec kKeyMessage{kMessageKey.data(), 90, 0x00FFFF};
+inline constexpr MessageSpec kSwitchOnMessage{kMessageSwitchOn.data(), 60, 0x00FF00};
+inline constexpr MessageSpec kSwitchOffMessage{kMessageSwitchOff.data(), 60, 0xFFFF00};
+inline constexpr MessageSpec kBarrelExplodedMessage{kMessageBarrelExploded.data(), 60, 0xFFA020};

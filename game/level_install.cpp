@@ -1,0 +1,70 @@
+// The level install shared by every source, and the built-in level as a staged level.
+#include "game/level_install.h"
+
+#include "game/game_state.h"
+#include "game/player.h"
+
+void CommitLevel(GameState& game, const LevelStaging& s, const InstallVariant& variant) {
+  EndCutscene(game);
+
+  ScriptData& script = game.script;
+  for (int32_t i = 0; i < s.eventCount; ++i) script.events[i] = s.events[i];
+  for (int32_t i = 0; i < s.textCount; ++i) {
+    for (int32_t b = 0; b < kTextCapacity; ++b) script.texts[i][b] = s.texts[i][b];
+  }
+  script.eventCount = s.eventCount;
+  script.textCount = s.textCount;
+  script.scriptFlags = s.scriptFlags;
+  game.cutscene.startRequested = static_cast<int32_t>(s.scriptFlags & 1u);
+
+  World& world = game.world;
+  world.grid = s.grid;
+  for (int32_t i = 0; i < s.entityCount; ++i) world.entities.records[i] = s.entities[i];
+  for (int32_t i = 0; i < s.portalCount; ++i) world.portals.records[i] = s.portals[i];
+  world.entities.entityCount = s.entityCount;
+  world.portals.portalCount = s.portalCount;
+
+  world.ceilingColour = s.header.ceilingColour & 0xFFFFFFu;
+  world.floorColour = s.header.floorColour & 0xFFFFFFu;
+
+  game.portalTrigger.lastTriggerCell = variant.startCellTriggered ? s.startY * kGridSize + s.startX : -1;
+
+  world.player.x = s.startX * kCellSize + kCellSize / 2;
+  world.player.y = s.startY * kCellSize + kCellSize / 2;
+  world.player.angle = s.startAngle;
+
+  CurrentLevel& level = world.currentLevel;
+  level.startCellX = s.startX;
+  level.startCellY = s.startY;
+  level.startAngle = s.startAngle;
+  for (int32_t i = 0; i < kPathCapacity; ++i) level.path[i] = s.path[i];
+
+  ResetMovementRemainders(game.movement);
+  if (variant.clearLoadError) game.transition.loadErrorTimer = 0;
+  InstallLighting(game.lighting, s.lightingHeader, s.lights, s.lightCount, s.lightmap);
+}
+
+void StageBuiltInLevel(LevelStaging& s) {
+  BuildBuiltInGrid(s.grid);
+  s.header = LevelFileHeader{};
+  s.header.ceilingColour = kDefaultCeilingColour;
+  s.header.floorColour = kDefaultFloorColour;
+  s.version = 0;
+  s.entityCount = 0;
+  s.portalCount = 0;
+  s.eventCount = 0;
+  s.textCount = 0;
+  s.scriptFlags = 0;
+  s.lightCount = 0;
+  s.lightingHeader = LightingHeader{};
+  for (uint32_t& colour : s.lightmap) colour = kDefaultLightmapColour;
+  s.startX = kBuiltInStartCellX;
+  s.startY = kBuiltInStartCellY;
+  s.startAngle = kBuiltInStartAngle;
+  for (char& c : s.path) c = '\0';
+}
+
+void BuildBuiltInLevel(GameState& game) {
+  StageBuiltInLevel(game.levelStaging);
+  CommitLevel(game, game.levelStaging, kInstallBuiltIn);
+}

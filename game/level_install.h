@@ -1,0 +1,35 @@
+// The one level install. Every source — a level file, the built-in level, a restart of either, and the editor
+// preview — fills a LevelStaging record and hands it to CommitLevel; where the sources must differ, the
+// difference is an InstallVariant, named here once.
+#pragma once
+
+#include "game/level_file.h"
+
+struct GameState;
+
+// What a level install does differently by source. Every other step is the same for all sources.
+struct InstallVariant {
+  // The start cell counts as already triggered, so a level that starts on a portal does not fire it at once.
+  // The built-in level has no portals and starts with no cell remembered (-1).
+  bool startCellTriggered;
+  // A level that loads clears "Cannot load destination level"; the built-in level, installed when a load has
+  // just failed, leaves the line standing.
+  bool clearLoadError;
+};
+
+inline constexpr InstallVariant kInstallFromFile{true, true};
+inline constexpr InstallVariant kInstallBuiltIn{false, false};
+
+// Installs a staged level, in this fixed order: the cutscene ended (the camera handed to the player), the
+// script and its autostart request, grid, entity and portal tables and their counts, colours, the portal
+// trigger, the player's pose, CurrentLevel (path and start pose), movement remainders, the load-error line
+// (by variant), lighting. The player's stats and weapon, the entity states and the transition state (but
+// loadErrorTimer) stay; callers derive the entity states.
+void CommitLevel(GameState& game, const LevelStaging& staging, const InstallVariant& variant);
+
+// Fills staging with the built-in level: its grid, no entities, portals, script or lights, the default
+// colours and lightmap, the start pose (2, 2, 0) and an empty path.
+void StageBuiltInLevel(LevelStaging& staging);
+
+// StageBuiltInLevel into game.levelStaging and CommitLevel with kInstallBuiltIn.
+void BuildBuiltInLevel(GameState& game);

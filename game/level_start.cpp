@@ -1,0 +1,43 @@
+// Level start and restart.
+#include "game/level_start.h"
+
+#include "game/game_state.h"
+#include "game/level_file.h"
+#include "game/level_install.h"
+
+namespace {
+
+// What a restart resets beyond the level itself: the player's stats, the pause, the message line and any
+// transition; the tick ends frozen and the clock drops its pending time.
+void ResetForRestart(GameState& game) {
+  ResetPlayerStats(game.world.player);
+  game.options.paused = 0;
+  game.message.ticksLeft = 0;
+  game.transition = TransitionState{};
+  game.options.frozenThisTick = 1;
+  game.requests.clockResetRequested = 1;
+}
+
+}  // namespace
+
+void StartFirstLevel(GameState& game, const char* levelPathArgument) {
+  const char* path = levelPathArgument[0] != '\0' ? levelPathArgument : kLevelFileDefaultPath;
+  if (LoadLevel(game, path, kUseFileStartPose, -1, 0) == 0) BuildBuiltInLevel(game);
+  InitEntityStates(game.world);
+}
+
+int32_t RestartLevel(GameState& game) {
+  const CurrentLevel& level = game.world.currentLevel;
+  if (level.path[0] != '\0') {
+    // Staging gets its own copy of the path, so CurrentLevel is free to change at the install.
+    if (StageLevel(game.levelStaging, level.path, level.startCellX, level.startCellY, level.startAngle) == 0) {
+      return 0;
+    }
+    CommitLevel(game, game.levelStaging, kInstallFromFile);
+  } else {
+    BuildBuiltInLevel(game);
+  }
+  InitEntityStates(game.world);
+  ResetForRestart(game);
+  return 1;
+}
