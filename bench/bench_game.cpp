@@ -12,7 +12,7 @@
 #include "game/game_tick.h"
 #include "platform/headless/headless.h"
 #include "tests/engine_fixture.h"
-#include "tests/level_builder.h"
+#include "tools/common/level_writer.h"
 #include "game/level_file.h"
 #include "world/texture_atlas.h"
 

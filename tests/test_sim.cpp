@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/level_builder.h"
+#include "tools/common/level_writer.h"
 #include "tools/common/png_io.h"
 #include "tests/temp_workdir.h"
 
