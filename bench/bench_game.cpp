@@ -33,7 +33,7 @@ void BM_GameTickWalking(benchmark::State& state) {
 }
 BENCHMARK(BM_GameTickWalking);
 
-// RenderView, the overlay, the pause panel and the presentation copy of the headless platform.
+// RenderView, the overlay, the HUD, the pause panel and the presentation copy of the headless platform.
 void BM_DrawAndPresentFramePaused(benchmark::State& state) {
   headless::Reset();
   auto engine = MakeBuiltInLevelEngine();
