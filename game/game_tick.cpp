@@ -2,6 +2,7 @@
 // order, stopping as soon as something earlier in the tick has changed the world.
 #include "game/game_tick.h"
 
+#include "game/entities.h"
 #include "game/game_state.h"
 #include "game/pending_steps.h"
 #include "game/player.h"
