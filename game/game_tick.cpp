@@ -8,6 +8,7 @@
 #include "game/player.h"
 #include "game/level_start.h"
 #include "game/transition.h"
+#include "game/weapons.h"
 
 namespace {
 

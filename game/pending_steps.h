@@ -5,7 +5,6 @@
 
 struct GameState;
 
-void WeaponTick(GameState& game);
 void AnimateLights(GameState& game);
 void StartCutscene(GameState& game);
 void AdvanceCutscene(GameState& game);
