@@ -9,6 +9,7 @@ packages=(
   libgtest-dev googletest
   libbenchmark-dev
   libpng-dev
+  libtomlplusplus-dev
 )
 
 missing=()

@@ -105,14 +105,117 @@ TEST_F(LevelTool, BadAndMissingFilesNameTheRuleAndExitWith1) {
 }
 
 TEST_F(LevelTool, BadUsageExitsWith2AndPrintsUsage) {
-  const std::vector<std::vector<std::string>> usages = {{}, {"check"}, {"dump", "a.dat"}, {"CHECK", "a.dat"}};
+  const std::vector<std::vector<std::string>> usages = {
+      {}, {"check"}, {"pack", "a.dat"}, {"CHECK", "a.dat"}, {"build", "a.toml"}, {"dump"}, {"dump", "a", "b"}};
   for (const auto& args : usages) {
     ToolRun run = RunLevelTool(args);
     EXPECT_EQ(run.exitCode, 2) << args.size();
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("usage: tarsk-level check FILE...\n"), std::string::npos) << run.err;
   }
-  EXPECT_NE(RunLevelTool({"dump", "a.dat"}).err.find("unknown command \"dump\""), std::string::npos);
+  EXPECT_NE(RunLevelTool({"pack", "a.dat"}).err.find("unknown command \"pack\""), std::string::npos);
+}
+
+// ---- Level sources ----
+
+void WriteText(const char* path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A 32-row grid: a wall ring, with the rows given replacing rows 1, 2, ... in order.
+std::string Grid(const std::vector<std::string>& rows = {}) {
+  std::string grid = "grid = \"\"\"\n" + std::string(32, '#') + "\n";
+  for (int y = 1; y < 31; ++y) {
+    grid += static_cast<size_t>(y - 1) < rows.size() ? rows[static_cast<size_t>(y - 1)] : "#" + std::string(30, '.') + "#";
+    grid += "\n";
+  }
+  return grid + std::string(32, '#') + "\n\"\"\"\n";
+}
+
+TEST_F(LevelTool, BuildThenDumpThenBuildGivesTheSameBytes) {
+  // The sample level that uses every block, dumped to source first: its filler bytes are not source.
+  ASSERT_TRUE(FullLevel().WriteTo("full.dat"));
+  ToolRun dump = RunLevelTool({"dump", "full.dat", "-o", "one.toml"});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  ToolRun build = RunLevelTool({"build", "one.toml", "-o", "one.dat"});
+  ASSERT_EQ(build.exitCode, 0) << build.err;
+  ASSERT_EQ(RunLevelTool({"dump", "one.dat", "-o", "two.toml"}).exitCode, 0);
+  ASSERT_EQ(RunLevelTool({"build", "two.toml", "-o", "two.dat"}).exitCode, 0);
+  EXPECT_EQ(ReadAll("one.toml"), ReadAll("two.toml"));
+  EXPECT_EQ(ReadAll("one.dat"), ReadAll("two.dat"));
+  EXPECT_EQ(RunLevelTool({"check", "two.dat"}).out,
+            "two.dat: ok (version 5, 4 entities, 2 portals, 10 events, 2 texts, 2 lights)\n");
+  // Every text and number survived: the blocks after the header match the original's but for the filler.
+  const std::string original = ReadAll("full.dat");
+  const std::string rebuilt = ReadAll("two.dat");
+  ASSERT_EQ(original.size(), rebuilt.size());
+  EXPECT_EQ(original.substr(38, 1024), rebuilt.substr(38, 1024));  // the grid
+  EXPECT_EQ(original.substr(original.size() - 4096), rebuilt.substr(rebuilt.size() - 4096));  // the lightmap
+}
+
+TEST_F(LevelTool, BuildWritesTheSmallestVersionThatHoldsTheLevel) {
+  struct Case {
+    const char* name;
+    std::string extra;
+    int version;
+  };
+  const Case cases[] = {
+      {"grid and entities", "[[entity]]\ncell = [3, 3]\nsprite = 13\n", 1},
+      {"a portal", "[[portal]]\ncell = [3, 3]\nto = \"b.dat\"\narrive = [2, 2]\n", 2},
+      {"a script", "[cutscene]\nautostart = true\nscript = \"\"\"\n0 wait 10\n10 end\n\"\"\"\n", 4},
+      {"a light", "[[light]]\nat = [100, 100]\nradius = 64\nintensity = 200\n", 5},
+      {"an asked-for version", "version = 3\n", 3},
+  };
+  for (const Case& c : cases) {
+    std::string grid = Grid({"#" + std::string(30, '.') + "#", "#" + std::string(30, '.') + "#",
+                             "###P" + std::string(27, '.') + "#"});
+    if (c.version != 2) grid = Grid();
+    std::string extra = c.extra;
+    std::string top = "start = { cell = [2, 2] }\n";
+    if (extra.rfind("version", 0) == 0) {
+      top = extra + top;
+      extra.clear();
+    }
+    WriteText("v.toml", top + grid + extra);
+    ToolRun run = RunLevelTool({"build", "v.toml", "-o", "v.dat"});
+    ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(run.out, "v.dat: version " + std::to_string(c.version) + ", " +
+                           std::to_string(ReadAll("v.dat").size()) + " bytes\n") << c.name;
+  }
+}
+
+TEST_F(LevelTool, SourceFaultsAndLoaderRefusalsNameTheSourceLine) {
+  const std::string start = "start = { cell = [2, 2] }\n";  // line 1; the grid's rows are lines 3..34, 35 closes it
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"TOML syntax", start + "grid = [\n", "bad.toml:2: "},
+      {"unknown key", start + "colour = 3\n" + Grid(), "bad.toml:2: level: unknown key \"colour\""},
+      {"short row", start + Grid({"#....#"}), "bad.toml:4: grid row 1: 6 characters, a row has 32"},
+      {"unknown cell", start + Grid({"#" + std::string(29, '.') + "?#"}), "bad.toml:4: grid row 1: '?' is not a cell character"},
+      {"sprite 16", start + Grid() + "\n[[entity]]\ncell = [3, 3]\nsprite = 16\n",
+       "bad.toml:39: entity 0: \"sprite\" is 16, not in 0..15"},
+      {"unknown opcode", start + Grid() + "[cutscene]\nscript = \"\"\"\n0 wait 5\n5 jump 3\n\"\"\"\n",
+       "bad.toml:39: script: \"jump\" is not one of end, wait, move-camera"},
+      {"text without a 1251 byte", start + Grid() + "[cutscene]\ntexts = [\"\u263A\"]\n",
+       "bad.toml:37: text 0: the character U+263A has no Windows-1251 byte"},
+      // Refused by the loader in the built file, pointed back at the source.
+      {"portal on a wall", start + Grid() + "[[portal]]\ncell = [0, 5]\nto = \"b.dat\"\narrive = [2, 2]\n",
+       "bad.toml:36: portal 0: cell (0, 5) has code 1, not 0, 6 or 10"},
+      {"script without end", start + Grid() + "[cutscene]\nscript = \"\"\"\n0 wait 5\n\"\"\"\n",
+       "bad.toml:38: event 0: the last event is wait (opcode 1), not end (opcode 0)"},
+      {"start in a wall", "start = { cell = [0, 0] }\n" + Grid(), "bad.toml:1: start cell (0, 0) has code 1"},
+  };
+  for (const Case& c : cases) {
+    WriteText("bad.toml", c.source);
+    std::filesystem::remove("bad.dat");
+    ToolRun run = RunLevelTool({"build", "bad.toml", "-o", "bad.dat"});
+    EXPECT_EQ(run.exitCode, 1) << c.name;
+    EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.name << ": " << run.err;
+    EXPECT_FALSE(std::filesystem::exists("bad.dat")) << c.name << ": a refused level must not be written";
+    EXPECT_FALSE(std::filesystem::exists("bad.dat.part")) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
-// tarsk-level: checks level files for designers with the engine's own loader.
-//   tarsk-level check FILE...   one line per file: "FILE: ok (...)", "FILE: invalid: REASON" or
-//                               "FILE: cannot open: REASON"; exit 0 when every file loads, 1 otherwise.
+// tarsk-level: level files for designers, with the engine's own loader.
+//   tarsk-level check FILE...           one line per file: "FILE: ok (...)", "FILE: invalid: REASON" or
+//                                       "FILE: cannot open: REASON"; exit 0 when every file loads, 1 otherwise.
+//   tarsk-level build SOURCE -o FILE    builds a level file from its source (docs/level-format.md); the built
+//                                       file is checked by the loader before it is written; exit 1 on a fault.
+//   tarsk-level dump FILE [-o SOURCE]   writes a level file back as source (to standard output by default).
 // Each FILE is opened as given (not inside the assets folder). Bad usage exits with 2.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,13 +12,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "game/level_file.h"
+#include "tools/level/level_source.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: tarsk-level check FILE...\n";
+constexpr const char* kUsage =
+    "usage: tarsk-level check FILE...\n"
+    "       tarsk-level build SOURCE -o FILE.dat\n"
+    "       tarsk-level dump FILE.dat [-o SOURCE]\n";
 
 int Usage(const char* problem) {
   if (problem != nullptr) std::fprintf(stderr, "tarsk-level: %s\n", problem);
@@ -37,17 +47,8 @@ const char* OpenFailureReason(const char* path, const LevelLoadError& error) {
 
 const char* Plural(int32_t count, const char* one, const char* many) { return count == 1 ? one : many; }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) return Usage(nullptr);
-  if (std::strcmp(argv[1], "check") != 0) {
-    char problem[128];
-    std::snprintf(problem, sizeof problem, "unknown command \"%.64s\"", argv[1]);
-    return Usage(problem);
-  }
+int Check(int argc, char** argv) {
   if (argc < 3) return Usage("no level files given");
-
   // Each file is staged and checked exactly as the game loads it, without installing it anywhere.
   auto staging = std::make_unique<LevelStaging>();
   int failed = 0;
@@ -72,4 +73,115 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
   return failed;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+// SOURCE and the value of "-o", in either order.
+bool ParseInOut(int argc, char** argv, bool outputRequired, std::string& in, std::string& out) {
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc && out.empty()) {
+      out = argv[++i];
+    } else if (in.empty() && argv[i][0] != '-') {
+      in = argv[i];
+    } else {
+      return false;
+    }
+  }
+  return !in.empty() && (!outputRequired || !out.empty());
+}
+
+int Build(int argc, char** argv) {
+  std::string sourcePath, outPath;
+  if (!ParseInOut(argc, argv, true, sourcePath, outPath)) return Usage("build needs SOURCE and -o FILE.dat");
+  std::string text;
+  if (!ReadWholeFile(sourcePath, text)) {
+    std::fprintf(stderr, "tarsk-level: %s: cannot read: %s\n", sourcePath.c_str(), std::strerror(errno));
+    return 1;
+  }
+  auto level = std::make_unique<LevelBuilder>();
+  SourceLines lines;
+  SourceResult read = ReadLevelSource(text, *level, lines);
+  if (!read.ok) {
+    std::fprintf(stderr, "%s:%s\n", sourcePath.c_str(), read.error.c_str());
+    return 1;
+  }
+  // The built bytes go through the engine's loader before anything is written: a temporary file beside the
+  // output, renamed into place only when the loader takes it.
+  const std::vector<uint8_t> bytes = level->Build();
+  const std::string temporary = outPath + ".part";
+  if (!WriteWholeFile(temporary, bytes.data(), bytes.size())) {
+    std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", temporary.c_str(), std::strerror(errno));
+    return 1;
+  }
+  auto staging = std::make_unique<LevelStaging>();
+  LevelLoadError error;
+  if (StageLevelFromExactPath(*staging, temporary.c_str(), kUseFileStartPose, 0, 0, &error) == 0) {
+    std::remove(temporary.c_str());
+    char reason[256];
+    FormatLevelLoadError(error, reason, sizeof reason);
+    int line = LineOfLoadError(error, lines);
+    if (line > 0) {
+      std::fprintf(stderr, "%s:%d: %s\n", sourcePath.c_str(), line, reason);
+    } else {
+      std::fprintf(stderr, "%s: %s\n", sourcePath.c_str(), reason);
+    }
+    return 1;
+  }
+  if (std::rename(temporary.c_str(), outPath.c_str()) != 0) {
+    std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), std::strerror(errno));
+    std::remove(temporary.c_str());
+    return 1;
+  }
+  std::printf("%s: version %d, %zu bytes\n", outPath.c_str(), staging->version, bytes.size());
+  return 0;
+}
+
+int Dump(int argc, char** argv) {
+  std::string levelPath, outPath;
+  if (!ParseInOut(argc, argv, false, levelPath, outPath)) return Usage("dump needs FILE.dat [-o SOURCE]");
+  auto staging = std::make_unique<LevelStaging>();
+  LevelLoadError error;
+  if (StageLevelFromExactPath(*staging, levelPath.c_str(), kUseFileStartPose, 0, 0, &error) == 0) {
+    char reason[256];
+    std::fprintf(stderr, "%s: invalid: %s\n", levelPath.c_str(), FormatLevelLoadError(error, reason, sizeof reason));
+    return 1;
+  }
+  const std::string source = WriteLevelSource(*staging);
+  if (outPath.empty()) {
+    std::fputs(source.c_str(), stdout);
+    return 0;
+  }
+  if (!WriteWholeFile(outPath, source.data(), source.size())) {
+    std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage(nullptr);
+  const std::string command = argv[1];
+  if (command == "check") return Check(argc, argv);
+  if (command == "build") return Build(argc, argv);
+  if (command == "dump") return Dump(argc, argv);
+  char problem[128];
+  std::snprintf(problem, sizeof problem, "unknown command \"%.64s\"", argv[1]);
+  return Usage(problem);
 }

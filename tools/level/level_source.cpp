@@ -1,0 +1,786 @@
+// Reading and writing the readable level source. TOML through toml++; every value is checked for its field's
+// range here, so the loader's own checks that follow only see values the source could mean.
+#include "tools/level/level_source.h"
+
+#define TOML_HEADER_ONLY 1
+#include <toml++/toml.h>
+
+#include <array>
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "cutscene/cutscene.h"
+#include "world/text1251.h"
+
+namespace {
+
+// ---- The grid's characters ----
+
+// The character each cell code is written with, indexed by code.
+constexpr char kCellChars[16] = {'.', '#', '2', '3', '4', 'D', 'O', '7', '+', '9', 'P', 'b', 'c', 'd', 'e', 'f'};
+
+// ---- Names of enumerated values ----
+
+constexpr const char* kKindNames[] = {"inert", "enemy", "health", "ammo", "key", "switch", "barrel"};
+constexpr int kKindCount = 7;
+
+struct NamedValue {
+  const char* name;
+  int32_t value;
+};
+constexpr NamedValue kLightTypes[] = {{"static", 0}, {"steady", 1}, {"flash", 3}, {"pulse", 4}};
+constexpr NamedValue kLightingModes[] = {{"off", kLightingOff}, {"baked", kLightingBaked}, {"dynamic", kLightingDynamic}};
+
+// Script keywords: the opcode names with '-' for ' '.
+std::string OpcodeKeyword(int opcode) {
+  std::string s = kOpcodeNames[opcode];
+  for (char& c : s) c = c == ' ' ? '-' : c;
+  return s;
+}
+
+// ---- A fault with its line ----
+
+struct Fault {
+  int line;
+  std::string message;
+};
+
+[[noreturn]] void Throw(int line, const std::string& message) { throw Fault{line, message}; }
+
+int LineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
+
+// ---- Reading values ----
+
+class Table {
+ public:
+  Table(const toml::table& table, std::string name) : table_(table), name_(std::move(name)) {}
+
+  int line() const { return LineOf(table_); }
+  const toml::table& raw() const { return table_; }
+
+  // Rejects keys the section does not have, so a misspelt key is not silently ignored.
+  void AllowOnly(std::initializer_list<const char*> keys) const {
+    for (const auto& [key, value] : table_) {
+      bool known = false;
+      for (const char* k : keys) known = known || key.str() == k;
+      if (!known) Throw(LineOf(value), name_ + ": unknown key \"" + std::string(key.str()) + "\"");
+    }
+  }
+
+  const toml::node* Find(const char* key) const { return table_.get(key); }
+
+  int64_t Int(const char* key, int64_t low, int64_t high, std::optional<int64_t> fallback = std::nullopt) const {
+    const toml::node* node = Find(key);
+    if (node == nullptr) {
+      if (fallback) return *fallback;
+      Throw(line(), name_ + ": \"" + key + "\" is missing");
+    }
+    auto value = node->value<int64_t>();
+    if (!node->is_integer() || !value) Throw(LineOf(*node), name_ + ": \"" + key + "\" must be a whole number");
+    if (*value < low || *value > high) {
+      Throw(LineOf(*node), name_ + ": \"" + key + "\" is " + std::to_string(*value) + ", not in " +
+                               std::to_string(low) + ".." + std::to_string(high));
+    }
+    return *value;
+  }
+
+  bool Bool(const char* key, bool fallback) const {
+    const toml::node* node = Find(key);
+    if (node == nullptr) return fallback;
+    if (!node->is_boolean()) Throw(LineOf(*node), name_ + ": \"" + key + "\" must be true or false");
+    return node->value<bool>().value();
+  }
+
+  std::optional<std::string> String(const char* key) const {
+    const toml::node* node = Find(key);
+    if (node == nullptr) return std::nullopt;
+    if (!node->is_string()) Throw(LineOf(*node), name_ + ": \"" + key + "\" must be a string");
+    return node->value<std::string>();
+  }
+
+  // A pair [a, b] of whole numbers, each in low..high.
+  std::optional<std::array<int64_t, 2>> Pair(const char* key, int64_t low, int64_t high) const {
+    const toml::node* node = Find(key);
+    if (node == nullptr) return std::nullopt;
+    const toml::array* array = node->as_array();
+    if (array == nullptr || array->size() != 2 || !(*array)[0].is_integer() || !(*array)[1].is_integer()) {
+      Throw(LineOf(*node), name_ + ": \"" + key + "\" must be a pair of whole numbers like [3, 4]");
+    }
+    std::array<int64_t, 2> out{(*array)[0].value<int64_t>().value(), (*array)[1].value<int64_t>().value()};
+    for (int64_t v : out) {
+      if (v < low || v > high) {
+        Throw(LineOf(*node), name_ + ": \"" + key + "\" holds " + std::to_string(v) + ", not in " +
+                                 std::to_string(low) + ".." + std::to_string(high));
+      }
+    }
+    return out;
+  }
+
+  // A name from the list, or a whole number in low..high.
+  int32_t Named(const char* key, const NamedValue* names, size_t count, int64_t low, int64_t high,
+                int32_t fallback) const {
+    const toml::node* node = Find(key);
+    if (node == nullptr) return fallback;
+    if (node->is_integer()) return static_cast<int32_t>(Int(key, low, high));
+    if (node->is_string()) {
+      std::string s = node->value<std::string>().value();
+      for (size_t i = 0; i < count; ++i) {
+        if (s == names[i].name) return names[i].value;
+      }
+    }
+    std::string list;
+    for (size_t i = 0; i < count; ++i) list += std::string(i == 0 ? "" : ", ") + "\"" + names[i].name + "\"";
+    Throw(LineOf(*node), name_ + ": \"" + key + "\" must be one of " + list);
+  }
+
+  std::optional<Table> Sub(const char* key) const {
+    const toml::node* node = Find(key);
+    if (node == nullptr) return std::nullopt;
+    if (!node->is_table()) Throw(LineOf(*node), name_ + ": \"" + key + "\" must be a table");
+    return Table(*node->as_table(), key);
+  }
+
+  // The tables of an array of tables [[key]].
+  std::vector<Table> Tables(const char* key) const {
+    std::vector<Table> out;
+    const toml::node* node = Find(key);
+    if (node == nullptr) return out;
+    const toml::array* array = node->as_array();
+    if (array == nullptr) Throw(LineOf(*node), "\"" + std::string(key) + "\" must be written as [[" + key + "]] sections");
+    int index = 0;
+    for (const toml::node& item : *array) {
+      if (!item.is_table()) Throw(LineOf(item), "\"" + std::string(key) + "\" must be written as [[" + key + "]] sections");
+      out.emplace_back(*item.as_table(), std::string(key) + " " + std::to_string(index++));
+    }
+    return out;
+  }
+
+ private:
+  const toml::table& table_;
+  std::string name_;
+};
+
+// ---- Multi-line text blocks (grids, scripts) ----
+
+// The lines of a multi-line string and the source line of its first one. A TOML multi-line string that
+// starts with a newline after its opening quotes begins on the next line.
+struct TextBlock {
+  std::vector<std::string> rows;
+  int firstLine = 0;
+};
+
+TextBlock ReadBlock(const toml::node& node, const std::string& what) {
+  if (!node.is_string()) Throw(LineOf(node), what + " must be a multi-line string (\"\"\" ... \"\"\")");
+  TextBlock block;
+  block.firstLine = LineOf(node) + 1;
+  std::istringstream in(node.value<std::string>().value());
+  std::string row;
+  while (std::getline(in, row)) block.rows.push_back(row);
+  return block;
+}
+
+// Converts UTF-8 to Windows-1251; the line is the source line for a fault.
+std::string ToCp1251(const std::string& utf8, int line, const std::string& what) {
+  std::string out;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto byte = [&](size_t at) { return static_cast<uint8_t>(utf8[at]); };
+    uint8_t lead = byte(i);
+    char32_t c = 0;
+    int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= utf8.size() + (extra == 0 ? 1 : 0)) {
+      Throw(line, what + ": not valid UTF-8");
+    }
+    c = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) c = (c << 6) | (byte(i + static_cast<size_t>(k)) & 0x3Fu);
+    i += static_cast<size_t>(extra) + 1;
+    int32_t b = text1251::ByteOfCodePoint(c);
+    if (b < 0) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      Throw(line, what + ": the character " + code + " has no Windows-1251 byte");
+    }
+    out.push_back(static_cast<char>(b));
+  }
+  return out;
+}
+
+std::string ToUtf8(const char* cp1251) {
+  char out[4 * kTextCapacity];
+  Cp1251ToUtf8(cp1251, out, sizeof out);
+  return out;
+}
+
+// ---- Sections ----
+
+void ReadGrid(const Table& top, LevelBuilder& level, SourceLines& lines) {
+  const toml::node* node = top.Find("grid");
+  if (node == nullptr) Throw(top.line(), "\"grid\" is missing: 32 rows of 32 cell characters");
+  TextBlock block = ReadBlock(*node, "grid");
+  lines.grid = block.firstLine;
+  std::map<char, uint8_t> legend;
+  for (int code = 0; code < 16; ++code) legend[kCellChars[code]] = static_cast<uint8_t>(code);
+  if (auto extra = top.Sub("legend")) {
+    for (const auto& [key, value] : extra->raw()) {
+      if (key.str().size() != 1) Throw(LineOf(value), "legend: \"" + std::string(key.str()) + "\" is not one character");
+      auto code = value.value<int64_t>();
+      if (!value.is_integer() || !code || *code < 0 || *code > 15) {
+        Throw(LineOf(value), "legend: \"" + std::string(key.str()) + "\" must name a cell code 0..15");
+      }
+      legend[key.str()[0]] = static_cast<uint8_t>(*code);
+    }
+  }
+  if (block.rows.size() != 32) {
+    Throw(block.firstLine, "grid: " + std::to_string(block.rows.size()) + " rows, a level has 32");
+  }
+  for (int y = 0; y < 32; ++y) {
+    const std::string& row = block.rows[static_cast<size_t>(y)];
+    if (row.size() != 32) {
+      Throw(block.firstLine + y, "grid row " + std::to_string(y) + ": " + std::to_string(row.size()) +
+                                     " characters, a row has 32");
+    }
+    for (int x = 0; x < 32; ++x) {
+      auto it = legend.find(row[static_cast<size_t>(x)]);
+      if (it == legend.end()) {
+        Throw(block.firstLine + y, std::string("grid row ") + std::to_string(y) + ": '" + row[static_cast<size_t>(x)] +
+                                       "' is not a cell character (see the legend in docs/level-format.md)");
+      }
+      level.Cell(x, y) = it->second;
+    }
+  }
+}
+
+void ReadEntities(const Table& top, LevelBuilder& level, SourceLines& lines) {
+  for (const Table& t : top.Tables("entity")) {
+    t.AllowOnly({"at", "cell", "sprite", "scale", "scale_raw", "kind", "health", "speed", "range", "behaviour"});
+    lines.entities.push_back(t.line());
+    EntityRecord e;
+    auto at = t.Pair("at", 0, 2047);
+    auto cell = t.Pair("cell", 0, 31);
+    if (at.has_value() == cell.has_value()) Throw(t.line(), "entity: give either \"at\" (world units) or \"cell\"");
+    e.x = static_cast<int32_t>(at ? (*at)[0] : (*cell)[0] * kCellSize + kCellSize / 2);
+    e.y = static_cast<int32_t>(at ? (*at)[1] : (*cell)[1] * kCellSize + kCellSize / 2);
+    e.sprite = static_cast<uint32_t>(t.Int("sprite", 0, 15));
+    if (t.Find("scale") != nullptr && t.Find("scale_raw") != nullptr) Throw(t.line(), "entity: give \"scale\" or \"scale_raw\", not both");
+    if (const toml::node* s = t.Find("scale")) {
+      auto value = s->value<double>();
+      if (!value || *value < 0.0 || *value > 16.0) Throw(LineOf(*s), "entity: \"scale\" must be a number in 0..16");
+      e.scale = static_cast<int32_t>(*value * 65536.0 + 0.5);
+      if (e.scale == 65536) e.scale = 0;  // 1.0 is stored as 0
+    } else {
+      e.scale = static_cast<int32_t>(t.Int("scale_raw", 0, 1048576, 0));
+    }
+    e.distanceSq = 0;
+    if (t.Find("behaviour") != nullptr) {
+      for (const char* key : {"kind", "health", "speed", "range"}) {
+        if (t.Find(key) != nullptr) Throw(t.line(), std::string("entity: \"behaviour\" is the whole word; leave out \"") + key + "\"");
+      }
+      e.behaviour = static_cast<uint32_t>(t.Int("behaviour", 0, 0xFFFFFFFF));
+    } else {
+      std::string kind = t.String("kind").value_or("auto");
+      int32_t kindValue = -1;
+      for (int i = 0; i < kKindCount; ++i) {
+        if (kind == kKindNames[i]) kindValue = i;
+      }
+      uint32_t health = static_cast<uint32_t>(t.Int("health", 0, 255, 0));
+      uint32_t speed = static_cast<uint32_t>(t.Int("speed", 0, 255, 0));
+      uint32_t range = static_cast<uint32_t>(t.Int("range", 0, 255, 0));
+      if (kind == "auto") {
+        if (health != 0 || speed != 0 || range != 0) {
+          Throw(t.line(), "entity: \"health\", \"speed\" and \"range\" need a \"kind\" (\"auto\" takes everything from the sprite)");
+        }
+        e.behaviour = 0;
+      } else if (kindValue < 0) {
+        Throw(t.line(), "entity: kind \"" + kind + "\" is not auto, inert, enemy, health, ammo, key, switch or barrel");
+      } else {
+        e.behaviour = static_cast<uint32_t>(kindValue) | (health << 8) | (speed << 16) | (range << 24);
+        if (e.behaviour == 0) Throw(t.line(), "entity: kind \"inert\" with no other byte is kind \"auto\"; write kind = \"auto\"");
+      }
+    }
+    level.entities.push_back(e);
+  }
+  if (level.entities.size() > kMaxEntities) {
+    Throw(lines.entities[kMaxEntities], "entity " + std::to_string(kMaxEntities) + ": a level holds at most 32 entities");
+  }
+}
+
+void ReadPortals(const Table& top, LevelBuilder& level, SourceLines& lines) {
+  for (const Table& t : top.Tables("portal")) {
+    t.AllowOnly({"cell", "to", "arrive", "angle", "fade"});
+    lines.portals.push_back(t.line());
+    PortalRecord p;
+    auto cell = t.Pair("cell", 0, 31);
+    if (!cell) Throw(t.line(), "portal: \"cell\" is missing");
+    p.cellX = static_cast<uint8_t>((*cell)[0]);
+    p.cellY = static_cast<uint8_t>((*cell)[1]);
+    std::string to = t.String("to").value_or("");
+    if (to.empty()) Throw(t.line(), "portal: \"to\" (the destination file name) is missing");
+    if (to.size() > 31) Throw(t.line(), "portal: \"to\" has " + std::to_string(to.size()) + " characters, at most 31 fit");
+    SetFileName(p, to);
+    auto arrive = t.Pair("arrive", 0, 31);
+    if (!arrive) Throw(t.line(), "portal: \"arrive\" (the destination cell) is missing");
+    p.destX = static_cast<uint16_t>((*arrive)[0]);
+    p.destY = static_cast<uint16_t>((*arrive)[1]);
+    p.destAngle = static_cast<uint16_t>(t.Int("angle", 0, kAngleMask, 0));
+    p.fade = t.Bool("fade", false) ? 1 : 0;
+    p.unused = 0;
+    level.portals.push_back(p);
+  }
+  if (level.portals.size() > kMaxPortals) {
+    Throw(lines.portals[kMaxPortals], "portal " + std::to_string(kMaxPortals) + ": a level holds at most 16 portals");
+  }
+}
+
+// One script line: TIME KEYWORD ARGS...
+ScriptEvent ParseEvent(const std::string& row, int line) {
+  std::istringstream words(row);
+  std::string timeWord, keyword;
+  words >> timeWord >> keyword;
+  char* end = nullptr;
+  unsigned long time = std::strtoul(timeWord.c_str(), &end, 10);
+  if (timeWord.empty() || *end != '\0' || time > 65535) Throw(line, "script: \"" + timeWord + "\" is not a time in ticks 0..65535");
+  int opcode = -1;
+  for (int op = 0; op <= kLastOpcode; ++op) {
+    if (keyword == OpcodeKeyword(op)) opcode = op;
+  }
+  if (opcode < 0) {
+    std::string list;
+    for (int op = 0; op <= kLastOpcode; ++op) list += (op == 0 ? "" : ", ") + OpcodeKeyword(op);
+    Throw(line, "script: \"" + keyword + "\" is not one of " + list);
+  }
+  std::vector<std::string> args;
+  std::string w;
+  while (words >> w) args.push_back(w);
+
+  ScriptEvent e;
+  e.time = static_cast<uint16_t>(time);
+  e.opcode = static_cast<uint8_t>(opcode);
+  const auto number = [&](size_t i) -> uint32_t {
+    char* stop = nullptr;
+    unsigned long long v = std::strtoull(args[i].c_str(), &stop, 0);
+    if (args[i].empty() || *stop != '\0' || args[i][0] == '-' || v > 0xFFFFFFFFull) {
+      Throw(line, "script: \"" + args[i] + "\" is not a whole number");
+    }
+    return static_cast<uint32_t>(v);
+  };
+  static constexpr int kArgCount[] = {0, 1, 3, 2, 2, 0, 1, 2, 1};
+  static constexpr const char* kArgHelp[] = {"", "TICKS", "X Y TICKS", "ANGLE TICKS", "TEXT TICKS", "",
+                                             "TEXT [loop] or stop", "LEVEL TICKS", "PORTAL"};
+  size_t wanted = static_cast<size_t>(kArgCount[opcode]);
+  if (opcode == kOpSoundCue) {
+    if (args.size() == 1 && args[0] == "stop") {
+      e.paramA = kSoundCueStop;
+      return e;
+    }
+    if (args.size() == 2 && args[1] == "loop") {
+      e.flag = 1;
+      args.pop_back();
+    }
+  }
+  if (args.size() != wanted) {
+    Throw(line, "script: " + keyword + " takes " + (wanted == 0 ? std::string("nothing") : std::string(kArgHelp[opcode])));
+  }
+  if (wanted > 0) e.paramA = number(0);
+  if (wanted > 1) e.paramB = number(1);
+  if (wanted > 2) e.paramC = number(2);
+  return e;
+}
+
+void ReadCutscene(const Table& top, LevelBuilder& level, SourceLines& lines) {
+  auto section = top.Sub("cutscene");
+  if (!section) return;
+  section->AllowOnly({"autostart", "texts", "script"});
+  lines.cutscene = section->line();
+  level.scriptFlags = section->Bool("autostart", false) ? 1 : 0;
+  if (const toml::node* texts = section->Find("texts")) {
+    const toml::array* array = texts->as_array();
+    if (array == nullptr) Throw(LineOf(*texts), "cutscene: \"texts\" must be a list of strings");
+    int index = 0;
+    for (const toml::node& item : *array) {
+      if (!item.is_string()) Throw(LineOf(item), "cutscene: text " + std::to_string(index) + " must be a string");
+      std::string bytes = ToCp1251(item.value<std::string>().value(), LineOf(item), "text " + std::to_string(index));
+      if (bytes.size() > 95) {
+        Throw(LineOf(item), "text " + std::to_string(index) + ": " + std::to_string(bytes.size()) + " bytes, at most 95 fit");
+      }
+      lines.texts.push_back(LineOf(item));
+      std::array<char, 96> entry{};
+      SetText(entry, bytes);
+      level.texts.push_back(entry);
+      ++index;
+    }
+    if (level.texts.size() > kMaxTexts) Throw(lines.texts[kMaxTexts], "a level holds at most 32 texts");
+  }
+  if (const toml::node* script = section->Find("script")) {
+    TextBlock block = ReadBlock(*script, "cutscene script");
+    lines.script = block.firstLine;
+    for (size_t i = 0; i < block.rows.size(); ++i) {
+      std::string row = block.rows[i];
+      size_t hash = row.find('#');
+      if (hash != std::string::npos) row.resize(hash);
+      if (row.find_first_not_of(" \t") == std::string::npos) continue;
+      int line = block.firstLine + static_cast<int>(i);
+      level.events.push_back(ParseEvent(row, line));
+      lines.events.push_back(line);
+    }
+    if (level.events.size() > kMaxScriptEvents) Throw(lines.events[kMaxScriptEvents], "a script holds at most 128 events");
+  }
+}
+
+uint32_t Colour(const toml::node& node, const std::string& what) {
+  auto value = node.value<int64_t>();
+  if (!node.is_integer() || !value || *value < 0 || *value > 0xFFFFFF) {
+    Throw(LineOf(node), what + " must be a colour 0x000000..0xFFFFFF");
+  }
+  return static_cast<uint32_t>(*value);
+}
+
+bool ReadLighting(const Table& top, LevelBuilder& level, SourceLines& lines) {
+  bool used = false;
+  if (auto t = top.Sub("lighting")) {
+    used = true;
+    t->AllowOnly({"mode", "ambient", "flashlight", "flashlight_range", "flashlight_intensity", "flashlight_cone"});
+    lines.lighting = t->line();
+    LightingHeader& h = level.lighting;
+    h.mode = t->Named("mode", kLightingModes, 3, 0, 0xFFFFFFFF, kLightingOff);
+    h.ambient = static_cast<int32_t>(t->Int("ambient", 0, 255, 40));
+    h.flashlightOn = t->Bool("flashlight", true) ? 1 : 0;
+    h.flashlightRange = static_cast<int32_t>(t->Int("flashlight_range", 32, 2048, 384));
+    h.flashlightIntensity = static_cast<int32_t>(t->Int("flashlight_intensity", 0, 255, 240));
+    h.flashlightCone = static_cast<int32_t>(t->Int("flashlight_cone", 1, 96, 45));
+  }
+  for (const Table& t : top.Tables("light")) {
+    used = true;
+    t.AllowOnly({"at", "radius", "intensity", "current", "type", "active", "line_of_sight", "flicker", "colour", "decay"});
+    lines.lights.push_back(t.line());
+    LightSource l;
+    auto at = t.Pair("at", 0, 2047);
+    if (!at) Throw(t.line(), "light: \"at\" (world units) is missing");
+    l.x = static_cast<int32_t>((*at)[0]);
+    l.y = static_cast<int32_t>((*at)[1]);
+    l.radius = static_cast<int32_t>(t.Int("radius", 1, 2048));
+    l.baseIntensity = static_cast<int32_t>(t.Int("intensity", 0, 255));
+    l.intensity = static_cast<int32_t>(t.Int("current", 0, 255, l.baseIntensity));
+    l.type = t.Named("type", kLightTypes, 4, 0, 0xFFFFFFFF, 1);
+    l.flags = (t.Bool("active", true) ? 1 : 0) | (t.Bool("line_of_sight", false) ? 2 : 0) | (t.Bool("flicker", false) ? 4 : 0);
+    const toml::node* colour = t.Find("colour");
+    l.colour = colour != nullptr ? Colour(*colour, "light: \"colour\"") : 0xFFFFFF;
+    l.decay = static_cast<int32_t>(t.Int("decay", 0, 255, 0));
+    l.spare = 0;
+    level.lights.push_back(l);
+  }
+  if (level.lights.size() > kMaxLevelLights) Throw(lines.lights[kMaxLevelLights], "a level holds at most 13 lights");
+  if (auto t = top.Sub("lightmap")) {
+    used = true;
+    t->AllowOnly({"palette", "grid", "fill"});
+    std::map<char, uint32_t> palette;
+    if (auto p = t->Sub("palette")) {
+      for (const auto& [key, value] : p->raw()) {
+        if (key.str().size() != 1) Throw(LineOf(value), "lightmap palette: \"" + std::string(key.str()) + "\" is not one character");
+        palette[key.str()[0]] = Colour(value, "lightmap palette \"" + std::string(key.str()) + "\"");
+      }
+    }
+    if (const toml::node* grid = t->Find("grid")) {
+      TextBlock block = ReadBlock(*grid, "lightmap grid");
+      lines.lightmapGrid = block.firstLine;
+      if (block.rows.size() != 32) Throw(block.firstLine, "lightmap grid: " + std::to_string(block.rows.size()) + " rows, a level has 32");
+      for (int y = 0; y < 32; ++y) {
+        const std::string& row = block.rows[static_cast<size_t>(y)];
+        if (row.size() != 32) Throw(block.firstLine + y, "lightmap grid row " + std::to_string(y) + ": a row has 32 characters");
+        for (int x = 0; x < 32; ++x) {
+          auto it = palette.find(row[static_cast<size_t>(x)]);
+          if (it == palette.end()) {
+            Throw(block.firstLine + y, std::string("lightmap grid row ") + std::to_string(y) + ": '" +
+                                           row[static_cast<size_t>(x)] + "' is not in the palette");
+          }
+          level.lightmap[static_cast<size_t>(y * 32 + x)] = it->second;
+        }
+      }
+    }
+    for (const Table& f : t->Tables("fill")) {
+      f.AllowOnly({"from", "to", "colour"});
+      auto from = f.Pair("from", 0, 31);
+      auto to = f.Pair("to", 0, 31);
+      const toml::node* colour = f.Find("colour");
+      if (!from || !to || colour == nullptr) Throw(f.line(), "lightmap fill: needs \"from\", \"to\" and \"colour\"");
+      uint32_t c = Colour(*colour, "lightmap fill: \"colour\"");
+      for (int64_t y = std::min((*from)[1], (*to)[1]); y <= std::max((*from)[1], (*to)[1]); ++y) {
+        for (int64_t x = std::min((*from)[0], (*to)[0]); x <= std::max((*from)[0], (*to)[0]); ++x) {
+          level.lightmap[static_cast<size_t>(y * 32 + x)] = c;
+        }
+      }
+    }
+  }
+  return used;
+}
+
+}  // namespace
+
+SourceResult ReadLevelSource(const std::string& text, LevelBuilder& level, SourceLines& lines) {
+  SourceResult result;
+  level = LevelBuilder{};
+  lines = SourceLines{};
+  for (uint8_t& cell : level.grid) cell = 0;
+  try {
+    toml::table root = toml::parse(text);
+    Table top(root, "level");
+    top.AllowOnly({"version", "start", "ceiling", "floor", "grid", "legend", "entity", "portal", "cutscene",
+                   "lighting", "light", "lightmap"});
+    lines.header = 1;
+    auto start = top.Sub("start");
+    if (!start) Throw(1, "\"start\" is missing: start = { cell = [2, 2], angle = 0 }");
+    start->AllowOnly({"cell", "angle"});
+    lines.start = start->line();
+    auto cell = start->Pair("cell", 0, 31);
+    if (!cell) Throw(start->line(), "start: \"cell\" is missing");
+    level.startX = static_cast<uint16_t>((*cell)[0]);
+    level.startY = static_cast<uint16_t>((*cell)[1]);
+    level.startAngle = static_cast<uint16_t>(start->Int("angle", 0, kAngleMask, 0));
+    level.ceilingColour = top.Find("ceiling") ? Colour(*top.Find("ceiling"), "\"ceiling\"") : kDefaultCeilingColour;
+    level.floorColour = top.Find("floor") ? Colour(*top.Find("floor"), "\"floor\"") : kDefaultFloorColour;
+
+    ReadGrid(top, level, lines);
+    ReadEntities(top, level, lines);
+    ReadPortals(top, level, lines);
+    ReadCutscene(top, level, lines);
+    bool lit = ReadLighting(top, level, lines);
+
+    const bool scripted = !level.events.empty() || !level.texts.empty() || level.scriptFlags != 0;
+    int smallest = lit ? 5 : scripted ? 4 : !level.portals.empty() ? 2 : 1;
+    if (const toml::node* v = top.Find("version")) {
+      int64_t version = top.Int("version", 1, 5);
+      if (version < smallest) {
+        Throw(LineOf(*v), "version " + std::to_string(version) + " cannot hold this level; it needs version " +
+                              std::to_string(smallest) + " or later");
+      }
+      smallest = static_cast<int>(version);
+    }
+    level.version = static_cast<uint16_t>(smallest);
+    if (level.version == 1) {
+      for (EntityRecord& e : level.entities) {  // version 1 stores positions as 16.16
+        e.x = static_cast<int32_t>(static_cast<uint32_t>(e.x) << 16);
+        e.y = static_cast<int32_t>(static_cast<uint32_t>(e.y) << 16);
+      }
+    }
+    result.ok = true;
+  } catch (const toml::parse_error& e) {
+    result.error = std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+  } catch (const Fault& f) {
+    result.error = (f.line > 0 ? std::to_string(f.line) + ": " : std::string()) + f.message;
+  }
+  return result;
+}
+
+int LineOfLoadError(const LevelLoadError& e, const SourceLines& lines) {
+  const auto at = [](const std::vector<int>& list, int32_t index) {
+    return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : 0;
+  };
+  switch (e.rule) {
+    case LevelRule::kEntityX: case LevelRule::kEntityY: case LevelRule::kEntitySprite: case LevelRule::kEntityScale:
+      return at(lines.entities, e.index);
+    case LevelRule::kPortalCellX: case LevelRule::kPortalCellY: case LevelRule::kPortalFileName:
+    case LevelRule::kPortalDestX: case LevelRule::kPortalDestY: case LevelRule::kPortalDestAngle:
+    case LevelRule::kPortalFade: case LevelRule::kPortalCell: case LevelRule::kPortalDuplicate:
+      return at(lines.portals, e.index);
+    case LevelRule::kPortalMissing: case LevelRule::kGridCode:
+      return lines.grid + e.index / kGridSize;
+    case LevelRule::kLightmapColour:
+      return lines.lightmapGrid != 0 ? lines.lightmapGrid + e.index / kGridSize : lines.lighting;
+    case LevelRule::kLighting:
+      return e.index >= 0 ? at(lines.lights, e.index) : lines.lighting;
+    case LevelRule::kStartX: case LevelRule::kStartY: case LevelRule::kStartAngle: case LevelRule::kStartCell:
+    case LevelRule::kHeaderStartX: case LevelRule::kHeaderStartY: case LevelRule::kHeaderStartAngle:
+      return lines.start;
+    case LevelRule::kScript:
+      switch (e.scriptRule) {
+        case ScriptRule::kTextNoNul: case ScriptRule::kTextByte:
+          return at(lines.texts, e.index);
+        case ScriptRule::kScriptFlags: case ScriptRule::kEventCount: case ScriptRule::kTextCount:
+          return lines.cutscene;
+        default:
+          return at(lines.events, e.index);
+      }
+    default:
+      return 0;
+  }
+}
+
+// ---- Writing ----
+
+namespace {
+
+std::string Hex(uint32_t value) {
+  char out[16];
+  std::snprintf(out, sizeof out, "0x%06" PRIX32, value);
+  return out;
+}
+
+// A TOML basic string with the escapes it needs.
+std::string Quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<uint8_t>(c) < 0x20) {
+          char esc[8];
+          std::snprintf(esc, sizeof esc, "\\u%04X", static_cast<unsigned>(static_cast<uint8_t>(c)));
+          out += esc;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string NameOf(const NamedValue* names, size_t count, int32_t value) {
+  for (size_t i = 0; i < count; ++i) {
+    if (names[i].value == value) return Quoted(names[i].name);
+  }
+  return std::to_string(static_cast<uint32_t>(value));
+}
+
+// The scale as a decimal that reads back to the same 16.16 value, or empty when none short enough exists.
+std::string ScaleText(int32_t scale) {
+  for (int digits = 1; digits <= 6; ++digits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", digits, scale / 65536.0);
+    if (static_cast<int32_t>(std::strtod(text, nullptr) * 65536.0 + 0.5) == scale) return text;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string WriteLevelSource(const LevelStaging& s) {
+  std::ostringstream out;
+  out << "# TARSK level source; build it with: tarsk-level build THIS.toml -o LEVEL.dat\n";
+  out << "version = " << s.version << "\n";
+  out << "start = { cell = [" << s.startX << ", " << s.startY << "], angle = " << s.startAngle << " }\n";
+  out << "ceiling = " << Hex(s.header.ceilingColour & 0xFFFFFFu) << "\n";
+  out << "floor = " << Hex(s.header.floorColour & 0xFFFFFFu) << "\n\n";
+  out << "grid = \"\"\"\n";
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) out << kCellChars[s.grid.cells[y * 32 + x] & 15];
+    out << "\n";
+  }
+  out << "\"\"\"\n";
+
+  for (int32_t i = 0; i < s.entityCount; ++i) {
+    const EntityRecord& e = s.entities[i];
+    out << "\n[[entity]]\nat = [" << e.x << ", " << e.y << "]\nsprite = " << e.sprite << "\n";
+    if (e.scale != 0) {
+      std::string text = ScaleText(e.scale);
+      if (text.empty() || text == "1.0") {
+        out << "scale_raw = " << e.scale << "\n";
+      } else {
+        out << "scale = " << text << "\n";
+      }
+    }
+    uint32_t kind = e.behaviour & 0xFF;
+    if (e.behaviour == 0) {
+      out << "kind = \"auto\"\n";
+    } else if (kind < static_cast<uint32_t>(kKindCount)) {
+      out << "kind = " << Quoted(kKindNames[kind]) << "\n";
+      if (((e.behaviour >> 8) & 0xFF) != 0) out << "health = " << ((e.behaviour >> 8) & 0xFF) << "\n";
+      if (((e.behaviour >> 16) & 0xFF) != 0) out << "speed = " << ((e.behaviour >> 16) & 0xFF) << "\n";
+      if ((e.behaviour >> 24) != 0) out << "range = " << (e.behaviour >> 24) << "\n";
+    } else {
+      char word[16];
+      std::snprintf(word, sizeof word, "0x%08" PRIX32, e.behaviour);
+      out << "behaviour = " << word << "\n";
+    }
+  }
+
+  for (int32_t i = 0; i < s.portalCount; ++i) {
+    const PortalRecord& p = s.portals[i];
+    char name[33] = {};
+    std::memcpy(name, p.fileName, 32);
+    out << "\n[[portal]]\ncell = [" << int{p.cellX} << ", " << int{p.cellY} << "]\nto = " << Quoted(name)
+        << "\narrive = [" << p.destX << ", " << p.destY << "]\nangle = " << p.destAngle
+        << "\nfade = " << (p.fade != 0 ? "true" : "false") << "\n";
+  }
+
+  if (s.version >= 4 && (s.eventCount > 0 || s.textCount > 0 || s.scriptFlags != 0)) {
+    out << "\n[cutscene]\nautostart = " << ((s.scriptFlags & 1u) != 0 ? "true" : "false") << "\n";
+    if (s.textCount > 0) {
+      out << "texts = [\n";
+      for (int32_t i = 0; i < s.textCount; ++i) out << "  " << Quoted(ToUtf8(s.texts[i])) << ",\n";
+      out << "]\n";
+    }
+    if (s.eventCount > 0) {
+      out << "script = \"\"\"\n";
+      for (int32_t i = 0; i < s.eventCount; ++i) {
+        const ScriptEvent& e = s.events[i];
+        out << e.time << " " << OpcodeKeyword(e.opcode);
+        switch (e.opcode) {
+          case kOpWait: out << " " << e.paramA; break;
+          case kOpMoveCamera: out << " " << e.paramA << " " << e.paramB << " " << e.paramC; break;
+          case kOpTurnCamera: case kOpShowCaption: case kOpFade: out << " " << e.paramA << " " << e.paramB; break;
+          case kOpSoundCue:
+            if (e.paramA == kSoundCueStop) {
+              out << " stop";
+            } else {
+              out << " " << e.paramA << (e.flag != 0 ? " loop" : "");
+            }
+            break;
+          case kOpChangeLevel: out << " " << e.paramA; break;
+          default: break;
+        }
+        out << "\n";
+      }
+      out << "\"\"\"\n";
+    }
+  }
+
+  if (s.version == 5) {
+    const LightingHeader& h = s.lightingHeader;
+    out << "\n[lighting]\nmode = " << NameOf(kLightingModes, 3, h.mode) << "\nambient = " << h.ambient
+        << "\nflashlight = " << (h.flashlightOn != 0 ? "true" : "false") << "\nflashlight_range = " << h.flashlightRange
+        << "\nflashlight_intensity = " << h.flashlightIntensity << "\nflashlight_cone = " << h.flashlightCone << "\n";
+    for (int32_t i = 0; i < s.lightCount; ++i) {
+      const LightSource& l = s.lights[i];
+      out << "\n[[light]]\nat = [" << l.x << ", " << l.y << "]\nradius = " << l.radius << "\nintensity = " << l.baseIntensity;
+      if (l.intensity != l.baseIntensity) out << "\ncurrent = " << l.intensity;
+      out << "\ntype = " << NameOf(kLightTypes, 4, l.type) << "\nactive = " << ((l.flags & 1) != 0 ? "true" : "false")
+          << "\nline_of_sight = " << ((l.flags & 2) != 0 ? "true" : "false")
+          << "\nflicker = " << ((l.flags & 4) != 0 ? "true" : "false") << "\ncolour = " << Hex(l.colour) << "\n";
+      if (l.decay != 0) out << "decay = " << l.decay << "\n";
+    }
+    // The lightmap as a palette and a grid of its characters.
+    constexpr const char* kPaletteChars = ".abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::vector<uint32_t> colours;
+    for (uint32_t c : s.lightmap) {
+      if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+    }
+    // The default colour, when present, takes '.'.
+    auto def = std::find(colours.begin(), colours.end(), kDefaultLightmapColour);
+    if (def != colours.end()) std::rotate(colours.begin(), def, def + 1);
+    out << "\n[lightmap]\n";
+    if (colours.size() <= std::strlen(kPaletteChars)) {
+      out << "palette = { ";
+      for (size_t i = 0; i < colours.size(); ++i) out << (i == 0 ? "" : ", ") << "\"" << kPaletteChars[i] << "\" = " << Hex(colours[i]);
+      out << " }\ngrid = \"\"\"\n";
+      for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+          size_t index = static_cast<size_t>(std::find(colours.begin(), colours.end(), s.lightmap[y * 32 + x]) - colours.begin());
+          out << kPaletteChars[index];
+        }
+        out << "\n";
+      }
+      out << "\"\"\"\n";
+    } else {
+      for (int32_t cell = 0; cell < kCellCount; ++cell) {
+        out << "\n[[lightmap.fill]]\nfrom = [" << cell % 32 << ", " << cell / 32 << "]\nto = [" << cell % 32 << ", "
+            << cell / 32 << "]\ncolour = " << Hex(s.lightmap[cell]) << "\n";
+      }
+    }
+  }
+  return out.str();
+}
