@@ -22,9 +22,6 @@ constexpr uint32_t kFarWallColour = 0x111111;
 inline int32_t WrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
-inline int32_t WrapSub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
 
 // Ray length per cell crossed on one axis: 0x40000000 / |dir| (unsigned), or kNoStepLength when dir is 0.
 inline int32_t StepLength(int32_t dir) {
