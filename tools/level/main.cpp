@@ -1,6 +1,7 @@
 // tarsk-level: checks level files for designers with the engine's own loader.
 //   tarsk-level check FILE...   one line per file: "FILE: ok (...)", "FILE: invalid: REASON" or
 //                               "FILE: cannot open: REASON"; exit 0 when every file loads, 1 otherwise.
+//   tarsk-level --help | -h | --version
 // Each FILE is opened as given (not inside the assets folder). Bad usage exits with 2.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,11 +13,25 @@
 #include <memory>
 
 #include "app/engine.h"
+#include "app/usage.h"
 #include "world/level_file.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: tarsk-level check FILE...\n";
+constexpr const char* kUsage =
+    "usage: tarsk-level check FILE...\n"
+    "       tarsk-level --help | -h | --version\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Checks level files with the game's own loader.\n"
+    "\n"
+    "  check FILE...  load each FILE and print one line for it: \"FILE: ok (version, counts)\",\n"
+    "                 \"FILE: invalid: REASON\" naming the rule, the record and the value, or\n"
+    "                 \"FILE: cannot open: REASON\"\n"
+    "\n"
+    "Each FILE is opened as given, not looked up under assets\\ as the game looks up level names.\n"
+    "Exit status: 0 when every file loads, 1 when one does not, 2 for bad usage.\n";
 
 int Usage(const char* problem) {
   if (problem != nullptr) std::fprintf(stderr, "tarsk-level: %s\n", problem);
@@ -42,6 +57,15 @@ const char* Plural(int32_t count, const char* one, const char* many) { return co
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage(nullptr);
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return FinishOutput(stdout);
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    WriteVersion(stdout, "tarsk-level");
+    return FinishOutput(stdout);
+  }
   if (std::strcmp(argv[1], "check") != 0) {
     char problem[128];
     std::snprintf(problem, sizeof problem, "unknown command \"%.64s\"", argv[1]);

@@ -33,6 +33,12 @@ int SimKeyCode(const std::string& name) {
   return -1;
 }
 
+std::string SimKeyNameList() {
+  std::string names;
+  for (const KeyName& k : kKeyNames) names += std::string(k.name) + " ";
+  return names + "UNFOCUSED";
+}
+
 bool ParseSimScript(const std::string& text, std::vector<ScriptStep>& steps, std::string& error) {
   std::istringstream lines(text);
   std::string line;
