@@ -8,7 +8,8 @@
 #   4. Alt+Enter again: the window as before; then the window made smaller (700×500): the frame at ×2 at the
 #      top-left, not cut.
 # Each picture is compared with the start frame that tarsk-sim renders (ImageMagick's compare, exact), and
-# kept in out/desktop-check/ to look at. The game ends by SIGTERM, which must give exit code 0.
+# kept in out/desktop-check/ to look at. The game ends by SIGTERM, which must give exit code 0. The menu
+# entry dist/tarsk.desktop is checked with desktop-file-validate.
 #
 #   scripts/desktop-check.sh [--screen WxH]     (default 1400x1100)
 set -euo pipefail
@@ -40,6 +41,12 @@ screen_h="${screen#*x}"
 failed=0
 say() { echo "desktop-check: $*"; }
 fail() { say "FAIL: $*"; failed=1; }
+
+if desktop-file-validate "$root/dist/tarsk.desktop"; then
+  say "menu entry dist/tarsk.desktop: ok"
+else
+  fail "dist/tarsk.desktop does not validate"
+fi
 
 # The reference: the start frame as tarsk-sim renders it (one tick per pass; the start view does not move).
 work="$(mktemp -d)"

@@ -12,7 +12,7 @@ set -euo pipefail
 
 game=(cmake g++ make pkg-config libsdl2-dev)
 full=("${game[@]}" libpng-dev libgtest-dev googletest libbenchmark-dev clang)
-desktop=(xvfb xauth openbox xdotool imagemagick)
+desktop=(xvfb xauth openbox xdotool imagemagick desktop-file-utils)
 
 packages=()
 if [[ $# -eq 0 ]]; then set -- full; fi

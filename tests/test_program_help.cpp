@@ -134,7 +134,7 @@ TEST_F(ProgramHelp, SimHelpVersionAndNoArguments) {
   ProgramRun help = RunProgram("tarsk-sim", {"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(FirstLine(help.out).rfind("usage: tarsk-sim [--script FILE]", 0), 0u) << help.out;
-  EXPECT_NE(help.out.find("Script keys: W A S D "), std::string::npos);
+  EXPECT_NE(help.out.find("\n  W A S D UP DOWN "), std::string::npos);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(RunProgram("tarsk-sim", {"-h"}).out, help.out);
 

@@ -68,7 +68,8 @@ void Help() {
       "  --state FILE     write a JSON summary of the final state to FILE (- for standard output)\n"
       "  -- ARG...        the game's own command line: a level file and option words (see tarsk --help)\n"
       "\n"
-      "Script keys: %s\n"
+      "Script keys (UNFOCUSED: the window is not in the foreground for those passes):\n"
+      "  %s\n"
       "\n"
       "Content (assets\\, project.tarskproj) is looked up from the working directory, as the game does.\n"
       "Exit status: 0 when the run completes, 2 for bad usage or a file that cannot be read or written.\n",
