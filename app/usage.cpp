@@ -180,7 +180,9 @@ void WriteVersion(std::FILE* out, const char* program) {
 
 void WriteKeyTableMarkdown(std::FILE* out) {
   std::fputs("| Key | Action |\n|---|---|\n", out);
-  for (int32_t i = 0; i < kGameKeyCount; ++i) std::fprintf(out, "| %s | %s |\n", kGameKeys[i].term, kGameKeys[i].text);
+  for (int32_t i = 0; i < kGameKeyCount; ++i) {
+    std::fprintf(out, "| %s | %s |\n", kGameKeys[i].term, kGameKeys[i].text);
+  }
 }
 
 void WriteGameManPage(std::FILE* out) {

@@ -211,7 +211,9 @@ bool DrainWindowEvents() {
         break;
       case SDL_KEYDOWN:
         // The game polls keys (AsyncKeyState) and reads neither Alt nor Enter, so this never reaches it.
-        if (ours && event.key.windowID == SDL_GetWindowID(s.window) && IsAltEnter(event.key)) ToggleFullscreen(s);
+        if (ours && event.key.windowID == SDL_GetWindowID(s.window) && IsAltEnter(event.key)) {
+          ToggleFullscreen(s);
+        }
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
