@@ -1,8 +1,10 @@
 // The game program: launch options, then the engine with its window and main loop.
 #include <cstdio>
+#include <cstring>
 
 #include "app/engine.h"
 #include "app/shell.h"
+#include "app/usage.h"
 #include "platform/platform.h"
 
 namespace {
@@ -10,6 +12,17 @@ Engine gEngine;  // the program's one engine state
 }
 
 int main(int argc, char** argv) {
+  // Only an exact first argument asks for the help or the version; every other command line is the game's
+  // own (Part 1.5), "-help" and "--HELP" included.
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    WriteGameUsage(stdout);
+    return FinishOutput(stdout);
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    WriteVersion(stdout, "tarsk");
+    return FinishOutput(stdout);
+  }
+
   platform::SetCommandLineFromArgs(argc, argv);
   const char* error = nullptr;
   if (!LaunchEngine(gEngine, &error)) {

@@ -21,9 +21,6 @@ constexpr uint32_t kFarWallColour = 0x111111;
 inline int32_t WrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
-inline int32_t WrapSub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
 
 // Distance, projected size and texture column of the face a ray has just entered through.
 SliceGeometry MeasureSlice(int32_t rayLength, int32_t side, int32_t viewX, int32_t viewY, int32_t dirX,

@@ -1,9 +1,49 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (RelWithDebInfo). Used by play.sh and test.sh.
+# Configures and builds, used by play.sh and test.sh.
+#
+#   scripts/build.sh [--game] [--clang] [--werror]
+#     (default)  everything (game, tools, tests, benchmarks) with GCC into build/, RelWithDebInfo
+#     --game     only the game: no tests, benchmarks or tools, and only the target tarsk (needs no
+#                GoogleTest, Google Benchmark or libpng)
+#     --clang    with clang into build-clang/, Release
+#     --werror   compiler warnings are errors (TARSK_WERROR=ON); without it the folder keeps its setting
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$root/build" -j"$jobs"
+game=0
+clang=0
+werror=0
+for arg in "$@"; do
+  case "$arg" in
+    --game) game=1 ;;
+    --clang) clang=1 ;;
+    --werror) werror=1 ;;
+    *)
+      echo "usage: scripts/build.sh [--game] [--clang] [--werror]" >&2
+      exit 2
+      ;;
+  esac
+done
+
+if (( clang )); then
+  dir="$root/build-clang"
+  args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER="$(command -v clang)"
+        -DCMAKE_CXX_COMPILER="$(command -v clang++)")
+else
+  dir="$root/build"
+  args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER="$(command -v gcc)"
+        -DCMAKE_CXX_COMPILER="$(command -v g++)")
+fi
+if (( game )); then
+  args+=(-DTARSK_BUILD_TESTS=OFF -DTARSK_BUILD_BENCH=OFF -DTARSK_BUILD_TOOLS=OFF)
+  target=(--target tarsk)
+else
+  args+=(-DTARSK_BUILD_TESTS=ON -DTARSK_BUILD_BENCH=ON -DTARSK_BUILD_TOOLS=ON)
+  target=()
+fi
+if (( werror )); then args+=(-DTARSK_WERROR=ON); fi
+
+cmake -S "$root" -B "$dir" "${args[@]}"
+cmake --build "$dir" -j"$jobs" "${target[@]}"

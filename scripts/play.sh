@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sets up, builds, and starts the game from the repository root (where assets/ and project.tarskproj are),
-# passing every argument through: scripts/play.sh [level file] [noweapons|action|debug-hud|clean-hud ...]
+# Sets up and builds only what the game needs, then starts it in the repository root (content such as
+# assets\ and project.tarskproj is looked up from the working directory), passing every argument through:
+#   scripts/play.sh [LEVEL] [noweapons|adventure|action|debug-hud|clean-hud ...]     (build/bin/tarsk --help)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/setup.sh" game
+"$root/scripts/build.sh" --game
 cd "$root"
 exec "$root/build/bin/tarsk" "$@"

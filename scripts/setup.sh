@@ -1,21 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages a part of the work needs, when any is missing.
 # As root it installs them with apt-get; otherwise it prints the command to run and fails.
+#
+#   scripts/setup.sh [GROUP...]     GROUP: game, full (the default), desktop
+#     game     what the game alone needs: a compiler, CMake, SDL2 (scripts/play.sh)
+#     full     game, and what the tools, tests and benchmarks need, and clang for the second CI build
+#              (scripts/test.sh)
+#     desktop  an X server without a screen, a window manager, and what drives and photographs them
+#              (scripts/desktop-check.sh)
 set -euo pipefail
 
-packages=(
-  cmake g++ make pkg-config
-  libsdl2-dev
-  libgtest-dev googletest
-  libbenchmark-dev
-  libpng-dev
-  libtomlplusplus-dev
-)
+game=(cmake g++ make pkg-config libsdl2-dev)
+full=("${game[@]}" libpng-dev libtomlplusplus-dev libgtest-dev googletest libbenchmark-dev clang)
+desktop=(xvfb xauth openbox xdotool imagemagick desktop-file-utils)
+
+packages=()
+if [[ $# -eq 0 ]]; then set -- full; fi
+for group in "$@"; do
+  case "$group" in
+    game) packages+=("${game[@]}") ;;
+    full) packages+=("${full[@]}") ;;
+    desktop) packages+=("${desktop[@]}") ;;
+    *)
+      echo "usage: scripts/setup.sh [game|full|desktop]..." >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
   status="$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)"
-  if [[ "$status" != "installed" ]]; then
+  if [[ "$status" != "installed" && " ${missing[*]} " != *" $package "* ]]; then
     missing+=("$package")
   fi
 done

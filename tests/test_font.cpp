@@ -115,9 +115,9 @@ TEST(Font, GlyphsDifferExceptLatinAndCyrillicTwins) {
 
 TEST(Font, GlyphBitsReadLeftToRightFromBitSeven) {
   // '|' is one stroke in column 2; 'L' has its stem in column 0 and its foot on row 6.
-  for (int32_t r = 0; r < 7; ++r) EXPECT_EQ(kFont.glyphs['|'][r], 0x20) << r;
-  for (int32_t r = 0; r < 6; ++r) EXPECT_EQ(kFont.glyphs['L'][r], 0x80) << r;
-  EXPECT_EQ(kFont.glyphs['L'][6], 0xF8);
+  for (int32_t r = 0; r < 7; ++r) EXPECT_EQ(kFont.glyphs[static_cast<uint8_t>('|')][r], 0x20) << r;
+  for (int32_t r = 0; r < 6; ++r) EXPECT_EQ(kFont.glyphs[static_cast<uint8_t>('L')][r], 0x80) << r;
+  EXPECT_EQ(kFont.glyphs[static_cast<uint8_t>('L')][6], 0xF8);
 }
 
 // ---- Windows-1251 text ----

@@ -46,7 +46,9 @@ constexpr int32_t ByteOfCodePoint(char32_t c) {
 }
 
 // Decodes one UTF-8 sequence starting at text[i] and advances i; malformed input stops the compile.
-consteval char32_t DecodeUtf8(const char* text, size_t& i) {
+// constexpr, not consteval: it is only ever evaluated inside the consteval Cp1251 below, which makes every
+// call a compile-time one (and a consteval helper called with Cp1251's parameter is refused by clang 14).
+constexpr char32_t DecodeUtf8(const char* text, size_t& i) {
   const auto byte = [&](size_t at) { return static_cast<uint8_t>(text[at]); };
   const uint8_t lead = byte(i);
   int32_t extra = 0;

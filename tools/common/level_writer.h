@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -201,7 +202,12 @@ struct LevelBuilder {
       for (uint32_t c : lightmap) u32(c);
     }
     if (sizeDelta > 0) out.insert(out.end(), static_cast<size_t>(sizeDelta), 0);
-    if (sizeDelta < 0) out.resize(out.size() - static_cast<size_t>(-sizeDelta));
+    if (sizeDelta < 0) {
+      // erase, not resize: it can only shrink (resize to a wrapped size would grow, and GCC 12 at -O3 warns
+      // about that path with a false stringop-overflow).
+      const size_t cut = std::min(out.size(), static_cast<size_t>(-static_cast<int64_t>(sizeDelta)));
+      out.erase(out.end() - static_cast<std::ptrdiff_t>(cut), out.end());
+    }
     return out;
   }
 

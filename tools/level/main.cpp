@@ -4,6 +4,7 @@
 //   tarsk-level build SOURCE -o FILE    builds a level file from its source (docs/level-format.md); the built
 //                                       file is checked by the loader before it is written; exit 1 on a fault.
 //   tarsk-level dump FILE [-o SOURCE]   writes a level file back as source (to standard output by default).
+//   tarsk-level --help | -h | --version
 // Each FILE is opened as given (not inside the assets folder). Bad usage exits with 2.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/usage.h"
 #include "game/level_file.h"
 #include "tools/level/level_source.h"
 
@@ -25,7 +27,22 @@ namespace {
 constexpr const char* kUsage =
     "usage: tarsk-level check FILE...\n"
     "       tarsk-level build SOURCE -o FILE.dat\n"
-    "       tarsk-level dump FILE.dat [-o SOURCE]\n";
+    "       tarsk-level dump FILE.dat [-o SOURCE]\n"
+    "       tarsk-level --help | -h | --version\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Level files for designers, checked with the game's own loader.\n"
+    "\n"
+    "  check FILE...            load each FILE and print one line for it: \"FILE: ok (version, counts)\",\n"
+    "                           \"FILE: invalid: REASON\" naming the rule, the record and the value, or\n"
+    "                           \"FILE: cannot open: REASON\"\n"
+    "  build SOURCE -o FILE     build a level file from its TOML source (see docs/level-format.md); a\n"
+    "                           fault is reported as SOURCE:LINE: REASON and nothing is written\n"
+    "  dump FILE [-o SOURCE]    write a level file back as source, to standard output by default\n"
+    "\n"
+    "Each FILE is opened as given, not looked up under assets\\ as the game looks up level names.\n"
+    "Exit status: 0 on success, 1 when a file is refused, 2 for bad usage.\n";
 
 int Usage(const char* problem) {
   if (problem != nullptr) std::fprintf(stderr, "tarsk-level: %s\n", problem);
@@ -178,6 +195,15 @@ int Dump(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage(nullptr);
   const std::string command = argv[1];
+  if (command == "--help" || command == "-h") {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return FinishOutput(stdout);
+  }
+  if (command == "--version") {
+    WriteVersion(stdout, "tarsk-level");
+    return FinishOutput(stdout);
+  }
   if (command == "check") return Check(argc, argv);
   if (command == "build") return Build(argc, argv);
   if (command == "dump") return Dump(argc, argv);

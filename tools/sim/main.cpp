@@ -2,6 +2,7 @@
 // Writes chosen frames as PNG files and a JSON summary of the final state.
 //
 //   tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [-- ARG...]
+//   tarsk-sim --help | -h | --version
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 
 #include "app/engine.h"
 #include "app/shell.h"
+#include "app/usage.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "tools/common/png_io.h"
@@ -43,10 +45,35 @@ struct Options {
   std::exit(2);
 }
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] "
-               "[--state FILE|-] [-- ARG...]\n");
+constexpr const char* kUsageLine =
+    "usage: tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE|-]\n"
+    "                 [-- ARG...]\n"
+    "       tarsk-sim --help | -h | --version\n";
+
+void Usage(std::FILE* out) { std::fputs(kUsageLine, out); }
+
+void Help() {
+  Usage(stdout);
+  std::printf(
+      "\n"
+      "Runs the game engine without a window, exactly one game tick per main-loop pass, so every run is\n"
+      "deterministic, and writes chosen frames and the final state.\n"
+      "\n"
+      "  --script FILE    the input: one step per line, \"N KEY KEY ...\": for the next N passes these keys\n"
+      "                   are down and every other key is up; # starts a comment. Without a script no pass\n"
+      "                   runs (the state is the one after start-up).\n"
+      "  --frames DIR     the folder for the frames (made when missing)\n"
+      "  --frame-at T     write the frame of pass T as DIR/frame-T.png (six digits); may be repeated\n"
+      "  --frame-every N  write the frame of every Nth pass\n"
+      "  --state FILE     write a JSON summary of the final state to FILE (- for standard output)\n"
+      "  -- ARG...        the game's own command line: a level file and option words (see tarsk --help)\n"
+      "\n"
+      "Script keys (UNFOCUSED: the window is not in the foreground for those passes):\n"
+      "  %s\n"
+      "\n"
+      "Content (assets\\, project.tarskproj) is looked up from the working directory, as the game does.\n"
+      "Exit status: 0 when the run completes, 2 for bad usage or a file that cannot be read or written.\n",
+      SimKeyNameList().c_str());
 }
 
 uint64_t ParseCount(const char* option, const char* text) {
@@ -61,6 +88,12 @@ uint64_t ParseCount(const char* option, const char* text) {
 
 Options ParseArgs(int argc, char** argv) {
   Options o;
+  if (argc < 2) {  // a run with nothing to read and nothing to write
+    std::fputs("tarsk-sim: nothing to do: give a --script FILE to run, and --state or --frames for what to "
+               "write (tarsk-sim --help tells more)\n", stderr);
+    Usage(stderr);
+    std::exit(2);
+  }
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -80,10 +113,13 @@ Options ParseArgs(int argc, char** argv) {
     } else if (a == "--state") {
       o.statePath = value("--state");
     } else if (a == "-h" || a == "--help") {
-      Usage();
-      std::exit(0);
+      Help();
+      std::exit(FinishOutput(stdout));
+    } else if (a == "--version") {
+      WriteVersion(stdout, "tarsk-sim");
+      std::exit(FinishOutput(stdout));
     } else {
-      Usage();
+      Usage(stderr);
       Fail("unknown option '" + a + "'");
     }
   }

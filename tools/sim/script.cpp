@@ -14,6 +14,12 @@ int SimKeyCode(const std::string& name) {
   return -1;
 }
 
+std::string SimKeyNameList() {
+  std::string names;
+  for (const NamedKey& k : kNamedKeys) names += std::string(k.name) + " ";
+  return names + "UNFOCUSED";
+}
+
 bool ParseSimScript(const std::string& text, std::vector<ScriptStep>& steps, std::string& error) {
   std::istringstream lines(text);
   std::string line;

@@ -1,0 +1,37 @@
+// What `tarsk --help` says and what the man page says, from one set of tables: the keys, the option words,
+// the files and how a level name is looked up. The README's key table is checked against the same table
+// (tests/test_program_help.cpp). Used before start-up only; nothing here touches engine state.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// One line of a two-column help table: what to type or press, and what it does.
+struct HelpRow {
+  const char* term;
+  const char* text;
+};
+
+extern const HelpRow kGameKeys[];  // every key the game reads, and Alt+Enter (the window's)
+extern const int32_t kGameKeyCount;
+extern const HelpRow kGameOptionWords[];
+extern const int32_t kGameOptionWordCount;
+extern const HelpRow kGameFiles[];
+extern const int32_t kGameFileCount;
+
+// `tarsk --help`: the usage, the level lookup, the option words, the files, the keys. ASCII, lines of at
+// most 100 characters.
+void WriteGameUsage(std::FILE* out);
+
+// `PROGRAM --version`: "PROGRAM VERSION" and one line naming the project.
+void WriteVersion(std::FILE* out, const char* program);
+
+// The README's key table: "| Key | Action |", the rule line, one row per key.
+void WriteKeyTableMarkdown(std::FILE* out);
+
+// The man page tarsk(6) in roff (man macros); built into the build folder and installed by CMake.
+void WriteGameManPage(std::FILE* out);
+
+// Flushes out; 0 when everything written reached it, else 1 (the exit code for --help and --version, so
+// that `tarsk --help > /dev/full` fails as it should).
+int32_t FinishOutput(std::FILE* out);

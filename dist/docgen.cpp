@@ -1,0 +1,26 @@
+// tarsk_docgen: writes the game's documents that come from the help tables of app/usage.cpp, so they are
+// never hand-kept copies. Run by the build (the man page); not installed.
+//   tarsk_docgen man FILE       the man page tarsk(6)
+//   tarsk_docgen keys-markdown  the README's key table, on standard output
+#include <cstdio>
+#include <cstring>
+
+#include "app/usage.h"
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "man") == 0) {
+    std::FILE* out = std::fopen(argv[2], "w");
+    if (out == nullptr) {
+      std::perror(argv[2]);
+      return 1;
+    }
+    WriteGameManPage(out);
+    return std::fclose(out) == 0 ? 0 : 1;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "keys-markdown") == 0) {
+    WriteKeyTableMarkdown(stdout);
+    return FinishOutput(stdout);
+  }
+  std::fputs("usage: tarsk_docgen man FILE | keys-markdown\n", stderr);
+  return 2;
+}

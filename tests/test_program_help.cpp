@@ -1,0 +1,188 @@
+// --help and --version of every program, run as programs; the README's key table against the help's.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/usage.h"
+#include "tarsk_version.h"
+#include "tests/temp_workdir.h"
+
+namespace {
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string ProgramPath(const std::string& name) { return std::string(TARSK_BIN_DIR) + "/" + name; }
+
+// Runs bin/NAME with args in the working directory, without a display (so that the game, should it start
+// after all, fails at once with exit code 1 instead of opening a window). stdout goes to outPath.
+ProgramRun RunProgram(const std::string& name, const std::vector<std::string>& args,
+               const std::string& outPath = "program.out") {
+  const std::string program = ProgramPath(name);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  ProgramRun run;
+  pid_t pid = fork();
+  if (pid == 0) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open("program.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  if (pid < 0) return run;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (outPath != "/dev/full") run.out = ReadAll(outPath);
+  run.err = ReadAll("program.err");
+  return run;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+std::string Captured(void (*write)(std::FILE*)) {
+  std::FILE* f = std::tmpfile();
+  if (f == nullptr) return {};
+  write(f);
+  std::rewind(f);
+  std::string text;
+  char buffer[4096];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+  std::fclose(f);
+  return text;
+}
+
+class ProgramHelp : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
+  // Skips the test when the program was not built (the game needs TARSK_BUILD_GAME).
+  bool Built(const std::string& name) { return std::filesystem::exists(ProgramPath(name)); }
+  TempWorkDir dir_;
+};
+
+TEST_F(ProgramHelp, GameHelpAndItsShortFormPrintTheUsageAndExitZero) {
+  if (!Built("tarsk")) GTEST_SKIP() << "the game is not built";
+  ProgramRun help = RunProgram("tarsk", {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(FirstLine(help.out), "Usage: tarsk [LEVEL] [WORD...]");
+  EXPECT_NE(help.out.find("\nLEVEL is the level file to start with"), std::string::npos);
+  EXPECT_NE(help.out.find(" assets\\maps\\level2.dat."), std::string::npos);
+  EXPECT_NE(help.out.find("  debug-hud  show the debug lines\n"), std::string::npos);
+  EXPECT_NE(help.out.find("  Alt+Enter "), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  ProgramRun shortForm = RunProgram("tarsk", {"-h"});
+  EXPECT_EQ(shortForm.exitCode, 0);
+  EXPECT_EQ(shortForm.out, help.out);
+}
+
+TEST_F(ProgramHelp, GameVersionPrintsTheProjectVersion) {
+  if (!Built("tarsk")) GTEST_SKIP() << "the game is not built";
+  ProgramRun run = RunProgram("tarsk", {"--version"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(FirstLine(run.out), std::string("tarsk ") + kTarskVersion);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(ProgramHelp, GameHelpThatCannotBeWrittenFails) {
+  if (!Built("tarsk")) GTEST_SKIP() << "the game is not built";
+  EXPECT_EQ(RunProgram("tarsk", {"--help"}, "/dev/full").exitCode, 1);
+}
+
+// Anything but an exact first --help, -h or --version is the game's own command line (Part 1.5): here the
+// game starts, and without a display it stops at its window.
+TEST_F(ProgramHelp, OtherWordsStillStartTheGame) {
+  if (!Built("tarsk")) GTEST_SKIP() << "the game is not built";
+  const std::vector<std::vector<std::string>> lines = {
+      {"--HELP"}, {"-help"}, {"--version=1"}, {"maps\\level2.dat", "--help"}, {"action", "--version"}};
+  for (const std::vector<std::string>& args : lines) {
+    ProgramRun run = RunProgram("tarsk", args);
+    EXPECT_EQ(run.exitCode, 1) << args[0];
+    EXPECT_EQ(run.out, "") << args[0];
+    EXPECT_EQ(run.err.rfind("tarsk: cannot open the game window: ", 0), 0u) << args[0] << ": " << run.err;
+  }
+}
+
+TEST_F(ProgramHelp, SimHelpVersionAndNoArguments) {
+  ASSERT_TRUE(Built("tarsk-sim"));
+  ProgramRun help = RunProgram("tarsk-sim", {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(FirstLine(help.out).rfind("usage: tarsk-sim [--script FILE]", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("\n  W A S D UP DOWN "), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(RunProgram("tarsk-sim", {"-h"}).out, help.out);
+
+  ProgramRun version = RunProgram("tarsk-sim", {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(FirstLine(version.out), std::string("tarsk-sim ") + kTarskVersion);
+
+  ProgramRun bare = RunProgram("tarsk-sim", {});
+  EXPECT_EQ(bare.exitCode, 2);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_EQ(FirstLine(bare.err).rfind("tarsk-sim: nothing to do: give a --script FILE", 0), 0u) << bare.err;
+  EXPECT_NE(bare.err.find("usage: tarsk-sim "), std::string::npos);
+}
+
+TEST_F(ProgramHelp, LevelToolHelpAndVersion) {
+  ASSERT_TRUE(Built("tarsk-level"));
+  ProgramRun help = RunProgram("tarsk-level", {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(FirstLine(help.out), "usage: tarsk-level check FILE...");
+  EXPECT_NE(help.out.find("Exit status: 0 on success, 1 when a file is refused"), std::string::npos);
+  EXPECT_NE(help.out.find("build SOURCE -o FILE"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(RunProgram("tarsk-level", {"-h"}).out, help.out);
+
+  ProgramRun version = RunProgram("tarsk-level", {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(FirstLine(version.out), std::string("tarsk-level ") + kTarskVersion);
+}
+
+// The README's key table is the help's table: to update it, paste the output of
+// `build/tarsk_docgen keys-markdown` (or the expected text below) over it.
+TEST(ReadmeKeys, TableIsTheHelpTable) {
+  const std::string readme = ReadAll(std::string(TARSK_SOURCE_DIR) + "/README.md");
+  const std::string header = "| Key | Action |\n";
+  size_t start = readme.find(header);
+  ASSERT_NE(start, std::string::npos) << "README.md has no key table";
+  size_t end = readme.find("\n\n", start);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(readme.substr(start, end + 1 - start), Captured(WriteKeyTableMarkdown));
+}
+
+TEST(ManPage, HoldsTheHelpTables) {
+  const std::string page = Captured(WriteGameManPage);
+  EXPECT_EQ(FirstLine(page), std::string(".TH TARSK 6 \"\" \"tarsk ") + kTarskVersion + "\" \"Games\"");
+  EXPECT_NE(page.find(".SH KEYS\n"), std::string::npos);
+  EXPECT_NE(page.find(".TP\n.B Alt+Enter\nfullscreen on/off\n"), std::string::npos);
+  EXPECT_NE(page.find(".TP\n.B debug\\-hud\n"), std::string::npos);
+  EXPECT_NE(page.find("assets\\e"), std::string::npos);
+}
+
+}  // namespace
