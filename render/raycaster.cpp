@@ -81,23 +81,20 @@ SliceGeometry MeasureSlice(int32_t rayLength, int32_t side, int32_t viewX, int32
 // The light evaluation's two calls from this pass, made here with the arguments they need. Each returns the
 // multipliers of its surface as a value; in lighting mode 0 they are unity.
 
-// The light at the eye, for the ceiling and floor: EvaluateLight(view x, view y, depth 0, side 0) goes here.
+inline LightEye EyeOf(const ViewPose& view) { return LightEye{view.x, view.y, view.angle}; }
+
+// The light at the eye, for the ceiling and floor.
 LightMultipliers EvaluateEyeLight(const GameState& game, const ViewPose& view) {
-  (void)game;
-  (void)view;
-  return kUnityLight;
+  if (game.lighting.settings.mode == kLightingOff) return kUnityLight;
+  return EvaluateLight(game.lighting, game.world.grid, game.trig, EyeOf(view), view.x, view.y, 0, 0);
 }
 
-// The light one world unit in front of a wall column's hit face: EvaluateWallLight(cellX, cellY, side, stepX,
-// stepY, ray length, depth, dirX, dirY) goes here.
+// The light one world unit in front of a wall column's hit face.
 LightMultipliers EvaluateColumnLight(const GameState& game, const ViewPose& view, const RayHit& hit, int32_t dirX,
                                      int32_t dirY) {
-  (void)game;
-  (void)view;
-  (void)hit;
-  (void)dirX;
-  (void)dirY;
-  return kUnityLight;
+  if (game.lighting.settings.mode == kLightingOff) return kUnityLight;
+  return EvaluateWallLight(game.lighting, game.world.grid, game.trig, EyeOf(view), hit.cellX, hit.cellY,
+                           hit.wall.side, hit.stepX, hit.stepY, hit.wall.rayLength, hit.wall.depth, dirX, dirY);
 }
 
 // Ceiling over rows 0..119, floor over rows 120..239. With lighting off the muzzle flash brightens both by

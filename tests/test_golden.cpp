@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "tests/golden_compare.h"
 #include "render/projection.h"
 #include "world/trig.h"
 #include "render/raycaster.h"
@@ -27,6 +28,8 @@ std::string BuildDirPath(const char* name) {
   size_t slash = bin.find_last_of('/');
   return (slash == std::string::npos ? std::string(".") : bin.substr(0, slash)) + "/" + name;
 }
+
+}  // namespace
 
 void CompareWithGolden(const Framebuffer& frame, const char* name) {
   const std::string golden = GoldenPath(name);
@@ -57,6 +60,8 @@ void CompareWithGolden(const Framebuffer& frame, const char* name) {
     }
   }
 }
+
+namespace {
 
 TEST(GoldenFrame, BuiltInLevelStartView) {
   auto engine = std::make_unique<Engine>();
