@@ -3,6 +3,8 @@
 // All arithmetic here is integer: ray lengths in 1/256 world units, directions 16.16.
 #include "render/raycaster.h"
 
+#include <cstring>
+
 #include "game/game_state.h"
 #include "world/fixed.h"
 
@@ -107,10 +109,18 @@ void FillCeilingAndFloor(const GameState& game, const LightMultipliers& light, F
     ceiling = AddColourSaturated(ceiling, kMuzzleFlashBoost);
     floor = AddColourSaturated(floor, kMuzzleFlashBoost);
   }
+  // One row of each colour, then copied row by row: block copies cost far less than pixel stores.
   uint32_t* pixels = frame.pixels;
-  constexpr int32_t kHalf = kHorizonRow * kScreenWidth;
-  for (int32_t i = 0; i < kHalf; ++i) pixels[i] = ceiling;
-  for (int32_t i = kHalf; i < kScreenPixels; ++i) pixels[i] = floor;
+  uint32_t* floorRow = pixels + kHorizonRow * kScreenWidth;
+  for (int32_t x = 0; x < kScreenWidth; ++x) {
+    pixels[x] = ceiling;
+    floorRow[x] = floor;
+  }
+  constexpr size_t kRowBytes = sizeof(uint32_t) * kScreenWidth;
+  for (int32_t y = 1; y < kHorizonRow; ++y) {
+    std::memcpy(pixels + y * kScreenWidth, pixels, kRowBytes);
+    std::memcpy(floorRow + y * kScreenWidth, floorRow, kRowBytes);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Lighting: reset values, the light animation, the light at a point (lightmap, sources, flashlight, line of
 // sight, depth and side), and lit frames of a busy scene against golden frames.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/engine.h"
 #include "game/game_tick.h"
@@ -372,6 +375,18 @@ TEST(LitFrame, FlashlightAndModeKeysChangeThePicture) {
   RenderView(keyed->render, keyed->game, keyed->atlas);
   EXPECT_EQ(std::memcmp(keyed->render.frame.pixels, plain->render.frame.pixels, sizeof flashlightOn.pixels), 0);
   EXPECT_NE(std::memcmp(keyed->render.frame.pixels, flashlightOn.pixels, sizeof flashlightOn.pixels), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// tarsk-frames, the frame counter run under callgrind: renders the scene and reports the frame's checksum.
+TEST(FrameCounterTool, RendersTheBusySceneAndRefusesUnknownScenes) {
+  const std::string program = std::string(TARSK_BIN_DIR) + "/tarsk-frames";
+  EXPECT_EQ(std::system((program + " --scene busy --mode 2 --frames 3 >/dev/null").c_str()), 0);
+  const int refused = std::system((program + " --scene nowhere 2>/dev/null").c_str());
+  EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 2);
 }
 
 }  // namespace
