@@ -332,7 +332,7 @@ std::unique_ptr<Engine> BusySceneEngine(int32_t mode) {
   return engine;
 }
 
-TEST(LitFrame, BusySceneInEachMode) {
+TEST(GoldenFrame, BusyLitSceneInEachMode) {
   const char* names[] = {"busy_mode0.png", "busy_mode1.png", "busy_mode2.png"};
   for (int32_t mode = 0; mode < 3; ++mode) {
     SCOPED_TRACE(mode);
@@ -343,7 +343,7 @@ TEST(LitFrame, BusySceneInEachMode) {
 }
 
 // Close to a pillar lit red from behind, the flashlight on the wall beside it.
-TEST(LitFrame, BusySceneCloseUpWithShadows) {
+TEST(GoldenFrame, BusyLitSceneCloseUpWithShadows) {
   auto engine = BusySceneEngine(kLightingDynamic);
   engine->game.world.player.x = 200;
   engine->game.world.player.y = 800;
