@@ -9,6 +9,7 @@
 #include "game/level_start.h"
 #include "game/transition.h"
 #include "game/weapons.h"
+#include "light/light_anim.h"
 
 namespace {
 
@@ -38,14 +39,14 @@ void RunPlaySequence(GameState& game) {
   PlayerTick(game);
   if (IsGameplayBlocked(game) != 0) {
     // Lights go on flickering during a cutscene; entities, weapons and the message timer stand still.
-    if (game.cutscene.active != 0) AnimateLights(game);
+    if (game.cutscene.active != 0) AnimateLights(game.lighting, game.trig);
     return;
   }
   EntityTick(game);
   if (IsGameplayBlocked(game) != 0) return;
   WeaponTick(game);
   if (IsGameplayBlocked(game) != 0) return;
-  AnimateLights(game);
+  AnimateLights(game.lighting, game.trig);
   if (game.message.ticksLeft > 0) game.message.ticksLeft -= 1;
 }
 

@@ -5,6 +5,5 @@
 
 struct GameState;
 
-void AnimateLights(GameState& game);
 void StartCutscene(GameState& game);
 void AdvanceCutscene(GameState& game);

@@ -38,6 +38,17 @@ struct LightingHeader {
 };
 static_assert(sizeof(LightingHeader) == 32);
 
+// LightSource::type values.
+constexpr int32_t kLightTypeStatic = 0;  // animated but never evaluated
+constexpr int32_t kLightTypeSteady = 1;
+constexpr int32_t kLightTypeFlash = 3;   // made only by the weapons; decays and switches itself off
+constexpr int32_t kLightTypePulse = 4;
+
+// LightSource::flags bits.
+constexpr int32_t kLightFlagActive = 1;       // a light without it is ignored by everything
+constexpr int32_t kLightFlagLineOfSight = 2;  // lights only what it can see through the grid
+constexpr int32_t kLightFlagFlicker = 4;
+
 struct LightSource {
   int32_t x = 0;              // world units
   int32_t y = 0;

@@ -3,6 +3,8 @@
 // All arithmetic here is integer: ray lengths in 1/256 world units, directions 16.16.
 #include "render/raycaster.h"
 
+#include <cstring>
+
 #include "game/game_state.h"
 #include "world/fixed.h"
 #include "world/grid_ray.h"
@@ -55,23 +57,20 @@ SliceGeometry MeasureSlice(int32_t rayLength, int32_t side, int32_t viewX, int32
 // The light evaluation's two calls from this pass, made here with the arguments they need. Each returns the
 // multipliers of its surface as a value; in lighting mode 0 they are unity.
 
-// The light at the eye, for the ceiling and floor: EvaluateLight(view x, view y, depth 0, side 0) goes here.
+inline LightEye EyeOf(const ViewPose& view) { return LightEye{view.x, view.y, view.angle}; }
+
+// The light at the eye, for the ceiling and floor.
 LightMultipliers EvaluateEyeLight(const GameState& game, const ViewPose& view) {
-  (void)game;
-  (void)view;
-  return kUnityLight;
+  if (game.lighting.settings.mode == kLightingOff) return kUnityLight;
+  return EvaluateLight(game.lighting, game.world.grid, game.trig, EyeOf(view), view.x, view.y, 0, 0);
 }
 
-// The light one world unit in front of a wall column's hit face: EvaluateWallLight(cellX, cellY, side, stepX,
-// stepY, ray length, depth, dirX, dirY) goes here.
+// The light one world unit in front of a wall column's hit face.
 LightMultipliers EvaluateColumnLight(const GameState& game, const ViewPose& view, const RayHit& hit, int32_t dirX,
                                      int32_t dirY) {
-  (void)game;
-  (void)view;
-  (void)hit;
-  (void)dirX;
-  (void)dirY;
-  return kUnityLight;
+  if (game.lighting.settings.mode == kLightingOff) return kUnityLight;
+  return EvaluateWallLight(game.lighting, game.world.grid, game.trig, EyeOf(view), hit.cellX, hit.cellY,
+                           hit.wall.side, hit.stepX, hit.stepY, hit.wall.rayLength, hit.wall.depth, dirX, dirY);
 }
 
 // Ceiling over rows 0..119, floor over rows 120..239. With lighting off the muzzle flash brightens both by
@@ -84,10 +83,18 @@ void FillCeilingAndFloor(const GameState& game, const LightMultipliers& light, F
     ceiling = AddColourSaturated(ceiling, kMuzzleFlashBoost);
     floor = AddColourSaturated(floor, kMuzzleFlashBoost);
   }
+  // One row of each colour, then copied row by row: block copies cost far less than pixel stores.
   uint32_t* pixels = frame.pixels;
-  constexpr int32_t kHalf = kHorizonRow * kScreenWidth;
-  for (int32_t i = 0; i < kHalf; ++i) pixels[i] = ceiling;
-  for (int32_t i = kHalf; i < kScreenPixels; ++i) pixels[i] = floor;
+  uint32_t* floorRow = pixels + kHorizonRow * kScreenWidth;
+  for (int32_t x = 0; x < kScreenWidth; ++x) {
+    pixels[x] = ceiling;
+    floorRow[x] = floor;
+  }
+  constexpr size_t kRowBytes = sizeof(uint32_t) * kScreenWidth;
+  for (int32_t y = 1; y < kHorizonRow; ++y) {
+    std::memcpy(pixels + y * kScreenWidth, pixels, kRowBytes);
+    std::memcpy(floorRow + y * kScreenWidth, floorRow, kRowBytes);
+  }
 }
 
 }  // namespace
@@ -141,39 +148,68 @@ RayHit CastRay(const LevelGrid& grid, int32_t viewX, int32_t viewY, int32_t dirX
   }
 }
 
-void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice) {
+namespace {
+
+// Rows of one slice, each texel shaded once and written into `kWidth` neighbouring columns. texColumn is the
+// slice's texture column (texel v at texColumn[v × 128]); pos and step are 16.16 texture rows.
+template <int32_t kWidth, typename Shade>
+void DrawRows(uint32_t* out, int32_t rows, uint32_t pos, uint32_t step, const uint32_t* texColumn, Shade shade) {
+  for (; rows > 0; --rows) {
+    const uint32_t texel = shade(texColumn[((pos >> 16) & (kTextureSize - 1)) << kTextureShift]);
+    for (int32_t k = 0; k < kWidth; ++k) out[k] = texel;
+    out += kScreenWidth;
+    pos += step;
+  }
+}
+
+template <typename Shade>
+void DrawRowsOfWidth(uint32_t* out, int32_t width, int32_t rows, uint32_t pos, uint32_t step,
+                     const uint32_t* texColumn, Shade shade) {
+  switch (width) {
+    case 1: return DrawRows<1>(out, rows, pos, step, texColumn, shade);
+    case 2: return DrawRows<2>(out, rows, pos, step, texColumn, shade);
+    case 3: return DrawRows<3>(out, rows, pos, step, texColumn, shade);
+    case 4: return DrawRows<4>(out, rows, pos, step, texColumn, shade);
+    default:
+      for (int32_t k = 0; k < width; k += 4) {
+        DrawRowsOfWidth(out + k, width - k < 4 ? width - k : 4, rows, pos, step, texColumn, shade);
+      }
+  }
+}
+
+}  // namespace
+
+void DrawWallColumns(Framebuffer& frame, int32_t column, int32_t width, const WallSlice& slice) {
   const uint32_t step = kTextureStepScale / static_cast<uint32_t>(slice.height);
   // Starts at the texture row of the first visible screen row, skipping rows clipped away above.
-  uint32_t pos = static_cast<uint32_t>(slice.top - kHorizonRow + (slice.height >> 1)) * step;
-  const uint32_t* texture = slice.texture;
-  const int32_t u = slice.u;
+  const uint32_t pos = static_cast<uint32_t>(slice.top - kHorizonRow + (slice.height >> 1)) * step;
+  const uint32_t* texColumn = slice.texture + slice.u;
   uint32_t* out = frame.pixels + slice.top * kScreenWidth + column;
+  const int32_t rows = slice.bottom - slice.top + 1;
   if (slice.lightingMode != kLightingOff) {
-    for (int32_t y = slice.top; y <= slice.bottom; ++y) {
-      uint32_t v = (pos >> 16) & (kTextureSize - 1);
-      *out = ApplyLight(texture[(v << kTextureShift) + u], slice.light);
-      out += kScreenWidth;
-      pos += step;
-    }
+    const LightMultipliers light = slice.light;
+    DrawRowsOfWidth(out, width, rows, pos, step, texColumn,
+                    [light](uint32_t texel) { return ApplyLight(texel, light); });
     return;
   }
   // Lighting off: the shading is fixed for the whole column, so it is resolved once here. Halving n times
   // per channel is (texel AND mask) >> n; with n = 0 the texel passes untouched, top byte included.
   if (slice.depth >= kFlatShadeDepth) {
-    for (int32_t y = slice.top; y <= slice.bottom; ++y) {
-      *out = kFarWallColour;
-      out += kScreenWidth;
-    }
+    DrawRowsOfWidth(out, width, rows, pos, step, texColumn, [](uint32_t) { return kFarWallColour; });
     return;
   }
   const uint32_t halvings = (slice.side == 1 ? 1u : 0u) + (slice.depth >= kHalfShadeDepth ? 1u : 0u);
-  const uint32_t mask = halvings == 0 ? 0xFFFFFFFFu : halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
-  for (int32_t y = slice.top; y <= slice.bottom; ++y) {
-    uint32_t v = (pos >> 16) & (kTextureSize - 1);
-    *out = (texture[(v << kTextureShift) + u] & mask) >> halvings;
-    out += kScreenWidth;
-    pos += step;
+  if (halvings == 0) {
+    DrawRowsOfWidth(out, width, rows, pos, step, texColumn, [](uint32_t texel) { return texel; });
+    return;
   }
+  const uint32_t mask = halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
+  DrawRowsOfWidth(out, width, rows, pos, step, texColumn,
+                  [mask, halvings](uint32_t texel) { return (texel & mask) >> halvings; });
+}
+
+void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice) {
+  DrawWallColumns(frame, column, 1, slice);
 }
 
 ViewPose ViewPoseFor(const GameState& game) {
@@ -192,12 +228,18 @@ void RenderView(RenderState& render, const GameState& game, const TextureAtlas& 
   ColumnBuffers& columns = render.columns;
   const int32_t lightingMode = game.lighting.settings.mode;
 
-  for (int32_t c = 0; c < kScreenWidth; ++c) {
-    int32_t rayAngle = (tables.columnAngle[c] + view.angle) & kAngleMask;
+  // Neighbouring columns with the same ray angle (about three each) cast the same ray, hit the same face
+  // at the same depth and draw the same slice: each run of them is cast, lit and drawn once.
+  for (int32_t first = 0; first < kScreenWidth;) {
+    int32_t end = first + 1;
+    while (end < kScreenWidth && tables.columnAngle[end] == tables.columnAngle[first] &&
+           tables.columnCos[end] == tables.columnCos[first]) {
+      ++end;
+    }
+    int32_t rayAngle = (tables.columnAngle[first] + view.angle) & kAngleMask;
     int32_t dirX = trig.cosTable[rayAngle];
     int32_t dirY = trig.sinTable[rayAngle];
-    RayHit hit = CastRay(game.world.grid, view.x, view.y, dirX, dirY, tables.columnCos[c]);
-    columns.wallDepth[c] = hit.wall.depth;
+    RayHit hit = CastRay(game.world.grid, view.x, view.y, dirX, dirY, tables.columnCos[first]);
 
     WallSlice slice;
     slice.texture = hit.code == kCellPortal ? atlas.portalTexture : atlas.slots[hit.code & 15];
@@ -209,18 +251,22 @@ void RenderView(RenderState& render, const GameState& game, const TextureAtlas& 
     slice.depth = hit.wall.depth;
     slice.lightingMode = lightingMode;
     slice.light = EvaluateColumnLight(game, view, hit, dirX, dirY);
-    DrawWallColumn(render.frame, c, slice);
+    DrawWallColumns(render.frame, first, end - first, slice);
     // The first see-through cell is only recorded here; the see-through pass draws it.
-    if (hit.seeThroughFound != 0) {
-      columns.seeThroughDepth[c] = hit.seeThrough.depth;
-      columns.seeThroughTop[c] = hit.seeThrough.top;
-      columns.seeThroughBottom[c] = hit.seeThrough.bottom;
-      columns.seeThroughHeight[c] = hit.seeThrough.height;
-      columns.seeThroughU[c] = hit.seeThrough.u;
-      columns.seeThroughSide[c] = hit.seeThrough.side;
-    } else {
-      columns.seeThroughDepth[c] = 0;
+    for (int32_t c = first; c < end; ++c) {
+      columns.wallDepth[c] = hit.wall.depth;
+      if (hit.seeThroughFound != 0) {
+        columns.seeThroughDepth[c] = hit.seeThrough.depth;
+        columns.seeThroughTop[c] = hit.seeThrough.top;
+        columns.seeThroughBottom[c] = hit.seeThrough.bottom;
+        columns.seeThroughHeight[c] = hit.seeThrough.height;
+        columns.seeThroughU[c] = hit.seeThrough.u;
+        columns.seeThroughSide[c] = hit.seeThrough.side;
+      } else {
+        columns.seeThroughDepth[c] = 0;
+      }
     }
+    first = end;
   }
 
   // Billboards and see-through panes complete the view, in this order, reading render.view and

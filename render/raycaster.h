@@ -74,6 +74,9 @@ struct WallSlice {
 // 700 on the slice is flat 0x111111.
 void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice);
 
+// The same slice drawn into the `width` columns column..column + width - 1, each texel shaded once per row.
+void DrawWallColumns(Framebuffer& frame, int32_t column, int32_t width, const WallSlice& slice);
+
 // What the renderer owns: the column tables, and the pose, column buffers and frame rewritten every frame.
 struct RenderState {
   ProjectionTables projection;

@@ -13,6 +13,7 @@
 #include "app/shell.h"
 #include "game/options.h"
 #include "platform/headless/headless.h"
+#include "tests/golden_compare.h"
 #include "render/projection.h"
 #include "world/trig.h"
 #include "render/raycaster.h"
@@ -31,6 +32,8 @@ std::string BuildDirPath(const char* name) {
   size_t slash = bin.find_last_of('/');
   return (slash == std::string::npos ? std::string(".") : bin.substr(0, slash)) + "/" + name;
 }
+
+}  // namespace
 
 void CompareWithGolden(const Framebuffer& frame, const char* name) {
   const std::string golden = GoldenPath(name);
@@ -61,6 +64,8 @@ void CompareWithGolden(const Framebuffer& frame, const char* name) {
     }
   }
 }
+
+namespace {
 
 TEST(GoldenFrame, BuiltInLevelStartView) {
   auto engine = std::make_unique<Engine>();

@@ -225,6 +225,37 @@ void DumpTransition(JsonWriter& j, const TransitionState& t) {
   j.EndObject();
 }
 
+void DumpLighting(JsonWriter& j, const LightingState& lighting) {
+  const LightingSettings& s = lighting.settings;
+  j.BeginObject("lighting");
+  j.Int("mode", s.mode);
+  j.Int("ambient", s.ambient);
+  j.Int("flashlightOn", s.flashlightOn);
+  j.Int("flashlightRange", s.flashlightRange);
+  j.Int("flashlightIntensity", s.flashlightIntensity);
+  j.Int("flashlightCone", s.flashlightCone);
+  j.UInt("lightAnimCounter", lighting.lightAnimCounter);
+  j.BeginArray("lights");
+  for (int32_t slot = 0; slot < kLightSlots; ++slot) {
+    const LightSource& light = lighting.lights[slot];
+    if ((light.flags & kLightFlagActive) == 0) continue;
+    j.BeginObject();
+    j.Int("slot", slot);
+    j.Int("x", light.x);
+    j.Int("y", light.y);
+    j.Int("radius", light.radius);
+    j.Int("baseIntensity", light.baseIntensity);
+    j.Int("intensity", light.intensity);
+    j.Int("type", light.type);
+    j.Int("flags", light.flags);
+    j.UInt("colour", light.colour);
+    j.Int("decay", light.decay);
+    j.EndObject();
+  }
+  j.EndArray();
+  j.EndObject();
+}
+
 }  // namespace
 
 std::string DumpEngineState(const Engine& engine, uint64_t passes) {
@@ -243,6 +274,7 @@ std::string DumpEngineState(const Engine& engine, uint64_t passes) {
   DumpEntities(j, engine.game.world.entities, engine.game.world.entityStates);
   DumpTransition(j, engine.game.transition);
   j.Int("lastTriggerCell", engine.game.portalTrigger.lastTriggerCell);
+  DumpLighting(j, engine.game.lighting);
   j.EndObject();
   std::string text = j.Text();
   text += '\n';

@@ -1,0 +1,87 @@
+// tarsk-frames: renders the same view N times, for counting the work of one frame under a profiler
+// (valgrind --tool=callgrind build/bin/tarsk-frames --scene busy --mode 2 --frames 100). Prints a checksum
+// of the last frame; --png writes it. --pose replaces the scene's view pose.
+//
+//   tarsk-frames [--scene start|busy] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--png FILE]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/engine.h"
+#include "game/level_install.h"
+#include "render/projection.h"
+#include "render/raycaster.h"
+#include "tools/common/busy_scene.h"
+#include "tools/common/png_io.h"
+#include "world/texture_atlas.h"
+#include "world/trig.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: tarsk-frames [--scene start|busy] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--png FILE]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string scene = "start";
+  int mode = -1;
+  long frames = 1;
+  const char* png = nullptr;
+  int32_t pose[3] = {};
+  bool hasPose = false;
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--scene") == 0 && hasValue) {
+      scene = argv[++i];
+    } else if (std::strcmp(argv[i], "--mode") == 0 && hasValue) {
+      mode = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--frames") == 0 && hasValue) {
+      frames = std::atol(argv[++i]);
+    } else if (std::strcmp(argv[i], "--pose") == 0 && i + 3 < argc) {
+      pose[0] = std::atoi(argv[i + 1]);
+      pose[1] = std::atoi(argv[i + 2]);
+      pose[2] = std::atoi(argv[i + 3]);
+      hasPose = true;
+      i += 3;
+    } else if (std::strcmp(argv[i], "--png") == 0 && hasValue) {
+      png = argv[++i];
+    } else {
+      return Usage();
+    }
+  }
+  if ((scene != "start" && scene != "busy") || mode < -1 || mode > 2 || frames < 1) return Usage();
+
+  auto engine = std::make_unique<Engine>();
+  BuildTrigTables(engine->game.trig);
+  BuildProjectionTables(engine->render.projection, engine->game.trig);
+  GenerateTextures(engine->atlas);
+  if (scene == "busy") {
+    BuildBusyLitScene(engine->game, mode < 0 ? kLightingDynamic : mode);
+  } else {
+    BuildBuiltInLevel(engine->game);
+    if (mode >= 0) engine->game.lighting.settings.mode = mode;
+  }
+
+  if (hasPose) {
+    engine->game.world.player.x = pose[0];
+    engine->game.world.player.y = pose[1];
+    engine->game.world.player.angle = pose[2] & kAngleMask;
+  }
+
+  for (long i = 0; i < frames; ++i) RenderView(engine->render, engine->game, engine->atlas);
+
+  uint32_t sum = 0;
+  for (uint32_t pixel : engine->render.frame.pixels) sum = sum * 31u + pixel;
+  std::printf("%ld frames of %s in mode %d, checksum %08x\n", frames, scene.c_str(),
+              engine->game.lighting.settings.mode, sum);
+  if (png != nullptr && !WritePng(png, engine->render.frame.pixels, kScreenWidth, kScreenHeight)) {
+    std::fprintf(stderr, "cannot write %s\n", png);
+    return 1;
+  }
+  return 0;
+}
