@@ -10,6 +10,7 @@
 #include "game/player.h"
 #include "light/lighting.h"
 #include "platform/platform.h"
+#include "render/cutscene_view.h"
 #include "render/message_line.h"
 #include "render/overlay.h"
 #include "render/projection.h"
@@ -50,7 +51,7 @@ void DrawAndPresentFrame(Engine& engine) {
   RenderView(engine.render, game, engine.atlas);
   DrawOverlay(frame, game, engine.shell.framesPerSecond);
   // DrawHud, only when no cutscene is active.
-  // DrawCutsceneFade.
+  DrawCutsceneFade(frame, game.cutscene.sceneFade);
   DrawPauseMenu(game.options, frame);
   // The screenshot holds everything but the transition fade.
   if (game.input.screenshotPressed != 0) {
