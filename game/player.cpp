@@ -1,5 +1,6 @@
-// Player movement: integer walking with 16.16 remainders carried between ticks, stepped one world unit at a
-// time on alternating axes so the player slides along walls.
+// The player's tick: the cutscene hand-off (start, step, skip, and what a script's End or ChangeLevel asks
+// for), and integer walking with 16.16 remainders carried between ticks, stepped one world unit at a time on
+// alternating axes so the player slides along walls.
 #include "game/player.h"
 
 #include "cutscene/cutscene.h"
