@@ -26,7 +26,7 @@ struct Voice {
 };
 
 SDL_AudioDeviceID gDevice = 0;
-SDL_AudioSpec gDeviceSpec{};
+SDL_AudioSpec gDeviceFormat{};
 Voice gVoice;
 
 void MixCallback(void* /*user*/, Uint8* stream, int length) {
@@ -43,7 +43,7 @@ void MixCallback(void* /*user*/, Uint8* stream, int length) {
     gVoice.position += count;
     written += count;
   }
-  if (written < wanted) std::memset(stream + written, gDeviceSpec.silence, wanted - written);
+  if (written < wanted) std::memset(stream + written, gDeviceFormat.silence, wanted - written);
 }
 
 // Takes the playing sound off the voice and frees it.
@@ -61,8 +61,8 @@ void SilenceVoice() {
 Uint8* ConvertToDevice(const SDL_AudioSpec& source, const Uint8* bytes, Uint32 length, Uint32* outLength) {
   *outLength = 0;
   if (length > static_cast<Uint32>(INT_MAX)) return nullptr;
-  SDL_AudioStream* stream = SDL_NewAudioStream(source.format, source.channels, source.freq, gDeviceSpec.format,
-                                               gDeviceSpec.channels, gDeviceSpec.freq);
+  SDL_AudioStream* stream = SDL_NewAudioStream(source.format, source.channels, source.freq, gDeviceFormat.format,
+                                               gDeviceFormat.channels, gDeviceFormat.freq);
   if (stream == nullptr) return nullptr;
   Uint8* out = nullptr;
   if (SDL_AudioStreamPut(stream, bytes, static_cast<int>(length)) == 0 && SDL_AudioStreamFlush(stream) == 0) {
@@ -102,7 +102,7 @@ void OpenAudio() {
   wanted.samples = 1024;
   wanted.callback = MixCallback;
   // The device keeps its own format, channels and rate; each sound is converted to them at its cue.
-  gDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &gDeviceSpec, SDL_AUDIO_ALLOW_ANY_CHANGE);
+  gDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &gDeviceFormat, SDL_AUDIO_ALLOW_ANY_CHANGE);
   if (gDevice == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
