@@ -11,6 +11,7 @@
 #include "light/lighting.h"
 #include "platform/platform.h"
 #include "render/hud.h"
+#include "render/cutscene_view.h"
 #include "render/message_line.h"
 #include "render/overlay.h"
 #include "render/projection.h"
@@ -51,7 +52,7 @@ void DrawAndPresentFrame(Engine& engine) {
   RenderView(engine.render, game, engine.atlas);
   DrawOverlay(frame, game, engine.shell.framesPerSecond);
   if (game.cutscene.active == 0) DrawHud(frame, game);
-  // DrawCutsceneFade.
+  DrawCutsceneFade(frame, game.cutscene.sceneFade);
   DrawPauseMenu(game.options, frame);
   // The screenshot holds everything but the transition fade.
   if (game.input.screenshotPressed != 0) {

@@ -65,22 +65,43 @@ struct FadeTrack {
 };
 
 struct CutsceneState {
-  int32_t active = 0;
-  int32_t startRequested = 0;
-  uint32_t sceneTick = 0;
-  uint32_t nextEvent = 0;
-  uint32_t waitTicks = 0;
-  int32_t captionIndex = -1;
-  uint32_t captionEndTick = 0;
-  int32_t sceneFade = 0;  // 0..16, 16 = black
-  CutsceneCamera camera;
-  MoveTrack move;
+  int32_t active = 0;             // 1 while a cutscene runs
+  int32_t startRequested = 0;     // 1 = start at the next player tick (set by a level install)
+  uint32_t sceneTick = 0;         // ticks since the start: the time base of events and captions
+  uint32_t nextEvent = 0;         // index of the first event not yet run
+  uint32_t waitTicks = 0;         // ticks left of a Wait
+  int32_t captionIndex = -1;      // text entry shown as caption; -1 = none
+  uint32_t captionEndTick = 0;    // sceneTick at which the caption goes; 0 = it stays
+  int32_t sceneFade = 0;          // 0..16, 16 = black
+  CutsceneCamera camera;          // world units and angle units; the view while active
+  MoveTrack move;                 // a track runs while its duration (ticks) is non-zero
   TurnTrack turn;
   FadeTrack fade;
-  char soundPath[128] = {};
+  char soundPath[128] = {};       // the last cue's path, the sound folder and the text entry
+};
+
+// The folder a sound cue's text entry names a file in, relative to the working directory.
+inline constexpr char kSoundFolder[] = "assets\\sounds\\";
+
+// What a step leaves for the game to do: nothing, the end of the cutscene (the camera's hand-over and the
+// stop), or the end and then the level change through a portal.
+enum class CutsceneStep : uint8_t { kRunning = 0, kEnded, kChangeLevel };
+struct CutsceneOutcome {
+  CutsceneStep step = CutsceneStep::kRunning;
+  uint32_t portalIndex = 0;  // kChangeLevel: the entry of the level's portal table
 };
 
 // Ends any cutscene and clears the cutscene's running state (captions, tracks, fade, wait), stopping any
 // sound; sceneTick and nextEvent stay. Safe when none runs. The camera's hand-over to the player is the
-// game's (game/cutscene_end.h), done before this.
+// game's (EndCutscene in game/player.h), done before this.
 void StopCutscene(CutsceneState& cutscene);
+
+// Takes the start request; when the script has events, stops any earlier run and starts from the pose
+// given (the player's): camera = pose, sceneTick = 0, nextEvent = 0, active = 1. Returns 1 when it started.
+int32_t StartCutscene(CutsceneState& cutscene, const ScriptData& script, const CutsceneCamera& pose);
+
+// One tick of a running cutscene (nothing unless active): the move, turn and fade tracks, the caption's
+// expiry, the wait, the events that have come due (sound cues start and stop here), then sceneTick + 1.
+// End and ChangeLevel end the step at once with the cutscene still active: the outcome asks the game to
+// end it (and to take the portal), which needs the camera as it stands.
+CutsceneOutcome AdvanceCutscene(CutsceneState& cutscene, const ScriptData& script);

@@ -4,7 +4,6 @@
 
 #include "game/entities.h"
 #include "game/game_state.h"
-#include "game/pending_steps.h"
 #include "game/player.h"
 #include "game/level_start.h"
 #include "game/transition.h"

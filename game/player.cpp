@@ -1,12 +1,13 @@
-// Player movement: integer walking with 16.16 remainders carried between ticks, stepped one world unit at a
-// time on alternating axes so the player slides along walls.
+// The player's tick: the cutscene hand-off (start, step, skip, and what a script's End or ChangeLevel asks
+// for), and integer walking with 16.16 remainders carried between ticks, stepped one world unit at a time on
+// alternating axes so the player slides along walls.
 #include "game/player.h"
 
 #include "cutscene/cutscene.h"
 #include "game/game_state.h"
 #include "game/doors_portals.h"
 #include "game/game_tick.h"
-#include "game/pending_steps.h"
+#include "game/transition.h"
 #include "world/fixed.h"
 
 namespace {
@@ -82,7 +83,12 @@ int32_t CanStandAt(const World& world, int32_t x, int32_t y) {
   return 1;
 }
 
-void EndCutscene(GameState& game) {
+namespace {
+
+// The game's side of every cutscene stop: the player takes the camera's pose when a cutscene runs and the
+// player can stand there, the movement remainders are dropped, and the portal trigger is set to the player's
+// cell. Reads the cutscene's active flag and camera; sets the player's pose, game.movement, game.portalTrigger.
+void SettlePlayerAfterCutscene(GameState& game) {
   const CutsceneState& c = game.cutscene;
   PlayerState& p = game.world.player;
   if (c.active != 0 && CanStandAt(game.world, c.camera.x, c.camera.y) != 0) {
@@ -91,8 +97,44 @@ void EndCutscene(GameState& game) {
     p.angle = c.camera.angle;
   }
   ResetMovementRemainders(game.movement);
-  StopCutscene(game.cutscene);
   game.portalTrigger.lastTriggerCell = (p.y >> kCellShift) * kGridSize + (p.x >> kCellShift);
+}
+
+// Takes the start request (or C): a script with events starts from the player's pose, after the full stop
+// of any earlier run.
+void BeginCutscene(GameState& game) {
+  if (game.script.eventCount != 0) SettlePlayerAfterCutscene(game);
+  const PlayerState& p = game.world.player;
+  StartCutscene(game.cutscene, game.script, CutsceneCamera{p.x, p.y, p.angle});
+}
+
+// The script's level change: the cutscene ends (the player may take the camera's pose), then the portal's
+// transition is asked for. A fade out that starts keeps the darkness the script had already reached, so a
+// scene faded to black loads in the next tick instead of brightening first.
+void TakeCutsceneLevelChange(GameState& game, uint32_t portalIndex) {
+  const int32_t sceneFade = game.cutscene.sceneFade;
+  const PortalRecord& portal = game.world.portals.records[portalIndex];
+  EndCutscene(game);
+  RequestTransition(game, portal.fileName, portal.destX, portal.destY, portal.destAngle, portal.fade);
+  TransitionState& t = game.transition;
+  if (t.state == kTransitionFadingOut && sceneFade > t.fadeLevel) t.fadeLevel = sceneFade;
+}
+
+// One tick of the running cutscene, and what its End or ChangeLevel asks of the game.
+void RunCutsceneTick(GameState& game) {
+  const CutsceneOutcome outcome = AdvanceCutscene(game.cutscene, game.script);
+  switch (outcome.step) {
+    case CutsceneStep::kEnded: EndCutscene(game); break;
+    case CutsceneStep::kChangeLevel: TakeCutsceneLevelChange(game, outcome.portalIndex); break;
+    case CutsceneStep::kRunning: break;
+  }
+}
+
+}  // namespace
+
+void EndCutscene(GameState& game) {
+  SettlePlayerAfterCutscene(game);
+  StopCutscene(game.cutscene);
 }
 
 void PlayerTick(GameState& game) {
@@ -105,13 +147,13 @@ void PlayerTick(GameState& game) {
   if (options.paused != 0 || player.dead != 0 || game.transition.state != kTransitionIdle) return;
 
   // Cutscene hand-off: a running cutscene takes the whole tick and keeps it frozen.
-  if (cutscene.startRequested != 0) StartCutscene(game);
-  if (in.cutscenePressed != 0 && cutscene.active == 0) StartCutscene(game);
+  if (cutscene.startRequested != 0) BeginCutscene(game);
+  if (in.cutscenePressed != 0 && cutscene.active == 0) BeginCutscene(game);
   if (cutscene.active != 0) {
     if (in.skipPressed != 0) {
       EndCutscene(game);
     } else {
-      AdvanceCutscene(game);
+      RunCutsceneTick(game);
     }
     return;
   }

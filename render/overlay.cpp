@@ -3,6 +3,7 @@
 
 #include "game/game_state.h"
 #include "game/doors_portals.h"
+#include "render/cutscene_view.h"
 #include "render/draw.h"
 #include "render/message_line.h"
 
@@ -53,7 +54,10 @@ void DrawMinimap(Framebuffer& frame, const GameState& game) {
 }
 
 void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSecond) {
-  if (game.cutscene.active != 0) return;  // the cutscene presentation takes the whole step
+  if (game.cutscene.active != 0) {  // the cutscene presentation takes the whole step
+    DrawCutscenePresentation(frame, game.cutscene, game.script);
+    return;
+  }
   if (game.options.debugHud == 1) DrawDebugLines(frame, framesPerSecond);
   switch (GetUsePrompt(game)) {
     case kPromptDoor: DrawString(frame, 116, 140, "[E] - Door", 0xFFFF00); break;

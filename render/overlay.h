@@ -9,7 +9,7 @@
 struct GameState;
 
 // Draws the overlay into frame; framesPerSecond is the figure the debug lines show. While a cutscene is active
-// it draws the cutscene presentation instead (not built yet: nothing is drawn then).
+// it draws the cutscene presentation instead.
 void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSecond);
 
 // The 66×66 minimap at the top right, 2 pixels per cell, with the player and a heading mark.

@@ -1,8 +1,11 @@
-// The on-screen texts the renderer draws itself (the pause panel), written as readable UTF-8 and turned into
+// The on-screen texts the renderer draws itself (the cutscene hint, the pause panel), written as readable UTF-8 and turned into
 // Windows-1251 bytes at compile time. Use .data() for the zero-terminated string.
 #pragma once
 
 #include "world/text1251.h"
+
+// The cutscene's skip hint, in the top bar.
+inline constexpr auto kSkipHint = Cp1251("[Tab] Skip");
 
 // The pause panel, top to bottom.
 inline constexpr auto kPauseTitle = Cp1251("== ПАУЗА ==");

@@ -1,10 +1,13 @@
 // Golden frames, compared pixel for pixel with PNGs under tests/golden/: the built-in level's start view, and
 // frames composed as the shell composes them (view, overlay, HUD, pause panel, fade) in a few HUD states.
+// Golden frames, compared pixel for pixel with tests/golden/*.png: the built-in level's start view, and the
+// cutscene's look over it (caption layouts, the fade).
 // Regenerate with TARSK_UPDATE_GOLDEN=1 (then commit the PNG with the reason for the change).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,9 @@
 #include "game/options.h"
 #include "platform/headless/headless.h"
 #include "tests/golden_compare.h"
+#include "platform/headless/headless.h"
+#include "render/overlay.h"
+#include "world/text1251.h"
 #include "render/projection.h"
 #include "world/trig.h"
 #include "render/raycaster.h"
@@ -129,6 +135,61 @@ TEST(GoldenFrame, HudStates) {
     DrawAndPresentFrame(*engine);
     CompareWithGolden(engine->render.frame, c.name);
   }
+}
+
+// The built-in level's start view with a cutscene running from the player's pose and the captions shown one
+// after the other (index 0 first), each run of the frame composed by the shell.
+std::unique_ptr<Engine> CutsceneEngine(std::initializer_list<const char*> captions) {
+  auto engine = std::make_unique<Engine>();
+  BuildTrigTables(engine->game.trig);
+  BuildProjectionTables(engine->render.projection, engine->game.trig);
+  GenerateTextures(engine->atlas);
+  BuildBuiltInLevel(engine->game);
+  ScriptData& script = engine->game.script;
+  for (const char* caption : captions) std::strcpy(script.texts[script.textCount++], caption);
+  CutsceneState& cutscene = engine->game.cutscene;
+  const PlayerState& p = engine->game.world.player;
+  cutscene.active = 1;
+  cutscene.camera = CutsceneCamera{p.x, p.y, p.angle};
+  cutscene.captionIndex = 0;
+  return engine;
+}
+
+void CompareCaptionFrame(const char* caption, const char* golden) {
+  auto engine = CutsceneEngine({caption});
+  RenderView(engine->render, engine->game, engine->atlas);
+  DrawOverlay(engine->render.frame, engine->game, 60);
+  CompareWithGolden(engine->render.frame, golden);
+}
+
+// Two words with a line break: centred at rows 160 and 170.
+TEST(GoldenFrame, CaptionTwoWordsOnTwoLines) {
+  CompareCaptionFrame(Cp1251("ДОБРО\nПОЖАЛОВАТЬ").data(), "caption_two_lines.png");
+}
+
+// 50 characters without a break: 38 on the first line (cut inside a word), 12 on the second.
+TEST(GoldenFrame, CaptionHardBreakAfterThirtyEightCharacters) {
+  CompareCaptionFrame(Cp1251("СИГНАЛ ИДЁТ С НИЖНЕГО УРОВНЯ, НАДО СПУСТИТЬСЯ ВНИЗ").data(), "caption_hard_break.png");
+}
+
+// A line of exactly 38 characters and then a break: the break makes an empty second line.
+TEST(GoldenFrame, CaptionExactLineThenBreakLeavesAnEmptyLine) {
+  CompareCaptionFrame(Cp1251("ВСЕ ДВЕРИ ЗАПЕРТЫ, КРОМЕ ОДНОЙ В КОНЦЕ\nИДИ К НЕЙ").data(), "caption_exact_line.png");
+}
+
+// A leading break leaves the first line empty; text past the third line is not shown.
+TEST(GoldenFrame, CaptionLeadingBreakAndNoFourthLine) {
+  CompareCaptionFrame(Cp1251("\nДВА\nТРИ\nЧЕТЫРЕ").data(), "caption_leading_break.png");
+}
+
+// The whole frame as the shell composes it: the presentation, then the cutscene fade at 8 over view, bars and
+// caption alike.
+TEST(GoldenFrame, CutsceneFadeDarkensTheWholePresentation) {
+  headless::Reset();
+  auto engine = CutsceneEngine({Cp1251("ПОЛОВИНА ТЕМНОТЫ").data()});
+  engine->game.cutscene.sceneFade = 8;
+  DrawAndPresentFrame(*engine);
+  CompareWithGolden(engine->render.frame, "cutscene_fade_8.png");
   headless::Reset();
 }
 

@@ -1,4 +1,4 @@
-// The shared POSIX layer (content paths, files, the command line, WAV voice, shared memory, process watch) and
+// The shared POSIX layer (content paths, files, the command line, shared memory, process watch) and
 // the headless controls.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "platform/posix/wave_file.h"
+#include "tests/temp_workdir.h"
 
 namespace {
 
@@ -268,19 +268,32 @@ TEST_F(HeadlessTest, PresentedFramesAreCopiedAndPassedToTheHook) {
   EXPECT_EQ(headless::PresentedFrameCount(), 1u);
 }
 
-TEST_F(HeadlessTest, SoundsAreRecorded) {
-  platform::PlayWave("assets\\sounds\\door.wav", false);
-  platform::PlayWave("assets\\sounds\\hum.wav", true);
+TEST_F(HeadlessTest, SoundsAreRecordedWithTheResolvedPathAndTheLoopFlag) {
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  fs::create_directories("assets/Sounds");
+  std::ofstream("assets/Sounds/Door.WAV") << "RIFF";
+  platform::PlayWave("assets\\sounds\\door.wav", false);  // found by the case-insensitive resolver
+  platform::PlayWave("assets\\sounds\\hum.wav", true);    // not there: the path with '/' separators
   const headless::SoundLog& log = headless::Sounds();
   EXPECT_EQ(log.playCount, 2u);
   EXPECT_TRUE(log.playing);
   EXPECT_TRUE(log.looping);
-  EXPECT_STREQ(log.lastPath, "assets\\sounds\\hum.wav");
+  EXPECT_STREQ(log.lastPath, "assets/sounds/hum.wav");
   platform::StopWave();
   EXPECT_EQ(log.stopCount, 1u);
   EXPECT_FALSE(log.playing);
   EXPECT_FALSE(log.looping);
   EXPECT_STREQ(log.lastPath, "");
+
+  const std::vector<headless::SoundPlay>& plays = headless::SoundPlays();
+  ASSERT_EQ(plays.size(), 2u);
+  EXPECT_EQ(plays[0].path, "assets/Sounds/Door.WAV");
+  EXPECT_FALSE(plays[0].loop);
+  EXPECT_EQ(plays[1].path, "assets/sounds/hum.wav");
+  EXPECT_TRUE(plays[1].loop);
+  headless::Reset();
+  EXPECT_TRUE(headless::SoundPlays().empty());
 }
 
 TEST(HeadlessDeathTest, ExitProcessCallsTheHookThenExitsWithTheCode) {
@@ -290,136 +303,6 @@ TEST(HeadlessDeathTest, ExitProcessCallsTheHookThenExitsWithTheCode) {
         platform::ExitProcess(3);
       },
       ::testing::ExitedWithCode(3), "exit hook 3");
-}
-
-// ---- WAV files and the voice ----
-
-// A RIFF WAVE image: the given chunks in order, each padded to an even size.
-std::vector<uint8_t> Riff(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& chunks) {
-  std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
-  for (const auto& [id, body] : chunks) {
-    out.insert(out.end(), id.begin(), id.end());
-    uint32_t size = static_cast<uint32_t>(body.size());
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(size >> (8 * i)));
-    out.insert(out.end(), body.begin(), body.end());
-    if (size & 1) out.push_back(0);
-  }
-  uint32_t riffSize = static_cast<uint32_t>(out.size() - 8);
-  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
-  return out;
-}
-
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
-}
-
-std::vector<uint8_t> Fmt(uint32_t tag, uint32_t channels, uint32_t rate, uint32_t bits, bool extensible = false) {
-  std::vector<uint8_t> f;
-  Put16(f, extensible ? 0xFFFE : tag);
-  Put16(f, channels);
-  Put32(f, rate);
-  Put32(f, rate * channels * bits / 8);
-  Put16(f, channels * bits / 8);
-  Put16(f, bits);
-  if (extensible) {
-    Put16(f, 22);
-    Put16(f, bits);
-    Put32(f, 3);
-    Put16(f, tag);
-    for (int i = 0; i < 14; ++i) f.push_back(0);
-  }
-  return f;
-}
-
-std::vector<uint8_t> Samples16(const std::vector<int16_t>& samples) {
-  std::vector<uint8_t> d;
-  for (int16_t s : samples) Put16(d, static_cast<uint16_t>(s));
-  return d;
-}
-
-std::vector<int16_t> Render(platform::WaveVoice& voice, uint32_t frames) {
-  std::vector<int16_t> out(frames * 2, 12345);
-  platform::RenderWaveVoice(voice, out.data(), frames);
-  return out;
-}
-
-TEST(WaveFile, Stereo16PlaysExactlyThenFallsSilent) {
-  // An odd-sized chunk before the format exercises the padding.
-  auto image = Riff({{"LIST", {1, 2, 3}}, {"fmt ", Fmt(1, 2, 44100, 16)}, {"data", Samples16({100, -100, 200, -200})}});
-  platform::WaveFormat format;
-  ASSERT_TRUE(platform::ParseWaveFile(image.data(), image.size(), &format));
-  EXPECT_EQ(format.channels, 2u);
-  EXPECT_EQ(format.frameCount, 2u);
-
-  platform::WaveVoice voice;
-  platform::StartWaveVoice(voice, image.data(), format, 44100, false);
-  EXPECT_EQ(Render(voice, 4), (std::vector<int16_t>{100, -100, 200, -200, 0, 0, 0, 0}));
-  EXPECT_FALSE(voice.active);
-  EXPECT_EQ(Render(voice, 1), (std::vector<int16_t>{0, 0}));
-}
-
-TEST(WaveFile, Mono8IsResampledAndLoops) {
-  // 8-bit unsigned: 128 is silence; 192 → +16384.
-  auto image = Riff({{"fmt ", Fmt(1, 1, 22050, 8)}, {"data", {128, 192}}});
-  platform::WaveFormat format;
-  ASSERT_TRUE(platform::ParseWaveFile(image.data(), image.size(), &format));
-  platform::WaveVoice voice;
-  platform::StartWaveVoice(voice, image.data(), format, 44100, true);
-  // Half steps: 0, between frames 0 and 1, frame 1, between frame 1 and (looped) frame 0, frame 0 again.
-  EXPECT_EQ(Render(voice, 5), (std::vector<int16_t>{0, 0, 8192, 8192, 16384, 16384, 8192, 8192, 0, 0}));
-  EXPECT_TRUE(voice.active);
-}
-
-TEST(WaveFile, ExtensibleFloatAndCutOffData) {
-  std::vector<uint8_t> data;
-  float half = 0.5f;
-  uint32_t bits;
-  std::memcpy(&bits, &half, 4);
-  Put32(data, bits);
-  auto image = Riff({{"fmt ", Fmt(3, 1, 44100, 32, true)}, {"data", data}});
-  platform::WaveFormat format;
-  ASSERT_TRUE(platform::ParseWaveFile(image.data(), image.size(), &format));
-  EXPECT_EQ(format.encoding, platform::WaveEncoding::Float);
-  platform::WaveVoice voice;
-  platform::StartWaveVoice(voice, image.data(), format, 44100, false);
-  EXPECT_EQ(Render(voice, 1), (std::vector<int16_t>{16383, 16383}));
-
-  // A data chunk that claims more bytes than the file has plays the whole frames that are there.
-  auto cut = Riff({{"fmt ", Fmt(1, 2, 44100, 16)}, {"data", Samples16({1, 2, 3})}});
-  cut[cut.size() - 10] = 0xE8;  // data size field: 1000
-  cut[cut.size() - 9] = 0x03;
-  ASSERT_TRUE(platform::ParseWaveFile(cut.data(), cut.size(), &format));
-  EXPECT_EQ(format.frameCount, 1u);
-}
-
-TEST(WaveFile, RejectsWhatTheVoiceCannotPlay) {
-  auto good = Riff({{"fmt ", Fmt(1, 1, 8000, 16)}, {"data", Samples16({1})}});
-  auto badMagic = good;
-  badMagic[8] = 'X';
-  auto badAlign = good;
-  badAlign[12 + 8 + 12] = 3;  // blockAlign
-  const std::vector<uint8_t> images[] = {
-      badMagic,
-      badAlign,
-      Riff({{"fmt ", Fmt(2, 1, 8000, 4)}, {"data", {1, 2}}}),     // ADPCM
-      Riff({{"fmt ", Fmt(1, 1, 8000, 12)}, {"data", {1, 2}}}),    // 12-bit PCM
-      Riff({{"fmt ", Fmt(1, 0, 8000, 16)}, {"data", {1, 2}}}),    // no channels
-      Riff({{"fmt ", Fmt(1, 1, 8000, 16)}}),                      // no data chunk
-      Riff({{"data", Samples16({1})}}),                           // no format chunk
-      Riff({{"fmt ", Fmt(1, 2, 8000, 16)}, {"data", {1, 2}}}),    // less than one frame
-      std::vector<uint8_t>(good.begin(), good.begin() + 30),      // format chunk cut off
-  };
-  for (const auto& image : images) {
-    platform::WaveFormat format;
-    EXPECT_FALSE(platform::ParseWaveFile(image.data(), image.size(), &format));
-  }
-  platform::WaveFormat format;
-  EXPECT_TRUE(platform::ParseWaveFile(good.data(), good.size(), &format));
 }
 
 // ---- Shared memory and the editor process ----

@@ -15,6 +15,8 @@
 
 #include "tests/sim_runner.h"
 #include "tools/common/level_writer.h"
+#include "tools/common/level_writer.h"
+#include "world/text1251.h"
 #include "tools/common/png_io.h"
 #include "tests/temp_workdir.h"
 
@@ -219,6 +221,70 @@ TEST_F(Sim, BadInputIsOneClearLineAndAFailingExit) {
   std::string err = ReadFile("err.txt");
   EXPECT_NE(err.find("nowhere.sim"), std::string::npos);
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+// a.dat asks for its cutscene: a caption, a looping cue, a glide with a turn, a fade to black and the level
+// change through a fading portal to b.dat.
+bool WriteCutsceneLevels() {
+  LevelBuilder a;
+  a.scriptFlags = 1;
+  a.AddPortal(10, 10, "b.dat", 5, 6, 256, 1);
+  a.AddText(std::string(Cp1251("ЛАБОРАТОРИЯ\nУРОВЕНЬ 1").data()));
+  a.AddText("theme.wav");
+  a.AddEvent(0, kOpShowCaption, 0, 120);
+  a.AddEvent(0, kOpSoundCue, 1, 0, 0, 1);
+  a.AddEvent(0, kOpMoveCamera, 480, 160, 60);
+  a.AddEvent(0, kOpTurnCamera, 128, 60);
+  a.AddEvent(60, kOpFade, 16, 32);
+  a.AddEvent(92, kOpChangeLevel, 0);
+  a.AddEvent(93, kOpEnd);
+  LevelBuilder b;
+  ::mkdir("assets/Sounds", 0777);
+  std::ofstream("assets/Sounds/Theme.WAV") << "RIFF";  // the headless platform only resolves the path
+  return a.WriteTo("assets/a.dat") && b.WriteTo("assets/b.dat");
+}
+
+TEST_F(Sim, AnAutostartCutscenePlaysThroughToItsLevelChange) {
+  ASSERT_TRUE(WriteCutsceneLevels());
+  // 30 ticks: steps at sceneTick 0..29, the glide and the turn 29 of 60 ticks along.
+  SimRun running = RunSim("30\n", "--state - -- a.dat");
+  ASSERT_EQ(running.exitCode, 0) << running.err;
+  EXPECT_EQ(JsonInt(running.out, "cutscene", "active"), 1);
+  EXPECT_EQ(JsonInt(running.out, "cutscene", "startRequested"), 0);
+  EXPECT_EQ(JsonInt(running.out, "cutscene", "sceneTick"), 30);
+  EXPECT_EQ(JsonInt(running.out, "cutscene", "nextEvent"), 4);
+  EXPECT_EQ(JsonInt(running.out, "cutscene", "captionIndex"), 0);
+  EXPECT_EQ(JsonInt(running.out, "cutscene", "captionEndTick"), 120);
+  EXPECT_EQ(JsonInt(running.out, "camera", "x"), 160 + 320 * 29 / 60);
+  EXPECT_EQ(JsonInt(running.out, "camera", "angle"), 128 * 29 / 60);
+  EXPECT_EQ(JsonInt(running.out, "player", "x"), 160);
+  EXPECT_EQ(JsonString(running.out, "sounds", "path"), "assets/Sounds/Theme.WAV");
+  EXPECT_EQ(JsonInt(running.out, "sounds", "loop"), 1);
+
+  // Tick 93 (sceneTick 92) is black and asks for the portal; tick 94 loads b.dat; 16 ticks fade back in.
+  SimRun done = RunSim("110\n", "--state - -- a.dat");
+  ASSERT_EQ(done.exitCode, 0) << done.err;
+  EXPECT_EQ(JsonString(done.out, "", "level"), "assets\\\\b.dat");
+  EXPECT_EQ(JsonInt(done.out, "cutscene", "active"), 0);
+  EXPECT_EQ(JsonInt(done.out, "cutscene", "sceneFade"), 0);
+  EXPECT_EQ(JsonInt(done.out, "transition", "state"), 0);
+  EXPECT_EQ(JsonInt(done.out, "player", "x"), 5 * 64 + 32);
+  EXPECT_EQ(JsonInt(done.out, "player", "angle"), 256);
+  EXPECT_EQ(done.out.find("\"path\"", done.out.find("\"path\"") + 1), std::string::npos);  // one cue only
+
+  SimRun fading = RunSim("93\n", "--state - -- a.dat");
+  EXPECT_EQ(JsonInt(fading.out, "transition", "state"), 1);
+  EXPECT_EQ(JsonInt(fading.out, "transition", "fadeLevel"), 16);
+  EXPECT_EQ(JsonInt(fading.out, "player", "x"), 480);  // it took the camera's pose before the load
+
+  // Tab in tick 21: the player takes the camera's pose after 19 steps of the glide; no level change follows.
+  SimRun skipped = RunSim("20\n1 TAB\n200\n", "--state - -- a.dat");
+  ASSERT_EQ(skipped.exitCode, 0) << skipped.err;
+  EXPECT_EQ(JsonInt(skipped.out, "cutscene", "active"), 0);
+  EXPECT_EQ(JsonInt(skipped.out, "player", "x"), 160 + 320 * 19 / 60);
+  EXPECT_EQ(JsonInt(skipped.out, "player", "angle"), 128 * 19 / 60);
+  EXPECT_EQ(JsonString(skipped.out, "", "level"), "assets\\\\a.dat");
+  EXPECT_EQ(JsonInt(skipped.out, "transition", "state"), 0);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct HeadlessState {
   FrameHook frameHook = nullptr;
   void* frameHookUser = nullptr;
   SoundLog sounds = {};
+  std::vector<SoundPlay> soundPlays;
   ExitHook exitHook = nullptr;
   void* exitHookUser = nullptr;
 };
@@ -67,6 +68,7 @@ void SetFrameHook(FrameHook hook, void* user) {
 }
 
 const SoundLog& Sounds() { return gState.sounds; }
+const std::vector<SoundPlay>& SoundPlays() { return gState.soundPlays; }
 
 void SetExitHook(ExitHook hook, void* user) {
   gState.exitHook = hook;
@@ -120,11 +122,15 @@ void PlayWave(const char* path, bool loop) {
   log.playCount += 1;
   log.playing = true;
   log.looping = loop;
+  // The path the SDL back end would open; for a file that is not there, the path with '/' separators.
   if (path == nullptr) path = "";
-  size_t length = std::strlen(path);
-  if (length >= sizeof log.lastPath) length = sizeof log.lastPath - 1;
-  std::memcpy(log.lastPath, path, length);
-  log.lastPath[length] = '\0';
+  if (!ResolveContentPath(path, log.lastPath, sizeof log.lastPath) && log.lastPath[0] == '\0') {
+    size_t length = std::strlen(path);
+    if (length >= sizeof log.lastPath) length = sizeof log.lastPath - 1;
+    std::memcpy(log.lastPath, path, length);
+    log.lastPath[length] = '\0';
+  }
+  gState.soundPlays.push_back(headless::SoundPlay{log.lastPath, loop});
 }
 
 void StopWave() {

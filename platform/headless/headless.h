@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace headless {
 
@@ -32,7 +34,9 @@ const uint32_t* LastPresentedFrame();
 using FrameHook = void (*)(const uint32_t* pixels, int width, int height, void* user);
 void SetFrameHook(FrameHook hook, void* user);
 
-// Sounds: calls to PlayWave and StopWave so far, and the last path started (empty after a stop).
+// Sounds: calls to PlayWave and StopWave so far, and the last path started (empty after a stop). Paths are
+// recorded as the content-path resolver gives them: the file found, or the path with '/' separators when
+// there is none.
 struct SoundLog {
   uint32_t playCount;
   uint32_t stopCount;
@@ -41,6 +45,13 @@ struct SoundLog {
   char lastPath[260];
 };
 const SoundLog& Sounds();
+
+// Every PlayWave so far, in order (the log of a test tool; it grows with each call).
+struct SoundPlay {
+  std::string path;  // as resolved, like SoundLog::lastPath
+  bool loop = false;
+};
+const std::vector<SoundPlay>& SoundPlays();
 
 // ExitProcess in the headless back end calls this hook (if set) and then ends the process with the code.
 using ExitHook = void (*)(int code, void* user);

@@ -1,32 +1,85 @@
-// Sound under SDL2: one voice playing one WAV file, optionally looping. A new sound replaces the one playing.
-// The file is read whole into a buffer reserved with the program, and converted to the device format while it
-// plays, so nothing is allocated when a sound starts; files larger than the buffer, missing files and formats
-// the voice cannot play give silence. Without an audio device every call does nothing.
+// Sound under SDL2: one voice playing one WAV file, optionally looping; a new sound replaces the one playing.
+// SDL reads the file (PCM, float, ADPCM, A-law, µ-law) and an audio stream converts it once, at the cue, to the
+// device's own format, channels and rate; the device callback then only copies bytes. A cue allocates the
+// decoded and converted sound and frees the one before it. Missing files and formats SDL cannot read give
+// silence; without an audio device every call does nothing.
 #include <unistd.h>
 
+#include <climits>
+#include <cstring>
+
 #include "platform/platform.h"
-#include "platform/posix/wave_file.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace platform {
 namespace {
 
-constexpr int kOutputRate = 44100;          // frames per second, signed 16-bit stereo
-constexpr size_t kWaveCapacity = 8u << 20;  // 8 MiB: about 47 s of 44.1 kHz 16-bit stereo
+constexpr int kWantedRate = 44100;  // asked for; the device may choose another rate, format or channel count
 
-alignas(8) uint8_t gWaveBytes[kWaveCapacity];
+// The sound playing: converted samples in the device's format, read by the audio thread. Changed by the
+// engine's thread only under the device lock.
+struct Voice {
+  Uint8* samples = nullptr;  // SDL_malloc'd, whole device frames
+  Uint32 length = 0;         // bytes
+  Uint32 position = 0;       // bytes played of this pass
+  bool loop = false;
+};
+
 SDL_AudioDeviceID gDevice = 0;
-WaveVoice gVoice;  // the audio thread reads it in the callback; others change it only under the device lock
+SDL_AudioSpec gDeviceFormat{};
+Voice gVoice;
 
 void MixCallback(void* /*user*/, Uint8* stream, int length) {
-  RenderWaveVoice(gVoice, reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(length) / 4);
+  Uint32 written = 0;
+  const Uint32 wanted = static_cast<Uint32>(length);
+  while (written < wanted && gVoice.samples != nullptr) {
+    if (gVoice.position >= gVoice.length) {
+      if (!gVoice.loop) break;
+      gVoice.position = 0;
+    }
+    Uint32 count = gVoice.length - gVoice.position;
+    if (count > wanted - written) count = wanted - written;
+    std::memcpy(stream + written, gVoice.samples + gVoice.position, count);
+    gVoice.position += count;
+    written += count;
+  }
+  if (written < wanted) std::memset(stream + written, gDeviceFormat.silence, wanted - written);
 }
 
+// Takes the playing sound off the voice and frees it.
 void SilenceVoice() {
   if (gDevice == 0) return;
   SDL_LockAudioDevice(gDevice);
-  gVoice.active = false;
+  Uint8* old = gVoice.samples;
+  gVoice = Voice{};
   SDL_UnlockAudioDevice(gDevice);
+  SDL_free(old);
+}
+
+// Converts the decoded WAV to the device's format, channels and rate. Returns the samples (SDL_malloc'd,
+// whole device frames) and their length, or null when SDL cannot convert them or nothing comes out.
+Uint8* ConvertToDevice(const SDL_AudioSpec& source, const Uint8* bytes, Uint32 length, Uint32* outLength) {
+  *outLength = 0;
+  if (length > static_cast<Uint32>(INT_MAX)) return nullptr;
+  SDL_AudioStream* stream = SDL_NewAudioStream(source.format, source.channels, source.freq, gDeviceFormat.format,
+                                               gDeviceFormat.channels, gDeviceFormat.freq);
+  if (stream == nullptr) return nullptr;
+  Uint8* out = nullptr;
+  if (SDL_AudioStreamPut(stream, bytes, static_cast<int>(length)) == 0 && SDL_AudioStreamFlush(stream) == 0) {
+    int available = SDL_AudioStreamAvailable(stream);
+    if (available > 0) out = static_cast<Uint8*>(SDL_malloc(static_cast<size_t>(available)));
+    if (out != nullptr) {
+      int got = SDL_AudioStreamGet(stream, out, available);
+      if (got > 0) {
+        *outLength = static_cast<Uint32>(got);
+      } else {
+        SDL_free(out);
+        out = nullptr;
+      }
+    }
+  }
+  SDL_FreeAudioStream(stream);
+  return out;
 }
 
 }  // namespace
@@ -43,13 +96,13 @@ void OpenAudio() {
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec wanted{};
-  wanted.freq = kOutputRate;
+  wanted.freq = kWantedRate;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 2;
   wanted.samples = 1024;
   wanted.callback = MixCallback;
-  // No allowed changes: SDL converts to the device's own format behind this one.
-  gDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  // The device keeps its own format, channels and rate; each sound is converted to them at its cue.
+  gDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &gDeviceFormat, SDL_AUDIO_ALLOW_ANY_CHANGE);
   if (gDevice == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
@@ -61,7 +114,8 @@ void CloseAudio() {
   if (gDevice == 0) return;
   SDL_CloseAudioDevice(gDevice);
   gDevice = 0;
-  gVoice.active = false;
+  SDL_free(gVoice.samples);
+  gVoice = Voice{};
 }
 
 }  // namespace sdl
@@ -70,16 +124,21 @@ void PlayWave(const char* path, bool loop) {
   // The sound playing stops first, whether or not the new one can be played.
   SilenceVoice();
   if (gDevice == 0 || path == nullptr) return;
-  File file;
-  if (!OpenContentFile(path, &file)) return;
-  int64_t size = FileSize(file);
-  bool read = size > 0 && static_cast<uint64_t>(size) <= kWaveCapacity &&
-              ReadFile(file, gWaveBytes, static_cast<size_t>(size)) == size;
-  CloseFile(file);
-  WaveFormat format;
-  if (!read || !ParseWaveFile(gWaveBytes, static_cast<size_t>(size), &format)) return;
+  static char resolved[4096];
+  if (!ResolveContentPath(path, resolved, sizeof resolved)) return;
+  SDL_AudioSpec source{};
+  Uint8* decoded = nullptr;
+  Uint32 decodedLength = 0;
+  if (SDL_LoadWAV_RW(SDL_RWFromFile(resolved, "rb"), 1, &source, &decoded, &decodedLength) == nullptr) return;
+  Uint32 length = 0;
+  Uint8* samples = ConvertToDevice(source, decoded, decodedLength, &length);
+  SDL_FreeWAV(decoded);
+  if (samples == nullptr) return;
   SDL_LockAudioDevice(gDevice);
-  StartWaveVoice(gVoice, gWaveBytes, format, kOutputRate, loop);
+  gVoice.samples = samples;
+  gVoice.length = length;
+  gVoice.position = 0;
+  gVoice.loop = loop;
   SDL_UnlockAudioDevice(gDevice);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/engine.h"
+#include "platform/headless/headless.h"
 #include "world/text1251.h"
 
 namespace {
@@ -256,6 +257,36 @@ void DumpLighting(JsonWriter& j, const LightingState& lighting) {
   j.EndObject();
 }
 
+void DumpCutscene(JsonWriter& j, const CutsceneState& c) {
+  j.BeginObject("cutscene");
+  j.Int("active", c.active);
+  j.Int("startRequested", c.startRequested);
+  j.UInt("sceneTick", c.sceneTick);
+  j.UInt("nextEvent", c.nextEvent);
+  j.UInt("waitTicks", c.waitTicks);
+  j.Int("captionIndex", c.captionIndex);
+  j.UInt("captionEndTick", c.captionEndTick);
+  j.Int("sceneFade", c.sceneFade);
+  j.BeginObject("camera");
+  j.Int("x", c.camera.x);
+  j.Int("y", c.camera.y);
+  j.Int("angle", c.camera.angle);
+  j.EndObject();
+  j.EndObject();
+}
+
+// Every sound started so far, in order, as the headless platform recorded it.
+void DumpSounds(JsonWriter& j) {
+  j.BeginArray("sounds");
+  for (const headless::SoundPlay& play : headless::SoundPlays()) {
+    j.BeginObject();
+    j.String("path", play.path);
+    j.Int("loop", play.loop ? 1 : 0);
+    j.EndObject();
+  }
+  j.EndArray();
+}
+
 }  // namespace
 
 std::string DumpEngineState(const Engine& engine, uint64_t passes) {
@@ -275,6 +306,8 @@ std::string DumpEngineState(const Engine& engine, uint64_t passes) {
   DumpTransition(j, engine.game.transition);
   j.Int("lastTriggerCell", engine.game.portalTrigger.lastTriggerCell);
   DumpLighting(j, engine.game.lighting);
+  DumpCutscene(j, engine.game.cutscene);
+  DumpSounds(j);
   j.EndObject();
   std::string text = j.Text();
   text += '\n';
