@@ -4,19 +4,14 @@
 #include "render/raycaster.h"
 
 #include "game/game_state.h"
+#include "render/sprites.h"
 #include "world/fixed.h"
 
 namespace {
 
-constexpr int32_t kHorizonRow = 120;             // first floor row; rows 0..119 are ceiling
 constexpr uint32_t kUnitStepLength = 0x40000000;  // ray length per cell for a unit direction, × 65536
 constexpr int32_t kNoStepLength = 0x3FFFFFFF;     // step length and first crossing of an axis never stepped
-constexpr uint32_t kHeightScale = 0x3BC000;       // 15,296 × 256: a wall at depth 64 is 239 pixels tall
-constexpr uint32_t kTextureStepScale = 0x800000;  // 128 texels over the height, 16.16
 constexpr uint32_t kMuzzleFlashBoost = 0x202020;
-constexpr int32_t kHalfShadeDepth = 350;
-constexpr int32_t kFlatShadeDepth = 700;
-constexpr uint32_t kFarWallColour = 0x111111;
 
 // 32-bit sums that wrap instead of overflowing, as the hardware does.
 inline int32_t WrapAdd(int32_t a, int32_t b) {
@@ -187,7 +182,7 @@ void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice) 
   // per channel is (texel AND mask) >> n; with n = 0 the texel passes untouched, top byte included.
   if (slice.depth >= kFlatShadeDepth) {
     for (int32_t y = slice.top; y <= slice.bottom; ++y) {
-      *out = kFarWallColour;
+      *out = kFarShadeColour;
       out += kScreenWidth;
     }
     return;
@@ -250,8 +245,9 @@ void RenderView(RenderState& render, const GameState& game, const TextureAtlas& 
   }
 
   // Billboards and see-through panes complete the view, in this order, reading render.view and
-  // render.columns (render/sprites, not built yet):
-  //   DrawSprites(pass 1)       billboards at or behind each column's see-through cell
-  //   DrawSeeThroughLayer       the first see-through cell of every column, blended
-  //   DrawSprites(pass 2)       billboards in front of it
+  // render.columns: billboards at or behind each column's see-through cell, the first see-through cell of
+  // every column blended over them, then the billboards in front of it.
+  DrawSprites(render, game, atlas, kSpritesBehindSeeThrough);
+  DrawSeeThroughLayer(render.frame, render.columns, atlas);
+  DrawSprites(render, game, atlas, kSpritesInFrontOfSeeThrough);
 }
