@@ -191,6 +191,23 @@ TEST_F(Sprites, CutExactlyAtAWallEdge) {
   }
 }
 
+TEST_F(Sprites, HiddenFromTheWallsDepthOn) {
+  // The face of wall (5, 2) lies at depth 160 from (160, 160) facing +x.
+  Cell(5, 2, 1);
+  Place(160, 160, 0);
+  const std::vector<uint32_t> walls = FrameWithoutEntities();
+  ASSERT_EQ(e_->render.columns.wallDepth[160], 160);
+  const struct {
+    int32_t x;
+    bool drawn;
+  } cases[] = {{319, true}, {320, false}, {330, false}};
+  for (const auto& c : cases) {
+    Entity(0, c.x, 160, kOpaqueSlot);
+    Render();
+    EXPECT_EQ(Pixel(160, 120), c.drawn ? kSpriteColour : walls[120 * 320 + 160]) << c.x;
+  }
+}
+
 TEST_F(Sprites, TransparentKeyIsTheWholeValue) {
   Place(1000, 1000, 0);
   Entity(0, 1128, 1000, kOpaqueSlot);
