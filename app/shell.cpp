@@ -10,6 +10,7 @@
 #include "game/player.h"
 #include "light/lighting.h"
 #include "platform/platform.h"
+#include "render/hud.h"
 #include "render/message_line.h"
 #include "render/overlay.h"
 #include "render/projection.h"
@@ -49,7 +50,7 @@ void DrawAndPresentFrame(Engine& engine) {
   Framebuffer& frame = engine.render.frame;
   RenderView(engine.render, game, engine.atlas);
   DrawOverlay(frame, game, engine.shell.framesPerSecond);
-  // DrawHud, only when no cutscene is active.
+  if (game.cutscene.active == 0) DrawHud(frame, game);
   // DrawCutsceneFade.
   DrawPauseMenu(game.options, frame);
   // The screenshot holds everything but the transition fade.

@@ -12,7 +12,7 @@
 #include "game/game_tick.h"
 #include "platform/headless/headless.h"
 #include "tests/engine_fixture.h"
-#include "tests/level_builder.h"
+#include "tools/common/level_writer.h"
 #include "game/level_file.h"
 #include "world/texture_atlas.h"
 
@@ -33,7 +33,7 @@ void BM_GameTickWalking(benchmark::State& state) {
 }
 BENCHMARK(BM_GameTickWalking);
 
-// RenderView, the overlay, the pause panel and the presentation copy of the headless platform.
+// RenderView, the overlay, the HUD, the pause panel and the presentation copy of the headless platform.
 void BM_DrawAndPresentFramePaused(benchmark::State& state) {
   headless::Reset();
   auto engine = MakeBuiltInLevelEngine();

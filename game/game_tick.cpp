@@ -2,11 +2,13 @@
 // order, stopping as soon as something earlier in the tick has changed the world.
 #include "game/game_tick.h"
 
+#include "game/entities.h"
 #include "game/game_state.h"
 #include "game/pending_steps.h"
 #include "game/player.h"
 #include "game/level_start.h"
 #include "game/transition.h"
+#include "game/weapons.h"
 
 namespace {
 

@@ -117,6 +117,21 @@ constexpr bool ActionTableIsOrdered() {
 }
 static_assert(ActionTableIsOrdered(), "held rows first, then the just-pressed rows");
 
+constexpr bool IsNamedKey(int code) {
+  for (const NamedKey& k : kNamedKeys) {
+    if (k.code == code) return true;
+  }
+  return false;
+}
+
+constexpr bool EveryBoundKeyIsNamed() {
+  for (const ActionBinding& b : kActionTable) {
+    if (!IsNamedKey(b.firstKey) || (b.secondKey != 0 && !IsNamedKey(b.secondKey))) return false;
+  }
+  return true;
+}
+static_assert(EveryBoundKeyIsNamed(), "every bound key has a name for scripts and help texts");
+
 // Clears the just-pressed flags the game tick consumes (every flag but the screenshot's).
 inline void ClearKeyEdges(InputState& input) {
   for (const ActionBinding& b : kActionTable) {

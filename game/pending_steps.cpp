@@ -3,10 +3,6 @@
 
 #include "game/game_state.h"
 
-// Enemies wake, chase and attack; pickups, switches and barrels react to the player.
-void EntityTick(GameState&) {}
-// Cooldown and flash timers count down; a fire press attacks with the current weapon.
-void WeaponTick(GameState&) {}
 // The light animation counter advances; flash, pulse and flicker lights update their intensity.
 void AnimateLights(GameState&) {}
 // Clears the start request and, when the level has script events, starts its cutscene from the player's pose.

@@ -5,8 +5,6 @@
 
 struct GameState;
 
-void EntityTick(GameState& game);
-void WeaponTick(GameState& game);
 void AnimateLights(GameState& game);
 void StartCutscene(GameState& game);
 void AdvanceCutscene(GameState& game);

@@ -6,11 +6,10 @@
 #include "game/game_state.h"
 #include "render/sprites.h"
 #include "world/fixed.h"
+#include "world/grid_ray.h"
 
 namespace {
 
-constexpr uint32_t kUnitStepLength = 0x40000000;  // ray length per cell for a unit direction, × 65536
-constexpr int32_t kNoStepLength = 0x3FFFFFFF;     // step length and first crossing of an axis never stepped
 constexpr uint32_t kMuzzleFlashBoost = 0x202020;
 
 // 32-bit sums that wrap instead of overflowing, as the hardware does.
@@ -19,28 +18,6 @@ inline int32_t WrapAdd(int32_t a, int32_t b) {
 }
 inline int32_t WrapSub(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
-// Ray length per cell crossed on one axis: 0x40000000 / |dir| (unsigned), or kNoStepLength when dir is 0.
-inline int32_t StepLength(int32_t dir) {
-  if (dir == 0) return kNoStepLength;
-  uint32_t magnitude = dir < 0 ? 0u - static_cast<uint32_t>(dir) : static_cast<uint32_t>(dir);
-  return static_cast<int32_t>(kUnitStepLength / magnitude);
-}
-
-// Step direction and ray length to the first grid line crossed on one axis.
-inline void FirstCrossing(int32_t view, int32_t cell, int32_t dir, int32_t delta, int32_t* step,
-                          int32_t* sideDist) {
-  if (dir == 0) {
-    *step = 1;
-    *sideDist = kNoStepLength;
-  } else if (dir < 0) {
-    *step = -1;
-    *sideDist = MulShift(view - cell * kCellSize, delta, kCellShift);
-  } else {
-    *step = 1;
-    *sideDist = MulShift((cell + 1) * kCellSize - view, delta, kCellShift);
-  }
 }
 
 // Distance, projected size and texture column of the face a ray has just entered through.

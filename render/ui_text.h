@@ -11,3 +11,6 @@ inline constexpr auto kPauseWeapons = Cp1251("[2] ОРУЖИЕ: ВКЛ/ВЫКЛ"
 inline constexpr auto kPauseHud = Cp1251("[3] ИНТЕРФЕЙС: ЧИСТЫЙ/ИНФО");
 inline constexpr auto kPauseRestart = Cp1251("[4] ПЕРЕЗАПУСК УРОВНЯ");
 inline constexpr auto kPauseQuit = Cp1251("[5] ВЫХОД В WINDOWS");
+
+// The death panel.
+inline constexpr auto kDeathPanelText = Cp1251("ВЫ ПОГИБЛИ! НАЖМИТЕ [R]");

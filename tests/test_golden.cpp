@@ -1,4 +1,5 @@
-// Golden frame: the built-in level's start view, compared pixel for pixel with tests/golden/builtin_start.png.
+// Golden frames, compared pixel for pixel with PNGs under tests/golden/: the built-in level's start view, and
+// frames composed as the shell composes them (view, overlay, HUD, pause panel, fade) in a few HUD states.
 // Regenerate with TARSK_UPDATE_GOLDEN=1 (then commit the PNG with the reason for the change).
 #include <gtest/gtest.h>
 
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/shell.h"
+#include "game/options.h"
+#include "platform/headless/headless.h"
 #include "render/projection.h"
 #include "world/trig.h"
 #include "render/raycaster.h"
@@ -98,6 +102,61 @@ TEST(GoldenFrame, BillboardsAndASeeThroughGrate) {
   world.entities.entityCount = count;
   RenderView(engine->render, engine->game, engine->atlas);
   CompareWithGolden(engine->render.frame, "billboards_grate.png");
+}
+
+// Whole frames through DrawAndPresentFrame on the built-in level, one HUD state each.
+struct HudFrame {
+  const char* name;
+  void (*set)(GameState&);
+};
+
+const HudFrame kHudFrames[] = {
+    // The start: pistol, crosshair, stats line, weapon box and minimap.
+    {"hud_weapons_on.png", [](GameState&) {}},
+    // Weapons off: the view, the minimap and the hurt border only.
+    {"hud_weapons_off.png",
+     [](GameState& g) {
+       ApplyWeaponsOffPreset(g.options, g.world.player);
+       g.world.player.hurtFlashTimer = 4;
+     }},
+    // The debug lines under the HUD, the shotgun firing, a key and a low-health bar.
+    {"hud_debug_shotgun.png",
+     [](GameState& g) {
+       g.options.debugHud = 1;
+       g.world.player.currentWeapon = kWeaponShotgun;
+       g.world.player.muzzleFlashTimer = 3;
+       g.world.player.health = 30;
+       g.world.player.keys = 1;
+       g.world.player.score = 250;
+     }},
+    // Dead, with the knife, the hurt border and no minimap.
+    {"hud_death_panel.png",
+     [](GameState& g) {
+       g.options.minimapShown = 0;
+       g.world.player.currentWeapon = kWeaponKnife;
+       g.world.player.health = 0;
+       g.world.player.dead = 1;
+       g.world.player.hurtFlashTimer = 6;
+     }},
+    // The pause panel over the HUD.
+    {"hud_paused.png", [](GameState& g) { g.options.paused = 1; }},
+};
+
+TEST(GoldenFrame, HudStates) {
+  for (const HudFrame& c : kHudFrames) {
+    SCOPED_TRACE(c.name);
+    headless::Reset();
+    auto engine = std::make_unique<Engine>();
+    BuildTrigTables(engine->game.trig);
+    BuildProjectionTables(engine->render.projection, engine->game.trig);
+    GenerateTextures(engine->atlas);
+    BuildBuiltInLevel(engine->game);
+    InitEntityStates(engine->game.world);
+    c.set(engine->game);
+    DrawAndPresentFrame(*engine);
+    CompareWithGolden(engine->render.frame, c.name);
+  }
+  headless::Reset();
 }
 
 }  // namespace

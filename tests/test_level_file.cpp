@@ -14,7 +14,7 @@
 #include "app/engine.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "tests/level_builder.h"
+#include "tools/common/level_writer.h"
 #include "tests/temp_workdir.h"
 #include "game/level_file.h"
 

@@ -11,7 +11,7 @@
 #include "platform/headless/headless.h"
 #include "render/projection.h"
 #include "tests/engine_fixture.h"
-#include "tests/level_builder.h"
+#include "tools/common/level_writer.h"
 #include "tests/temp_workdir.h"
 #include "game/level_file.h"
 #include "game/level_start.h"

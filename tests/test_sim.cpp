@@ -13,57 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/level_builder.h"
+#include "tests/sim_runner.h"
+#include "tools/common/level_writer.h"
 #include "tools/common/png_io.h"
 #include "tests/temp_workdir.h"
 
 namespace {
-
-struct SimRun {
-  int exitCode = -1;
-  std::string out;  // standard output (the state when --state -)
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs tarsk-sim in the current directory with the script text and extra arguments.
-SimRun RunSim(const std::string& script, const std::string& args = "--state -") {
-  std::ofstream("run.sim") << script;
-  std::string command = std::string(TARSK_BIN_DIR) + "/tarsk-sim --script run.sim " + args +
-                        " >sim.out 2>sim.err";
-  int status = std::system(command.c_str());
-  SimRun r;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadFile("sim.out");
-  r.err = ReadFile("sim.err");
-  return r;
-}
-
-// The integer after "key": inside the object named section ("" for the top level).
-long long JsonInt(const std::string& json, const std::string& section, const std::string& key) {
-  size_t from = 0;
-  if (!section.empty()) {
-    from = json.find("\"" + section + "\": ");
-    if (from == std::string::npos) return -999999;
-  }
-  size_t at = json.find("\"" + key + "\": ", from);
-  if (at == std::string::npos) return -999999;
-  return std::atoll(json.c_str() + at + key.size() + 4);
-}
-
-std::string JsonString(const std::string& json, const std::string& section, const std::string& key) {
-  size_t from = section.empty() ? 0 : json.find("\"" + section + "\": ");
-  size_t at = json.find("\"" + key + "\": \"", from);
-  if (at == std::string::npos) return "<missing>";
-  at += key.size() + 5;
-  return json.substr(at, json.find('"', at) - at);
-}
 
 class Sim : public ::testing::Test {
  protected:

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "render/framebuffer.h"
-#include "tests/level_builder.h"
+#include "tools/common/level_writer.h"
 #include "tests/temp_workdir.h"
 #include "tools/common/png_io.h"
 

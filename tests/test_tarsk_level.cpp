@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/level_builder.h"
+#include "tools/common/level_writer.h"
 #include "tests/temp_workdir.h"
 
 namespace {

@@ -82,6 +82,14 @@ struct PortalTable {
   int32_t portalCount = 0;  // 0..16
 };
 
+// Values of PlayerState::currentWeapon.
+enum WeaponId : int32_t {
+  kWeaponNone = -1,
+  kWeaponKnife = 0,
+  kWeaponPistol = 1,
+  kWeaponShotgun = 2,
+};
+
 struct PlayerState {
   int32_t x = 160;             // world units, centre of the collision box
   int32_t y = 160;

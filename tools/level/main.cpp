@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/engine.h"
 #include "game/level_file.h"
 
 namespace {
@@ -49,13 +48,14 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) return Usage("no level files given");
 
-  auto engine = std::make_unique<Engine>();
+  // Each file is staged and checked exactly as the game loads it, without installing it anywhere.
+  auto staging = std::make_unique<LevelStaging>();
   int failed = 0;
   for (int i = 2; i < argc; ++i) {
     const char* path = argv[i];
     LevelLoadError error;
-    if (LoadLevelFromExactPath(engine->game, path, kUseFileStartPose, 0, 0, &error) != 0) {
-      const LevelStaging& s = engine->game.levelStaging;
+    if (StageLevelFromExactPath(*staging, path, kUseFileStartPose, 0, 0, &error) != 0) {
+      const LevelStaging& s = *staging;
       std::printf("%s: ok (version %d, %d %s, %d %s, %d %s, %d %s, %d %s)\n", path, s.version, s.entityCount,
                   Plural(s.entityCount, "entity", "entities"), s.portalCount, Plural(s.portalCount, "portal", "portals"),
                   s.eventCount, Plural(s.eventCount, "event", "events"), s.textCount, Plural(s.textCount, "text", "texts"),

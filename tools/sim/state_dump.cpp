@@ -192,6 +192,27 @@ void DumpPortals(JsonWriter& j, const PortalTable& portals) {
   j.EndArray();
 }
 
+void DumpEntities(JsonWriter& j, const EntityTable& entities, const EntityState& states) {
+  j.BeginArray("entities");
+  for (int32_t i = 0; i < entities.entityCount && i < kMaxEntities; ++i) {
+    const EntityRecord& e = entities.records[i];
+    j.BeginObject();
+    j.Int("x", e.x);
+    j.Int("y", e.y);
+    j.UInt("sprite", e.sprite);
+    j.Int("scale", e.scale);
+    j.UInt("behaviour", e.behaviour);
+    j.Int("kind", states.kind[i]);
+    j.Int("health", states.health[i]);
+    j.Int("state", states.state[i]);
+    j.Int("timer", states.timer[i]);
+    j.Int("speed", states.speed[i]);
+    j.Int("range", states.range[i]);
+    j.EndObject();
+  }
+  j.EndArray();
+}
+
 void DumpTransition(JsonWriter& j, const TransitionState& t) {
   j.BeginObject("transition");
   j.Int("state", t.state);
@@ -219,6 +240,7 @@ std::string DumpEngineState(const Engine& engine, uint64_t passes) {
   j.Int("moveRemainderX", engine.game.movement.moveRemainderX);
   j.Int("moveRemainderY", engine.game.movement.moveRemainderY);
   DumpPortals(j, engine.game.world.portals);
+  DumpEntities(j, engine.game.world.entities, engine.game.world.entityStates);
   DumpTransition(j, engine.game.transition);
   j.Int("lastTriggerCell", engine.game.portalTrigger.lastTriggerCell);
   j.EndObject();

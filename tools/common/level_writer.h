@@ -1,5 +1,5 @@
-// A level-file builder for tests: any version 1..5, every header field and block set field by field, with
-// knobs to break each rule (count overrides, raw header values, extra or missing bytes at the end).
+// The level writer the tools and tests share: any version 1..5, every header field and block set field by
+// field, with knobs to break each rule (count overrides, raw header values, extra or missing bytes at the end).
 #pragma once
 
 #include <algorithm>
