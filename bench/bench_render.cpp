@@ -1,4 +1,5 @@
-// RenderView on the built-in level: the start view and a longer view across the open eastern part.
+// RenderView on the built-in level: the start view and a longer view across the open eastern part; and a
+// yard with a see-through grate and a full table of billboards.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -46,5 +47,35 @@ BENCHMARK(BM_RenderViewAcrossTheLevel);
 // A wall right in front of the eye: full-height slices in every column.
 void BM_RenderViewCloseWall(benchmark::State& state) { RunRenderView(state, 80, 160, 256); }
 BENCHMARK(BM_RenderViewCloseWall);
+
+// An open yard seen from (352, 1056) facing +x with lighting off: a grate of see-through cells across it at
+// depth 224 and all 32 billboards (slots 10..12, scales 0.5..2.0) spread in front of and behind it, in view.
+void BM_RenderViewSpritesAndGrate(benchmark::State& state) {
+  auto engine = std::make_unique<Engine>();
+  BuildTrigTables(engine->game.trig);
+  BuildProjectionTables(engine->render.projection, engine->game.trig);
+  GenerateTextures(engine->atlas);
+  World& world = engine->game.world;
+  for (int32_t y = 8; y <= 24; ++y) SetCell(world.grid, 9, y, kCellSeeThrough);
+  world.player.x = 352;
+  world.player.y = 1056;
+  world.player.angle = 0;
+  for (int32_t i = 0; i < kMaxEntities; ++i) {
+    EntityRecord& e = world.entities.records[i];
+    const int32_t depth = 100 + (i % 8) * 60;  // 100..520: in front of the grate and behind it
+    e.x = world.player.x + depth;
+    e.y = world.player.y + ((i * 37) % 9 - 4) * depth / 7;  // lateral offsets within the view
+    e.sprite = static_cast<uint32_t>(10 + i % 3);
+    e.scale = 32768 << (i % 3);
+  }
+  world.entities.entityCount = kMaxEntities;
+  for (auto _ : state) {
+    RenderView(engine->render, engine->game, engine->atlas);
+    benchmark::DoNotOptimize(engine->render.frame.pixels[0]);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderViewSpritesAndGrate);
 
 }  // namespace

@@ -6,18 +6,13 @@
 #include <cstring>
 
 #include "game/game_state.h"
+#include "render/sprites.h"
 #include "world/fixed.h"
 #include "world/grid_ray.h"
 
 namespace {
 
-constexpr int32_t kHorizonRow = 120;             // first floor row; rows 0..119 are ceiling
-constexpr uint32_t kHeightScale = 0x3BC000;       // 15,296 × 256: a wall at depth 64 is 239 pixels tall
-constexpr uint32_t kTextureStepScale = 0x800000;  // 128 texels over the height, 16.16
 constexpr uint32_t kMuzzleFlashBoost = 0x202020;
-constexpr int32_t kHalfShadeDepth = 350;
-constexpr int32_t kFlatShadeDepth = 700;
-constexpr uint32_t kFarWallColour = 0x111111;
 
 // 32-bit sums that wrap instead of overflowing, as the hardware does.
 inline int32_t WrapAdd(int32_t a, int32_t b) {
@@ -56,8 +51,6 @@ SliceGeometry MeasureSlice(int32_t rayLength, int32_t side, int32_t viewX, int32
 // ---- Light hooks ----
 // The light evaluation's two calls from this pass, made here with the arguments they need. Each returns the
 // multipliers of its surface as a value; in lighting mode 0 they are unity.
-
-inline LightEye EyeOf(const ViewPose& view) { return LightEye{view.x, view.y, view.angle}; }
 
 // The light at the eye, for the ceiling and floor.
 LightMultipliers EvaluateEyeLight(const GameState& game, const ViewPose& view) {
@@ -195,7 +188,7 @@ void DrawWallColumns(Framebuffer& frame, int32_t column, int32_t width, const Wa
   // Lighting off: the shading is fixed for the whole column, so it is resolved once here. Halving n times
   // per channel is (texel AND mask) >> n; with n = 0 the texel passes untouched, top byte included.
   if (slice.depth >= kFlatShadeDepth) {
-    DrawRowsOfWidth(out, width, rows, pos, step, texColumn, [](uint32_t) { return kFarWallColour; });
+    DrawRowsOfWidth(out, width, rows, pos, step, texColumn, [](uint32_t) { return kFarShadeColour; });
     return;
   }
   const uint32_t halvings = (slice.side == 1 ? 1u : 0u) + (slice.depth >= kHalfShadeDepth ? 1u : 0u);
@@ -270,8 +263,9 @@ void RenderView(RenderState& render, const GameState& game, const TextureAtlas& 
   }
 
   // Billboards and see-through panes complete the view, in this order, reading render.view and
-  // render.columns (render/sprites, not built yet):
-  //   DrawSprites(pass 1)       billboards at or behind each column's see-through cell
-  //   DrawSeeThroughLayer       the first see-through cell of every column, blended
-  //   DrawSprites(pass 2)       billboards in front of it
+  // render.columns: billboards at or behind each column's see-through cell, the first see-through cell of
+  // every column blended over them, then the billboards in front of it.
+  DrawSprites(render, game, atlas, kSpritesBehindSeeThrough);
+  DrawSeeThroughLayer(render.frame, render.columns, atlas);
+  DrawSprites(render, game, atlas, kSpritesInFrontOfSeeThrough);
 }

@@ -10,11 +10,22 @@
 #include "world/texture_atlas.h"
 #include "world/world.h"
 
+// Screen geometry and the depth shading that the wall, billboard and see-through passes share.
+constexpr int32_t kHorizonRow = 120;              // first floor row; rows 0..119 are ceiling
+constexpr uint32_t kHeightScale = 0x3BC000;       // 15,296 × 256: a wall at depth 64 is 239 pixels tall
+constexpr uint32_t kTextureStepScale = 0x800000;  // 128 texels over the height, 16.16
+constexpr int32_t kHalfShadeDepth = 350;          // lighting off: halved from this depth, world units
+constexpr int32_t kFlatShadeDepth = 700;          // lighting off: flat kFarShadeColour from this depth
+constexpr uint32_t kFarShadeColour = 0x111111;
+
 struct ViewPose {
   int32_t x = 0;      // world units
   int32_t y = 0;
   int32_t angle = 0;  // 0..511
 };
+
+// The eye the light evaluation measures the flashlight from: the pose the frame is drawn from.
+inline LightEye EyeOf(const ViewPose& view) { return LightEye{view.x, view.y, view.angle}; }
 
 // What the wall pass leaves for the sprite and see-through passes; rewritten every frame.
 struct ColumnBuffers {
@@ -25,6 +36,14 @@ struct ColumnBuffers {
   int32_t seeThroughHeight[kScreenWidth] = {};  // unclipped projected height, pixels
   int32_t seeThroughU[kScreenWidth] = {};       // texture column 0..127
   int32_t seeThroughSide[kScreenWidth] = {};    // 0 x-side, 1 y-side
+};
+
+// The draw order of the billboards, farthest first, with the squared distances it was sorted by; rebuilt
+// by each sprite pass. Kept here rather than in the entity records, which the renderer only reads.
+struct SpriteOrder {
+  int32_t order[kMaxEntities] = {};        // entity indices, farthest first
+  uint32_t distanceSq[kMaxEntities] = {};  // by entity index: dx² + dy² from the view, world units², 32 bits
+  int32_t count = 0;                       // the entity count it was built for
 };
 
 // Where one ray met the face of a cell: the ray length and everything the slice of that face needs.
@@ -77,11 +96,13 @@ void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice);
 // The same slice drawn into the `width` columns column..column + width - 1, each texel shaded once per row.
 void DrawWallColumns(Framebuffer& frame, int32_t column, int32_t width, const WallSlice& slice);
 
-// What the renderer owns: the column tables, and the pose, column buffers and frame rewritten every frame.
+// What the renderer owns: the column tables, and the pose, column buffers, sprite order and frame rewritten
+// every frame.
 struct RenderState {
   ProjectionTables projection;
   ViewPose view;
   ColumnBuffers columns;
+  SpriteOrder sprites;
   Framebuffer frame;
 };
 

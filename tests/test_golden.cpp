@@ -83,6 +83,38 @@ TEST(GoldenFrame, BuiltInLevelStartView) {
   CompareWithGolden(engine->render.frame, "builtin_start.png");
 }
 
+// Billboards in a walled yard, seen from (352, 1056) facing +x: a grate of see-through cells across the
+// yard at depth 224 with a gap in the middle, a pillar in front of it on the left, a striped wall behind.
+// A tall figure behind the grate shows through the pane, blended, and is hidden by the frame; a barrel in
+// front of the grate is drawn over the pane; on the left a figure behind the grate stands in front of a
+// large barrel, farther still, that the pillar's edge cuts; a lamp stands in the gap.
+TEST(GoldenFrame, BillboardsAndASeeThroughGrate) {
+  auto engine = std::make_unique<Engine>();
+  BuildTrigTables(engine->game.trig);
+  BuildProjectionTables(engine->render.projection, engine->game.trig);
+  GenerateTextures(engine->atlas);
+  World& world = engine->game.world;
+  for (int y = 12; y <= 20; ++y) SetCell(world.grid, 9, y, y == 16 ? 0 : kCellSeeThrough);
+  SetCell(world.grid, 8, 14, 3);  // pillar
+  for (int y = 8; y <= 24; ++y) SetCell(world.grid, 16, y, 7);
+  world.player.x = 352;
+  world.player.y = 1056;
+  world.player.angle = 0;
+  const EntityRecord entities[] = {
+      // x, y, sprite, scale (16.16), distanceSq (rewritten), behaviour
+      {652, 1136, 12, 131072, 0, 0},  // depth 300, behind the grate, twice as tall
+      {530, 1146, 11, 0, 0, 0},       // depth 178, in front of the grate
+      {660, 946, 12, 0, 0, 0},        // depth 308, behind the grate
+      {752, 906, 11, 131072, 0, 0},   // depth 400, behind grate and figure, cut by the pillar
+      {800, 1056, 10, 0, 0, 0},       // depth 448, in the gap
+  };
+  int32_t count = 0;
+  for (const EntityRecord& e : entities) world.entities.records[count++] = e;
+  world.entities.entityCount = count;
+  RenderView(engine->render, engine->game, engine->atlas);
+  CompareWithGolden(engine->render.frame, "billboards_grate.png");
+}
+
 // Whole frames through DrawAndPresentFrame on the built-in level, one HUD state each.
 struct HudFrame {
   const char* name;

@@ -253,8 +253,10 @@ TEST_F(Raycaster, OnlyTheNearerOfTwoSeeThroughCellsIsRecorded) {
   EXPECT_EQ(b.seeThroughHeight[160], 159);
   EXPECT_EQ(b.seeThroughU[160], 63);
   EXPECT_EQ(b.seeThroughSide[160], 0);
-  // The pane is not drawn by the wall pass: above the wall's slice (h = 43, top 99) is still ceiling.
-  EXPECT_EQ(Pixel(160, 50), 0x383838u);
+  // The wall pass leaves the cell to the see-through pass, which blends it over the ceiling above the wall's
+  // slice (h = 43, top 99): row 50 is v = (9 · 52758) >> 16 = 7, grate texel (63, 7) = 0x403020, so
+  // 0x1C1C1C + 0x201810. Were the pane drawn by the wall pass as well, this would not be a single blend.
+  EXPECT_EQ(Pixel(160, 50), 0x3C342Cu);
   // Column 0 looks 48 units to the left and passes north of both cells.
   EXPECT_EQ(b.seeThroughDepth[0], 0);
 

@@ -34,7 +34,7 @@ struct EntityRecord {
   int32_t y = 0;              // world y
   uint32_t sprite = 0;        // atlas slot 1..15; 0 = gone
   int32_t scale = 0;          // 16.16 size factor; 0 means 1.0
-  uint32_t distanceSq = 0;    // squared distance from the view, rewritten by the sprite pass
+  uint32_t distanceSq = 0;    // as the level brings it; unused (the sprite pass keeps its own distances)
   uint32_t behaviour = 0;     // packed initial state, decoded by InitEntityStates
 };
 static_assert(sizeof(EntityRecord) == 24);

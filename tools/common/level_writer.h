@@ -61,7 +61,7 @@ struct LevelBuilder {
     e.y = y;
     e.sprite = sprite;
     e.scale = scale;
-    e.distanceSq = 0xDEADBEEF;  // any value; the engine overwrites it
+    e.distanceSq = 0xDEADBEEF;  // any value; the engine never uses it
     e.behaviour = behaviour;
     entities.push_back(e);
     return entities.back();

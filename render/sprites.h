@@ -1,0 +1,51 @@
+// The billboard passes and the see-through layer that complete the 3D view after the wall pass: entity
+// billboards sorted farthest first and cut per column against the wall depths, and the framed, blended panes.
+#pragma once
+
+#include <cstdint>
+
+#include "render/raycaster.h"
+#include "world/texture_atlas.h"
+#include "world/trig.h"
+#include "world/world.h"
+
+constexpr int32_t kSpritesBehindSeeThrough = 1;  // pass 1: at or behind each column's pane, or no pane
+constexpr int32_t kSpritesInFrontOfSeeThrough = 2;  // pass 2: in front of a pane
+constexpr int32_t kSpriteNearDepth = 8;  // a billboard at this depth or nearer is not drawn, world units
+constexpr int32_t kSeeThroughSlot = 8;   // atlas slot of every see-through pane
+
+// Where one billboard lands on the screen. The rectangle is unclipped; the clipped ranges are what is drawn.
+struct SpriteProjection {
+  int32_t visible = 0;       // 1 when in front of the near limit and some of it is on the screen
+  int32_t depth = 0;         // tz: distance ahead of the viewer, world units
+  int32_t lateral = 0;       // tx: distance to the side, world units (positive to the right)
+  int32_t centreColumn = 0;  // sx
+  int32_t baseHeight = 0;    // b: height of a wall at this depth, pixels
+  int32_t size = 0;          // sz: width and height, pixels, at least 1
+  int32_t left = 0;          // first column of the unclipped square
+  int32_t top = 0;           // bottom − size
+  int32_t bottom = 0;        // the floor line at this depth, whatever the scale
+  int32_t firstColumn = 0;   // clipped to 0..319
+  int32_t lastColumn = 0;
+  int32_t firstRow = 0;      // clipped to 0..239
+  int32_t lastRow = 0;
+  uint32_t step = 0;         // 16.16 texels per pixel, both axes
+};
+
+// Rebuilds order from the first entityCount records: their squared distances from view and the indices
+// sorted farthest first, comparing unsigned; entities at equal distance keep table order. Sets order only.
+void SortSprites(SpriteOrder& order, const EntityTable& entities, const ViewPose& view);
+
+// Projects the billboard standing at (x, y) with the 16.16 scale (0 means 1.0) into the view. Pure.
+SpriteProjection ProjectSprite(int32_t x, int32_t y, int32_t scale, const ViewPose& view, const TrigTables& trig);
+
+// One sprite pass (kSpritesBehindSeeThrough or kSpritesInFrontOfSeeThrough): sorts the entities, then draws
+// every visible billboard farthest first into render.frame, skipping its transparent texels and the columns
+// that the pass filter or a nearer wall excludes. Reads render.view, render.columns, the entity table,
+// lighting mode and trig tables of game and the atlas; sets render.sprites and render.frame.
+void DrawSprites(RenderState& render, const GameState& game, const TextureAtlas& atlas, int32_t pass);
+
+// Draws the first see-through cell of every column that recorded one: a 6-texel opaque frame around a pane
+// blended 50 % with the frame below, with diagonal highlight stripes; never lit. Reads columns and atlas slot
+// 8; sets frame.
+void DrawSeeThroughLayer(Framebuffer& frame, const ColumnBuffers& columns, const TextureAtlas& atlas);
