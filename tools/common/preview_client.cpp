@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -91,8 +92,13 @@ bool CreatePreviewBlock(PreviewClient& client, const std::string& name, uint32_t
 bool StartPreviewServer(PreviewClient& client, const std::string& enginePath, std::string* error) {
   std::string argument = std::string(kPreviewArgumentPrefix) + client.name;
   char* argv[] = {const_cast<char*>(enginePath.c_str()), argument.data(), nullptr};
+  // Linux lets a sleep end up to the thread's timer slack late (50 µs by default), and a child starts with
+  // the slack of the thread that made it: the server's 1 ms idle sleeps get the least there is.
+  int previousSlack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
   pid_t pid = -1;
   int result = posix_spawn(&pid, enginePath.c_str(), nullptr, nullptr, argv, environ);
+  if (previousSlack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previousSlack), 0, 0, 0);
   if (result != 0) {
     if (error != nullptr) *error = "cannot start the engine '" + enginePath + "': " + std::strerror(result);
     return false;

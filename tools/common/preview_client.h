@@ -24,7 +24,8 @@ struct PreviewClient {
 bool CreatePreviewBlock(PreviewClient& client, const std::string& name, uint32_t editorProcessId,
                         std::string* error);
 
-// Starts enginePath with the single argument "--preview:" + name. False with a reason when it cannot start.
+// Starts enginePath with the single argument "--preview:" + name, with a timer slack of 1 ns so that its
+// idle sleeps end on time. False with a reason when it cannot start.
 bool StartPreviewServer(PreviewClient& client, const std::string& enginePath, std::string* error);
 
 // Fills the request fields from a staged level: grid, the entity records and count, colours, the lighting
