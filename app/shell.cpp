@@ -39,10 +39,14 @@ bool StartEngine(Engine& engine, const char** errorText) {
   return true;
 }
 
-bool LaunchEngine(Engine& engine, const char** errorText) {
+void ReadLaunchOptions(Engine& engine) {
   ReadProjectFile(engine);
   // The command line comes second, so its option words win over the project file.
   ParseCommandLine(engine);
+}
+
+bool LaunchEngine(Engine& engine, const char** errorText) {
+  ReadLaunchOptions(engine);
   return StartEngine(engine, errorText);
 }
 

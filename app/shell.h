@@ -19,8 +19,12 @@ constexpr int kWindowY = 50;
 constexpr int kClientWidth = 1280;
 constexpr int kClientHeight = 960;
 
-// The process entry's work before the main loop: project file, command line, the preview check, then
-// StartEngine. Returns false when no window could be created; errorText then says why.
+// The launch options: the project file, then the command line, so its option words win.
+void ReadLaunchOptions(Engine& engine);
+
+// ReadLaunchOptions, then StartEngine. The game program itself runs the preview check between the two
+// (app/main.cpp), since the preview server sits above the engine. Returns false when no window could be
+// created; errorText then says why.
 bool LaunchEngine(Engine& engine, const char** errorText);
 
 // Start-up after the launch options: tables, textures, lighting, first level, window, FPS counter, clock.

@@ -66,7 +66,7 @@ struct LevelStaging {
   LightingHeader lightingHeader;
   LightSource lights[kMaxLevelLights] = {};
   uint32_t lightmap[kCellCount] = {};
-  // The start pose used and the path opened.
+  // The start pose used (a cell; for the editor preview a position in world units) and the path opened.
   int32_t startX = 0;
   int32_t startY = 0;
   int32_t startAngle = 0;

@@ -29,13 +29,19 @@ void CommitLevel(GameState& game, const LevelStaging& s, const InstallVariant& v
 
   game.portalTrigger.lastTriggerCell = variant.startCellTriggered ? s.startY * kGridSize + s.startX : -1;
 
-  world.player.x = s.startX * kCellSize + kCellSize / 2;
-  world.player.y = s.startY * kCellSize + kCellSize / 2;
-  world.player.angle = s.startAngle;
-
   CurrentLevel& level = world.currentLevel;
-  level.startCellX = s.startX;
-  level.startCellY = s.startY;
+  if (variant.startInWorldUnits) {
+    world.player.x = s.startX;
+    world.player.y = s.startY;
+    level.startCellX = s.startX >> kCellShift;
+    level.startCellY = s.startY >> kCellShift;
+  } else {
+    world.player.x = s.startX * kCellSize + kCellSize / 2;
+    world.player.y = s.startY * kCellSize + kCellSize / 2;
+    level.startCellX = s.startX;
+    level.startCellY = s.startY;
+  }
+  world.player.angle = s.startAngle;
   level.startAngle = s.startAngle;
   for (int32_t i = 0; i < kPathCapacity; ++i) level.path[i] = s.path[i];
 

@@ -15,14 +15,19 @@ struct InstallVariant {
   // A level that loads clears "Cannot load destination level"; the built-in level, installed when a load has
   // just failed, leaves the line standing.
   bool clearLoadError;
+  // The staged start pose is an exact position in world units (the editor preview's camera), not a cell on
+  // whose centre the player is put. CurrentLevel then records the cell the position lies in.
+  bool startInWorldUnits;
 };
 
-inline constexpr InstallVariant kInstallFromFile{true, true};
-inline constexpr InstallVariant kInstallBuiltIn{false, false};
+inline constexpr InstallVariant kInstallFromFile{true, true, false};
+inline constexpr InstallVariant kInstallBuiltIn{false, false, false};
+// The editor preview: no portal is ever walked into and no load-error line is drawn, so neither is touched.
+inline constexpr InstallVariant kInstallFromPreview{false, false, true};
 
 // Installs a staged level, in this fixed order: the cutscene ended (the camera handed to the player), the
 // script and its autostart request, grid, entity and portal tables and their counts, colours, the portal
-// trigger, the player's pose, CurrentLevel (path and start pose), movement remainders, the load-error line
+// trigger, the player's pose (by variant), CurrentLevel (path and start pose), movement remainders, the load-error line
 // (by variant), lighting. The player's stats and weapon, the entity states and the transition state (but
 // loadErrorTimer) stay; callers derive the entity states.
 void CommitLevel(GameState& game, const LevelStaging& staging, const InstallVariant& variant);

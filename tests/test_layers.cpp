@@ -1,6 +1,7 @@
 // The layers call one way: a source file includes headers of its own layer and the layers below it only.
-// platform → world → light and cutscene (side by side, neither includes the other) → game → render →
-// preview → app; tools, tests and bench sit on top and may include anything.
+// platform → world → light and cutscene (side by side, neither includes the other) → game → render → app →
+// preview; tools, tests and bench sit on top and may include anything. app/main.cpp is the program itself,
+// not part of the engine: it picks the preview server or the game, so it may include preview/.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,7 +18,7 @@ struct Layer {
 
 constexpr Layer kLayers[] = {
     {"platform", 0}, {"world", 1}, {"light", 2}, {"cutscene", 2},
-    {"game", 3},     {"render", 4}, {"preview", 5}, {"app", 6},
+    {"game", 3},     {"render", 4}, {"app", 5}, {"preview", 6},
 };
 
 int RankOf(const std::string& folder) {
@@ -49,6 +50,7 @@ TEST(Layers, NoFolderIncludesFromALayerAboveIt) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
       const std::string ext = entry.path().extension().string();
       if (ext != ".h" && ext != ".cpp") continue;
+      if (entry.path() == root / "app" / "main.cpp") continue;  // the program entry
       ++filesChecked;
       std::ifstream in(entry.path());
       std::string line;

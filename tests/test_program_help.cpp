@@ -115,7 +115,7 @@ TEST_F(ProgramHelp, GameHelpThatCannotBeWrittenFails) {
   EXPECT_EQ(RunProgram("tarsk", {"--help"}, "/dev/full").exitCode, 1);
 }
 
-// Anything but an exact first --help, -h or --version is the game's own command line (Part 1.5): here the
+// Anything but an exact first --help, -h or --version is the game's own command line (the launch options): here the
 // game starts, and without a display it stops at its window.
 TEST_F(ProgramHelp, OtherWordsStillStartTheGame) {
   if (!Built("tarsk")) GTEST_SKIP() << "the game is not built";

@@ -1,0 +1,210 @@
+// The preview server: opening the editor's block, copying and checking each request, installing it through
+// the one level install, rendering, and publishing the frame.
+#include "preview/preview_server.h"
+
+#include <cstring>
+
+#include "app/engine.h"
+#include "game/level_install.h"
+#include "light/light_anim.h"
+#include "light/lighting.h"
+#include "render/cutscene_view.h"
+#include "render/projection.h"
+#include "render/raycaster.h"
+#include "world/texture_atlas.h"
+#include "world/trig.h"
+
+namespace {
+
+constexpr uint32_t kWorldExtent = kGridSize * kCellSize;  // 2048: positions run 0..2047
+constexpr uint8_t kMaxCellCode = 15;
+constexpr int32_t kMaxEntityScale = 1048576;                // 16.0 in 16.16
+constexpr uint32_t kMaxCutsceneFade = 16;
+constexpr int32_t kIdleSleepMs = 1;
+
+bool StartsWithPreviewPrefix(const char* text) {
+  return std::strncmp(text, kPreviewArgumentPrefix, kPreviewArgumentPrefixChars) == 0;
+}
+
+}  // namespace
+
+int32_t OpenPreviewServer(const char* name, PreviewServer& server) {
+  server.block = nullptr;
+  if (name == nullptr || name[0] == '\0') return 0;
+  if (std::strlen(name) > static_cast<size_t>(kMaxPreviewNameChars) || std::strchr(name, '/') != nullptr) {
+    return 0;
+  }
+  // A shorter object is refused here, before any byte of it is read.
+  if (!platform::OpenSharedBlock(name, kPreviewBlockBytes, &server.mapping)) return 0;
+  PreviewBlock* block = reinterpret_cast<PreviewBlock*>(server.mapping.bytes);
+
+  char magic[4];
+  uint32_t version = 0;
+  uint32_t editorProcessId = 0;
+  std::memcpy(magic, block->magic, sizeof magic);
+  std::memcpy(&version, &block->version, sizeof version);
+  if (std::memcmp(magic, kPreviewMagic, sizeof magic) != 0 || version != kPreviewVersion) {
+    platform::CloseSharedBlock(&server.mapping);
+    return 0;
+  }
+  std::memcpy(&editorProcessId, &block->editorProcessId, sizeof editorProcessId);
+  if (!platform::OpenWatchedProcess(editorProcessId, &server.editor)) {
+    platform::CloseSharedBlock(&server.mapping);
+    return 0;
+  }
+  server.block = block;
+  server.lastTextureGeneration = kNoTextureGeneration;
+  return 1;
+}
+
+void ClosePreviewServer(PreviewServer& server) {
+  platform::CloseSharedBlock(&server.mapping);
+  platform::CloseWatchedProcess(&server.editor);
+  server.block = nullptr;
+}
+
+void CopyPreviewRequest(const PreviewBlock& block, PreviewRequest& request, LevelStaging& staging) {
+  std::memcpy(&request.cameraX, &block.cameraX, sizeof(uint32_t));
+  std::memcpy(&request.cameraY, &block.cameraY, sizeof(uint32_t));
+  std::memcpy(&request.cameraAngle, &block.cameraAngle, sizeof(uint32_t));
+  std::memcpy(&request.entityCount, &block.entityCount, sizeof(uint32_t));
+  std::memcpy(&request.cutsceneLook, &block.cutsceneLook, sizeof(uint32_t));
+  std::memcpy(&request.cutsceneFade, &block.cutsceneFade, sizeof(uint32_t));
+  std::memcpy(&request.textureGeneration, &block.textureGeneration, sizeof(uint32_t));
+  std::memcpy(&request.lightCount, &block.lightCount, sizeof(uint32_t));
+  std::memcpy(&request.lightPhase, &block.lightPhase, sizeof(uint32_t));
+  std::memcpy(request.caption, block.caption, sizeof request.caption);
+
+  std::memcpy(&staging.header.ceilingColour, &block.ceilingColour, sizeof(uint32_t));
+  std::memcpy(&staging.header.floorColour, &block.floorColour, sizeof(uint32_t));
+  std::memcpy(staging.grid.cells, block.grid, sizeof staging.grid.cells);
+  std::memcpy(staging.entities, block.entities, sizeof staging.entities);
+
+  // The six settings words, then the marker and reserved word a level file's header carries.
+  static_assert(sizeof(LightingHeader) == 8 * sizeof(uint32_t));
+  LightingHeader& header = staging.lightingHeader;
+  std::memcpy(&header.mode, &block.lightingMode, sizeof(uint32_t));
+  std::memcpy(&header.ambient, &block.ambient, sizeof(uint32_t));
+  std::memcpy(&header.flashlightOn, &block.flashlightOn, sizeof(uint32_t));
+  std::memcpy(&header.flashlightRange, &block.flashlightRange, sizeof(uint32_t));
+  std::memcpy(&header.flashlightIntensity, &block.flashlightIntensity, sizeof(uint32_t));
+  std::memcpy(&header.flashlightCone, &block.flashlightCone, sizeof(uint32_t));
+  header.marker = 1;
+  header.reserved = 0;
+  std::memcpy(staging.lights, block.lights, sizeof staging.lights);
+  std::memcpy(staging.lightmap, block.lightmap, sizeof staging.lightmap);
+}
+
+int32_t CheckPreviewRequest(const PreviewRequest& request, const LevelStaging& staging) {
+  if (request.cameraX >= kWorldExtent || request.cameraY >= kWorldExtent) return 0;
+  if (request.entityCount > static_cast<uint32_t>(kMaxEntities)) return 0;
+  for (uint8_t code : staging.grid.cells) {
+    if (code > kMaxCellCode) return 0;
+  }
+  for (uint32_t i = 0; i < request.entityCount; ++i) {
+    const EntityRecord& e = staging.entities[i];
+    if (e.sprite >= static_cast<uint32_t>(kTextureSlots)) return 0;
+    if (static_cast<uint32_t>(e.x) >= kWorldExtent || static_cast<uint32_t>(e.y) >= kWorldExtent) return 0;
+    if (static_cast<uint32_t>(e.scale) > static_cast<uint32_t>(kMaxEntityScale)) return 0;
+  }
+  // A count above 13 fails here before any light record is looked at.
+  if (ValidateLighting(staging.lightingHeader, staging.lights, static_cast<int32_t>(request.lightCount)) == 0) {
+    return 0;
+  }
+  for (uint32_t colour : staging.lightmap) {
+    if ((colour & 0xFF000000u) != 0) return 0;
+  }
+  if (request.cutsceneLook != 0 && request.cutsceneFade > kMaxCutsceneFade) return 0;
+  return 1;
+}
+
+namespace {
+
+// The rest of the staged level from a checked request: the counts, the camera as the start pose, the caption
+// as the one text when the cutscene look shows it, and nothing of a file (no portals, script or path).
+void CompletePreviewStaging(const PreviewRequest& request, LevelStaging& s) {
+  s.version = 0;
+  s.entityCount = static_cast<int32_t>(request.entityCount);
+  s.portalCount = 0;
+  s.eventCount = 0;
+  s.scriptFlags = 0;
+  s.lightCount = static_cast<int32_t>(request.lightCount);
+  s.startX = static_cast<int32_t>(request.cameraX);
+  s.startY = static_cast<int32_t>(request.cameraY);
+  s.startAngle = static_cast<int32_t>(request.cameraAngle & static_cast<uint32_t>(kAngleMask));
+  s.path[0] = '\0';
+  s.textCount = 0;
+  if (request.cutsceneLook != 0 && request.caption[0] != '\0') {
+    static_assert(kPreviewCaptionBytes == kTextCapacity);
+    std::memcpy(s.texts[0], request.caption, kTextCapacity);
+    s.texts[0][kTextCapacity - 1] = '\0';  // at most 95 characters show
+    s.textCount = 1;
+  }
+}
+
+}  // namespace
+
+void StartPreviewRenderer(Engine& engine) {
+  BuildTrigTables(engine.game.trig);
+  BuildProjectionTables(engine.render.projection, engine.game.trig);
+  GenerateTextures(engine.atlas);
+}
+
+void DrawPreviewCutsceneLook(const GameState& game, Framebuffer& frame) {
+  DrawCutscenePresentation(frame, game.cutscene, game.script);
+  DrawCutsceneFade(frame, game.cutscene.sceneFade);
+}
+
+int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
+  PreviewBlock& block = *server.block;
+  PreviewRequest& request = server.request;
+  GameState& game = engine.game;
+  LevelStaging& staging = game.levelStaging;
+
+  CopyPreviewRequest(block, request, staging);
+  if (CheckPreviewRequest(request, staging) == 0) return 0;
+  CompletePreviewStaging(request, staging);
+
+  CommitLevel(game, staging, kInstallFromPreview);
+  if (request.textureGeneration != server.lastTextureGeneration) {
+    // The portal texture is not in the block and keeps its generated picture.
+    std::memcpy(engine.atlas.slots, block.textures, sizeof engine.atlas.slots);
+    server.lastTextureGeneration = request.textureGeneration;
+  }
+  // The lights were installed afresh, so one step from the phase before gives the same intensities every time.
+  game.lighting.lightAnimCounter = request.lightPhase - 1u;
+  AnimateLights(game.lighting, game.trig);
+
+  RenderView(engine.render, game, engine.atlas);
+  if (request.cutsceneLook != 0) {
+    game.cutscene.captionIndex = staging.textCount == 1 ? 0 : -1;
+    game.cutscene.sceneFade = static_cast<int32_t>(request.cutsceneFade);
+    DrawPreviewCutsceneLook(game, engine.render.frame);
+  }
+
+  std::memcpy(block.frame, engine.render.frame.pixels, sizeof block.frame);
+  // A 3 the editor wrote while this request was served is overwritten here and lost.
+  PublishPreviewState(block, kPreviewFrameDone);
+  return 1;
+}
+
+void RunPreviewServer(Engine& engine, PreviewServer& server) {
+  if (!StartsWithPreviewPrefix(engine.levelPathArgument)) return;
+  if (OpenPreviewServer(engine.levelPathArgument + kPreviewArgumentPrefixChars, server) == 0) {
+    platform::ExitProcess(2);
+  }
+  StartPreviewRenderer(engine);
+
+  for (;;) {
+    if (platform::WatchedProcessHasEnded(server.editor)) break;
+    uint32_t state = LoadPreviewState(*server.block);
+    if (state == kPreviewQuit) break;
+    if (state == kPreviewRequestPosted) {
+      if (ServePreviewRequest(server, engine) == 0) platform::ExitProcess(2);
+      continue;
+    }
+    platform::SleepMs(kIdleSleepMs);
+  }
+  ClosePreviewServer(server);
+  platform::ExitProcess(0);
+}

@@ -1,0 +1,209 @@
+// tarsk-preview: a reference level editor for the preview protocol. Creates the shared block, starts the
+// engine as its render server, fills a request from a level file and the options, writes each frame it gets
+// back as a PNG, then stops the server and reports its exit code.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "game/level_file.h"
+#include "game/level_install.h"
+#include "preview/preview_block.h"
+#include "tools/common/png_io.h"
+#include "tools/common/preview_client.h"
+#include "tools/preview/caption_text.h"
+#include "world/texture_atlas.h"
+
+namespace {
+
+constexpr int kFrameTimeoutMs = 10'000;
+constexpr int kStopTimeoutMs = 5'000;
+
+const char kUsage[] =
+    "usage: tarsk-preview [options]\n"
+    "Renders frames through the engine's preview server and writes them as PNG files.\n"
+    "  --engine PATH     the engine to start (default: tarsk beside this program)\n"
+    "  --level FILE      the level to show: grid, entities, colours, lighting and start pose\n"
+    "                    (default: the built-in level)\n"
+    "  --x N, --y N      camera position in world units (default: centre of the start cell)\n"
+    "  --angle N         camera angle in 1/512 turns (default: the start angle)\n"
+    "  --mode N          lighting mode: 0 off, 1 baked, 2 dynamic (default: the level's)\n"
+    "  --phase N         light animation counter to render at (default 1)\n"
+    "  --caption TEXT    draw the cutscene look with this caption (UTF-8; \\n breaks a line)\n"
+    "  --fade N          draw the cutscene look with fade level N (0..16)\n"
+    "  --textures PACK   send the textures of this texture pack (default: the generated textures)\n"
+    "  --frames N        frames to request (default 1); each turns the camera by --turn\n"
+    "  --turn N          angle units added per frame (default 0)\n"
+    "  --out FILE        the PNG to write (default preview.png); with several frames FILE.NNN.png\n"
+    "  --name NAME       the shared block's name (default: tarsk-preview-PID-N)\n"
+    "  --help            this text\n";
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "tarsk-preview: %s\n", message.c_str());
+  std::exit(1);
+}
+
+uint32_t ParseNumber(const char* option, const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long value = std::strtoull(text, &end, 0);
+  if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value > 0xFFFFFFFFull) {
+    Fail(std::string(option) + " needs a whole number from 0 to 4294967295, not '" + text + "'");
+  }
+  return static_cast<uint32_t>(value);
+}
+
+struct Options {
+  std::string enginePath;
+  std::string levelPath;
+  std::string texturesPath;
+  std::string outPath = "preview.png";
+  std::string name;
+  bool hasX = false, hasY = false, hasAngle = false, hasMode = false;
+  uint32_t x = 0, y = 0, angle = 0, mode = 0;
+  uint32_t phase = 1;
+  bool look = false;
+  std::string caption;  // Windows-1251 bytes
+  uint32_t fade = 0;
+  uint32_t frames = 1;
+  uint32_t turn = 0;
+};
+
+// The engine beside this program: build/bin/tarsk next to build/bin/tarsk-preview.
+std::string EngineBesideUs() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "tarsk";
+  self[n] = '\0';
+  std::string path(self);
+  size_t slash = path.rfind('/');
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "tarsk";
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    if (option == "--help" || option == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    }
+    if (i + 1 >= argc) Fail("unknown option or missing value: '" + option + "' (see --help)");
+    const char* value = argv[++i];
+    if (option == "--engine") o.enginePath = value;
+    else if (option == "--level") o.levelPath = value;
+    else if (option == "--textures") o.texturesPath = value;
+    else if (option == "--out") o.outPath = value;
+    else if (option == "--name") o.name = value;
+    else if (option == "--x") o.hasX = true, o.x = ParseNumber("--x", value);
+    else if (option == "--y") o.hasY = true, o.y = ParseNumber("--y", value);
+    else if (option == "--angle") o.hasAngle = true, o.angle = ParseNumber("--angle", value);
+    else if (option == "--mode") o.hasMode = true, o.mode = ParseNumber("--mode", value);
+    else if (option == "--phase") o.phase = ParseNumber("--phase", value);
+    else if (option == "--fade") o.look = true, o.fade = ParseNumber("--fade", value);
+    else if (option == "--frames") o.frames = ParseNumber("--frames", value);
+    else if (option == "--turn") o.turn = ParseNumber("--turn", value);
+    else if (option == "--caption") {
+      std::string why;
+      if (!CaptionFromUtf8(value, &o.caption, &why)) Fail("--caption: " + why);
+      o.look = true;
+    } else {
+      Fail("unknown option '" + option + "' (see --help)");
+    }
+  }
+  if (o.frames == 0 || o.frames > 1000) Fail("--frames needs a number from 1 to 1000");
+  if (o.enginePath.empty()) o.enginePath = EngineBesideUs();
+  if (o.name.empty()) o.name = UniquePreviewName("tarsk-preview");
+  return o;
+}
+
+std::string FramePath(const Options& o, uint32_t frame) {
+  if (o.frames == 1) return o.outPath;
+  std::string base = o.outPath;
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0) base.resize(base.size() - 4);
+  char number[16];
+  std::snprintf(number, sizeof number, ".%03u.png", frame);
+  return base + number;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = ParseOptions(argc, argv);
+  if (access(o.enginePath.c_str(), X_OK) != 0) Fail("no engine to start at '" + o.enginePath + "' (use --engine)");
+
+  auto level = std::make_unique<LevelStaging>();
+  if (o.levelPath.empty()) {
+    StageBuiltInLevel(*level);
+  } else {
+    LevelLoadError error;
+    if (StageLevelFromExactPath(*level, o.levelPath.c_str(), kUseFileStartPose, 0, 0, &error) == 0) {
+      char reason[256];
+      Fail("cannot use the level '" + o.levelPath + "': " + FormatLevelLoadError(error, reason, sizeof reason));
+    }
+  }
+
+  auto atlas = std::make_unique<TextureAtlas>();
+  if (!o.texturesPath.empty()) {
+    auto staging = std::make_unique<TexturePackStaging>();
+    GenerateTextures(*atlas);
+    if (LoadTexturePackFrom(o.texturesPath.c_str(), *atlas, *staging) == 0) {
+      Fail("'" + o.texturesPath + "' is not a texture pack that can be used");
+    }
+  }
+
+  PreviewClient client;
+  std::string why;
+  if (!CreatePreviewBlock(client, o.name, static_cast<uint32_t>(getpid()), &why)) Fail(why);
+  PreviewBlock& block = *client.block;
+  FillPreviewRequest(block, *level);
+  if (o.hasX) block.cameraX = o.x;
+  if (o.hasY) block.cameraY = o.y;
+  if (o.hasAngle) block.cameraAngle = o.angle;
+  if (o.hasMode) block.lightingMode = o.mode;
+  block.cutsceneLook = o.look ? 1u : 0u;
+  block.cutsceneFade = o.fade;
+  std::memcpy(block.caption, o.caption.data(), o.caption.size());
+  block.textureGeneration = kNoTextureGeneration;  // keep the engine's generated textures
+  if (!o.texturesPath.empty()) {
+    std::memcpy(block.textures, atlas->slots, sizeof block.textures);
+    block.textureGeneration = 1;
+  }
+
+  if (!StartPreviewServer(client, o.enginePath, &why)) {
+    ClosePreviewClient(client);
+    Fail(why);
+  }
+
+  for (uint32_t f = 0; f < o.frames; ++f) {
+    block.lightPhase = o.phase + f;
+    PreviewWait result = RequestPreviewFrame(client, kFrameTimeoutMs);
+    if (result == PreviewWait::kServerEnded) {
+      int code = client.exitCode;
+      ClosePreviewClient(client);
+      if (code == 2) Fail("the engine refused the request (exit code 2)");
+      Fail("the engine ended before the frame was done (exit code " + std::to_string(code) + ")");
+    }
+    if (result == PreviewWait::kTimedOut) {
+      ClosePreviewClient(client);
+      Fail("no frame from the engine within " + std::to_string(kFrameTimeoutMs / 1000) + " seconds");
+    }
+    std::string path = FramePath(o, f);
+    if (!WritePng(path.c_str(), block.frame, kScreenWidth, kScreenHeight)) {
+      ClosePreviewClient(client);
+      Fail("cannot write '" + path + "'");
+    }
+    std::printf("%s\n", path.c_str());
+    block.cameraAngle += o.turn;
+  }
+
+  int code = StopPreviewServer(client, kStopTimeoutMs);
+  ClosePreviewClient(client);
+  if (code < 0) Fail("the engine did not stop when asked");
+  std::printf("the engine exited with code %d\n", code);
+  return code == 0 ? 0 : 1;
+}
