@@ -11,48 +11,14 @@
 #include <vector>
 
 #include "tools/common/level_writer.h"
+#include "tests/program_runner.h"
 #include "tests/temp_workdir.h"
 
 namespace {
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using ToolRun = ProgramRun;
 
-std::string ReadAll(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs tarsk-level with args in the working directory; stdout and stderr go through files.
-ToolRun RunLevelTool(const std::vector<std::string>& args) {
-  const std::string program = std::string(TARSK_BIN_DIR) + "/tarsk-level";
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  ToolRun run;
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = open("tool.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open("tool.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  if (pid < 0) return run;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadAll("tool.out");
-  run.err = ReadAll("tool.err");
-  return run;
-}
+ToolRun RunLevelTool(const std::vector<std::string>& args) { return RunProgram("tarsk-level", args); }
 
 class LevelTool : public ::testing::Test {
  protected:
