@@ -9,18 +9,13 @@
 #include <sstream>
 #include <string>
 
+#include "tests/program_runner.h"
+
 struct SimRun {
   int exitCode = -1;
   std::string out;  // standard output (the state when --state -)
   std::string err;
 };
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Runs tarsk-sim in the current directory with the script text and extra arguments.
 inline SimRun RunSim(const std::string& script, const std::string& args = "--state -") {
@@ -30,8 +25,8 @@ inline SimRun RunSim(const std::string& script, const std::string& args = "--sta
   int status = std::system(command.c_str());
   SimRun r;
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadFile("sim.out");
-  r.err = ReadFile("sim.err");
+  r.out = ReadAll("sim.out");
+  r.err = ReadAll("sim.err");
   return r;
 }
 

@@ -218,7 +218,7 @@ TEST_F(Sim, BadInputIsOneClearLineAndAFailingExit) {
   std::string command = std::string(TARSK_BIN_DIR) + "/tarsk-sim --script nowhere.sim 2>err.txt";
   int status = std::system(command.c_str());
   EXPECT_NE(WEXITSTATUS(status), 0);
-  std::string err = ReadFile("err.txt");
+  std::string err = ReadAll("err.txt");
   EXPECT_NE(err.find("nowhere.sim"), std::string::npos);
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }

@@ -18,6 +18,7 @@
 
 #include "render/framebuffer.h"
 #include "tools/common/level_writer.h"
+#include "tests/program_runner.h"
 #include "tests/temp_workdir.h"
 #include "tools/common/png_io.h"
 
@@ -92,13 +93,6 @@ std::string ActualPath(const std::string& name) {
   return dir + "/" + name;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string FrameFile(uint64_t tick) {
   char name[40];
   std::snprintf(name, sizeof name, "frames/frame-%06llu.png", static_cast<unsigned long long>(tick));
@@ -128,8 +122,8 @@ std::string FirstDifferingLine(const std::string& expected, const std::string& a
 }
 
 void CompareState(const Scenario& s) {
-  const std::string expected = ReadFile(RecordedPath(std::string(s.name) + ".state.json"));
-  const std::string actual = ReadFile("state.json");
+  const std::string expected = ReadAll(RecordedPath(std::string(s.name) + ".state.json"));
+  const std::string actual = ReadAll("state.json");
   if (actual == expected) return;
   const std::string kept = ActualPath(std::string(s.name) + ".state.json");
   std::ofstream(kept, std::ios::binary) << actual;
@@ -179,7 +173,7 @@ TEST_P(SimGuard, ReplaysAsRecorded) {
   for (uint64_t tick : s.frameTicks) command += " --frame-at " + std::to_string(tick);
   command += std::string(" -- ") + s.gameArgs + " >sim.out 2>sim.err";
   int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << ReadFile("sim.err");
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << ReadAll("sim.err");
 
   if (UpdateRequested()) {
     std::filesystem::copy_file("state.json", RecordedPath(std::string(s.name) + ".state.json"),
