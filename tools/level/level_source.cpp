@@ -297,7 +297,12 @@ void ReadEntities(const Table& top, LevelBuilder& level, SourceLines& lines) {
         Throw(t.line(), "entity: kind \"" + kind + "\" is not auto, inert, enemy, health, ammo, key, switch or barrel");
       } else {
         e.behaviour = static_cast<uint32_t>(kindValue) | (health << 8) | (speed << 16) | (range << 24);
-        if (e.behaviour == 0) Throw(t.line(), "entity: kind \"inert\" with no other byte is kind \"auto\"; write kind = \"auto\"");
+        // A zero word means "take the kind from the sprite", which is inert for every sprite but these.
+        if (e.behaviour == 0 && (e.sprite == 11 || e.sprite >= 13)) {
+          Throw(t.line(), "entity: sprite " + std::to_string(e.sprite) +
+                              " with kind \"inert\" needs a non-zero health, speed or range byte (a zero "
+                              "behaviour word takes the kind from the sprite)");
+        }
       }
     }
     level.entities.push_back(e);
