@@ -58,10 +58,10 @@ TEST_F(Episode, EveryLevelFileIsItsSourceRebuilt) {
   for (const fs::path& source : sources) {
     const std::string name = source.stem().string() + ".dat";
     SCOPED_TRACE(name);
-    ASSERT_EQ(RunLevelTool("build " + source.string() + " -o " + name), 0) << ReadFile("level.err");
-    std::string committed = ReadFile((kAssets / name).string());
+    ASSERT_EQ(RunLevelTool("build " + source.string() + " -o " + name), 0) << ReadAll("level.err");
+    std::string committed = ReadAll((kAssets / name).string());
     ASSERT_FALSE(committed.empty()) << "assets/" << name << " is missing";
-    EXPECT_TRUE(ReadFile(name) == committed) << "assets/" << name << " differs from its source: run scripts/build-assets.sh";
+    EXPECT_TRUE(ReadAll(name) == committed) << "assets/" << name << " differs from its source: run scripts/build-assets.sh";
   }
   // And no level file without a source.
   for (const fs::path& level : FilesWithExtension(kAssets, ".dat")) {
@@ -74,8 +74,8 @@ TEST_F(Episode, TheEngineAcceptsEveryLevelFile) {
   ASSERT_GE(levels.size(), 3u);
   for (const fs::path& level : levels) {
     const std::string path = "assets/" + level.filename().string();
-    EXPECT_EQ(RunLevelTool("check " + path), 0) << ReadFile("level.out");
-    EXPECT_EQ(ReadFile("level.out").rfind(path + ": ok (", 0), 0u) << ReadFile("level.out");
+    EXPECT_EQ(RunLevelTool("check " + path), 0) << ReadAll("level.out");
+    EXPECT_EQ(ReadAll("level.out").rfind(path + ": ok (", 0), 0u) << ReadAll("level.out");
   }
 }
 
