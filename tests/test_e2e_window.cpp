@@ -109,9 +109,12 @@ TEST_F(E2eWindow, TheStartViewIsTheSimulatorsAndClosingTheWindowExitsWithZero) {
 }
 
 TEST_F(E2eWindow, EscapeShowsThePausePanelAndFiveQuitsWithZero) {
+  const std::string startView = SimScreenshot("2\n1 F12\n");
   const std::string expected = SimScreenshot("2\n1 ESC\n2\n1 F12\n");
-  ASSERT_NE(expected, SimScreenshot("2\n1 F12\n"));  // the panel is on the picture
+  ASSERT_NE(expected, startView);  // the panel is on the picture
   StartGame();
+  // A first screenshot: the game samples the keys (a press in its first focused pass would count for nothing).
+  EXPECT_SAME_SCREENSHOT(e2e::Screenshot(desktop_, game_), startView);
   e2e::Tap(desktop_, "Escape");
   EXPECT_SAME_SCREENSHOT(e2e::Screenshot(desktop_, game_), expected);
 
