@@ -7,12 +7,12 @@
 #     full     game, and what the tools, tests and benchmarks need, and clang for the second CI build
 #              (scripts/test.sh)
 #     desktop  an X server without a screen, a window manager, and what drives and photographs them
-#              (scripts/desktop-check.sh)
+#              (the end-to-end window tests, scripts/desktop-check.sh)
 set -euo pipefail
 
 game=(cmake g++ make pkg-config libsdl2-dev)
 full=("${game[@]}" libpng-dev libtomlplusplus-dev libgtest-dev googletest libbenchmark-dev clang)
-desktop=(xvfb xauth openbox xdotool imagemagick desktop-file-utils)
+desktop=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils)
 
 packages=()
 if [[ $# -eq 0 ]]; then set -- full; fi

@@ -20,6 +20,8 @@ done
 if [[ "${CI:-}" == "true" ]]; then clang=1; fi
 
 "$root/scripts/setup.sh" full
+# The end-to-end tests play the real game under Xvfb; without the desktop packages they are skipped.
+"$root/scripts/setup.sh" desktop || echo "test: the end-to-end window tests will be skipped" >&2
 
 echo "== test: $(g++ --version | head -n 1), build/ =="
 "$root/scripts/build.sh" --werror

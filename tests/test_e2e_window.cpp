@@ -1,0 +1,200 @@
+// The real game in a real window under Xvfb, driven by keys a player would press. What the game shows is read
+// through its own F12 screenshot and compared byte for byte with the screenshot tarsk-sim takes of the same
+// game state; a view reached after a number of ticks the test cannot control is found among tarsk-sim's frames.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/framebuffer.h"
+#include "tests/e2e_window.h"
+#include "tests/sim_runner.h"
+#include "tests/temp_workdir.h"
+#include "tools/common/level_writer.h"
+#include "tools/common/png_io.h"
+
+namespace {
+
+constexpr size_t kBmpHeaderBytes = 54;
+constexpr size_t kPixels = static_cast<size_t>(kScreenPixels);
+constexpr uint32_t kEnemyKind = 1;
+constexpr int32_t kStartX = 160;  // the centre of the start cell (2, 2), world units
+constexpr int32_t kStartY = 160;
+
+// An enemy's packed behaviour word: kind, health, speed (0: default), wake range in cells.
+constexpr uint32_t EnemyBehaviour(uint32_t health, uint32_t rangeCells) {
+  return kEnemyKind | health << 8 | rangeCells << 24;
+}
+
+// Bytes in which two screenshots differ (all of the longer one's extra bytes count).
+size_t DifferingBytes(const std::string& a, const std::string& b) {
+  size_t n = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+  return n;
+}
+
+// True when the screenshot's pixels are the frame's (0x00RRGGBB from a PNG; the screenshot's fourth byte
+// of a pixel is not in a PNG and is not compared).
+bool ScreenshotShowsFrame(const std::string& shot, const std::vector<uint32_t>& frame) {
+  if (shot.size() != e2e::kScreenshotBytes || frame.size() != kPixels) return false;
+  for (size_t i = 0; i < kPixels; ++i) {
+    uint32_t v;
+    std::memcpy(&v, shot.data() + kBmpHeaderBytes + 4 * i, 4);
+    if ((v & 0xFFFFFFu) != frame[i]) return false;
+  }
+  return true;
+}
+
+class E2eWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.ok());
+    std::string why;
+    if (!desktop_.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+  }
+
+  // tarsk-sim's screenshot after the script (which ends with its F12 press), from the same working folder.
+  std::string SimScreenshot(const std::string& script) {
+    SimRun r = RunSim(script, "");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::string shot = ReadFile("screenshot.bmp");
+    std::filesystem::remove("screenshot.bmp");
+    EXPECT_EQ(shot.size(), e2e::kScreenshotBytes) << "tarsk-sim wrote no screenshot for:\n" << script;
+    return shot;
+  }
+
+  // The game started in the working folder; the test fails when it does not come up with the focus.
+  void StartGame(const std::vector<std::string>& args = {}) {
+    std::string why;
+    ASSERT_TRUE(e2e::StartGame(desktop_, dir_.path(), args, &game_, &why)) << why;
+  }
+
+  // The game ends within the time limit with exit code 0.
+  void ExpectExitCodeZero() {
+    int code = -2;
+    ASSERT_TRUE(desktop_.WaitForExit(game_.pid, e2e::kWaitTimeoutMs, &code)) << "the game did not end";
+    EXPECT_EQ(code, 0) << desktop_.Log("game");
+  }
+
+  void WriteLevel(const LevelBuilder& level) {
+    ASSERT_EQ(::mkdir("assets", 0777), 0);
+    ASSERT_TRUE(level.WriteTo("assets/map.dat"));  // the level the game starts without an argument
+  }
+
+  TempWorkDir dir_;
+  e2e::Desktop desktop_;
+  e2e::Game game_;
+};
+
+#define EXPECT_SAME_SCREENSHOT(actual, expected)                                                        \
+  EXPECT_TRUE((actual) == (expected)) << DifferingBytes(actual, expected) << " of " << (expected).size() \
+                                      << " bytes differ"
+
+TEST_F(E2eWindow, TheStartViewIsTheSimulatorsAndClosingTheWindowExitsWithZero) {
+  const std::string expected = SimScreenshot("2\n1 F12\n");
+  StartGame();
+  const std::string shot = e2e::Screenshot(desktop_, game_);
+  ASSERT_EQ(shot.size(), e2e::kScreenshotBytes) << "no screenshot: " << desktop_.Log("game");
+  EXPECT_SAME_SCREENSHOT(shot, expected);
+
+  // Alt+F4: the window manager asks the window to close, as its close button does.
+  e2e::Tap(desktop_, "alt+F4");
+  ExpectExitCodeZero();
+}
+
+TEST_F(E2eWindow, EscapeShowsThePausePanelAndFiveQuitsWithZero) {
+  const std::string startView = SimScreenshot("2\n1 F12\n");
+  const std::string expected = SimScreenshot("2\n1 ESC\n2\n1 F12\n");
+  ASSERT_NE(expected, startView);  // the panel is on the picture
+  StartGame();
+  // A first screenshot: the game samples the keys (a press in its first focused pass would count for nothing).
+  EXPECT_SAME_SCREENSHOT(e2e::Screenshot(desktop_, game_), startView);
+  e2e::Tap(desktop_, "Escape");
+  EXPECT_SAME_SCREENSHOT(e2e::Screenshot(desktop_, game_), expected);
+
+  e2e::Tap(desktop_, "5");
+  ExpectExitCodeZero();
+}
+
+TEST_F(E2eWindow, WWalksOnlyWhileTheGameWindowHasTheFocus) {
+  const std::string startView = SimScreenshot("2\n1 F12\n");
+  // Every frame of a long walk ahead: the real walk's length in ticks depends on the machine's timing.
+  SimRun walk = RunSim("300 W\n", "--frames walk --frame-every 1");
+  ASSERT_EQ(walk.exitCode, 0) << walk.err;
+  StartGame();
+
+  // Another window takes the focus; W held there does not reach the game, and no tick runs.
+  ASSERT_GE(desktop_.Spawn({"xmessage", "-title", "tarsk e2e focus thief", "the focus is here"}, dir_.path(),
+                           "xmessage"),
+            0);
+  const std::string other = e2e::FindWindowByName(desktop_, "^tarsk e2e focus thief$");
+  ASSERT_FALSE(other.empty()) << desktop_.Log("xmessage");
+  ASSERT_TRUE(e2e::Focus(desktop_, other));
+  e2e::Tap(desktop_, "w", 1000);
+  ASSERT_TRUE(e2e::Focus(desktop_, game_.window));
+  EXPECT_SAME_SCREENSHOT(e2e::Screenshot(desktop_, game_), startView);
+
+  // With the focus back, W walks: the view is one of the walk's, some ticks ahead.
+  e2e::Tap(desktop_, "w", 400);
+  const std::string shot = e2e::Screenshot(desktop_, game_);
+  ASSERT_EQ(shot.size(), e2e::kScreenshotBytes);
+  EXPECT_NE(shot, startView);
+  int ticksWalked = 0;
+  std::vector<uint32_t> frame(kPixels);
+  for (int pass = 1; pass <= 300 && ticksWalked == 0; ++pass) {
+    char name[40];
+    std::snprintf(name, sizeof name, "walk/frame-%06d.png", pass);
+    int w = 0;
+    int h = 0;
+    ASSERT_TRUE(ReadPng(name, frame.data(), frame.size(), &w, &h)) << name;
+    if (ScreenshotShowsFrame(shot, frame)) ticksWalked = pass;
+  }
+  EXPECT_GT(ticksWalked, 0) << "the view after walking is none of the first 300 ticks of a walk ahead";
+}
+
+TEST_F(E2eWindow, AnEnemyShotDeadIsGoneAndScores) {
+  // One enemy straight ahead, too far to wake (its range is one cell), killed by one pistol shot.
+  LevelBuilder level;
+  level.version = 2;  // entity positions in whole world units
+  level.AddEntity(kStartX + 192, kStartY, 13, 0, EnemyBehaviour(30, 1));
+  WriteLevel(level);
+  const std::string before = SimScreenshot("2\n1 F12\n");
+  // Long enough for the shot's flash, the dying enemy (120 ticks) and the message to pass.
+  const std::string script = "2\n1 CTRL\n400\n";
+  const std::string won = SimScreenshot(script + "1 F12\n");
+  SimRun state = RunSim(script);
+  ASSERT_EQ(JsonInt(state.out, "player", "score"), 100);
+  ASSERT_EQ(JsonInt(state.out, "player", "dead"), 0);
+  ASSERT_NE(before, won);
+
+  StartGame();
+  EXPECT_SAME_SCREENSHOT(e2e::Screenshot(desktop_, game_), before);
+  e2e::Tap(desktop_, "Control_L");
+  EXPECT_SAME_SCREENSHOT(e2e::ScreenshotEqualTo(desktop_, game_, won), won);
+}
+
+TEST_F(E2eWindow, StandingStillAmongEnemiesEndsOnTheDeathPanel) {
+  // Four enemies at arm's length around the start: thirteen blows of 8 kill within a few seconds.
+  LevelBuilder level;
+  level.version = 2;  // entity positions in whole world units
+  const int32_t offsets[4][2] = {{40, 0}, {-40, 0}, {0, 40}, {0, -40}};
+  for (const auto& at : offsets) {
+    level.AddEntity(kStartX + at[0], kStartY + at[1], 13, 0, EnemyBehaviour(0, 0));
+  }
+  WriteLevel(level);
+  const std::string script = "300\n";
+  SimRun state = RunSim(script);
+  ASSERT_EQ(JsonInt(state.out, "player", "dead"), 1);
+  const std::string lost = SimScreenshot(script + "1 F12\n");
+
+  StartGame();
+  EXPECT_SAME_SCREENSHOT(e2e::ScreenshotEqualTo(desktop_, game_, lost), lost);
+}
+
+}  // namespace
