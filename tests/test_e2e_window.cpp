@@ -63,7 +63,7 @@ class E2eWindow : public ::testing::Test {
   std::string SimScreenshot(const std::string& script) {
     SimRun r = RunSim(script, "");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::string shot = ReadFile("screenshot.bmp");
+    std::string shot = ReadAll("screenshot.bmp");
     std::filesystem::remove("screenshot.bmp");
     EXPECT_EQ(shot.size(), e2e::kScreenshotBytes) << "tarsk-sim wrote no screenshot for:\n" << script;
     return shot;
