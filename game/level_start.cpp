@@ -4,6 +4,7 @@
 #include "game/game_state.h"
 #include "game/level_file.h"
 #include "game/level_install.h"
+#include "game/load_report.h"
 
 namespace {
 
@@ -22,7 +23,11 @@ void ResetForRestart(GameState& game) {
 
 void StartFirstLevel(GameState& game, const char* levelPathArgument) {
   const char* path = levelPathArgument[0] != '\0' ? levelPathArgument : kLevelFileDefaultPath;
-  if (LoadLevel(game, path, kUseFileStartPose, -1, 0) == 0) BuildBuiltInLevel(game);
+  LevelLoadError error;
+  if (LoadLevel(game, path, kUseFileStartPose, -1, 0, &error) == 0) {
+    ReportRefusedLevel(game.levelStaging, path, error, "the built-in level is played");
+    BuildBuiltInLevel(game);
+  }
   InitEntityStates(game.world);
 }
 

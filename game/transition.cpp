@@ -3,6 +3,7 @@
 
 #include "game/game_state.h"
 #include "game/level_file.h"
+#include "game/load_report.h"
 
 void RequestTransition(GameState& game, const char* fileName, uint32_t cellX, uint32_t cellY, uint32_t angle,
                        uint8_t fade) {
@@ -28,9 +29,11 @@ void RequestTransition(GameState& game, const char* fileName, uint32_t cellX, ui
 
 void PerformTransitionLoad(GameState& game) {
   TransitionState& t = game.transition;
-  if (LoadLevel(game, t.destFile, t.destX, t.destY, t.destAngle) != 0) {
+  LevelLoadError error;
+  if (LoadLevel(game, t.destFile, t.destX, t.destY, t.destAngle, &error) != 0) {
     InitEntityStates(game.world);
   } else {
+    ReportRefusedLevel(game.levelStaging, t.destFile, error, "the level stays as it is");
     t.loadErrorTimer = kLoadErrorTicks;
   }
 }

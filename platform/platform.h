@@ -119,6 +119,13 @@ bool OpenWatchedProcess(uint32_t processId, WatchedProcess* process);
 bool WatchedProcessHasEnded(const WatchedProcess& process);
 void CloseWatchedProcess(WatchedProcess* process);
 
+// ---- Problems with content ----
+
+// Tells whoever runs the program about one problem with its content, as one line of text without a newline
+// (for example a level file that was refused and why). SDL: "tarsk: " + line on standard error; headless:
+// recorded (and passed to a hook). The game goes on as before either way.
+void ReportProblem(const char* line);
+
 // ---- Process ----
 
 // Ends the process with this exit code (SDL: audio and SDL shut down first; headless: the exit hook first).

@@ -11,7 +11,7 @@
 set -euo pipefail
 
 game=(cmake g++ make pkg-config libsdl2-dev)
-full=("${game[@]}" libpng-dev libtomlplusplus-dev libgtest-dev googletest libbenchmark-dev clang)
+full=("${game[@]}" python3 libpng-dev libtomlplusplus-dev libgtest-dev googletest libbenchmark-dev clang)
 desktop=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils)
 
 packages=()

@@ -80,7 +80,10 @@ TEST_F(ProgramHelp, OtherWordsStillStartTheGame) {
     ProgramRun run = RunProgram("tarsk", args);
     EXPECT_EQ(run.exitCode, 1) << args[0];
     EXPECT_EQ(run.out, "") << args[0];
-    EXPECT_EQ(run.err.rfind("tarsk: cannot open the game window: ", 0), 0u) << args[0] << ": " << run.err;
+    // Before the window, the content it did not find is named (no texture pack, no such level here).
+    EXPECT_NE(run.err.find("\ntarsk: cannot open the game window: "), std::string::npos) << args[0] << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("tarsk: texture pack assets\\textures\\texturepack.bin: cannot open the file", 0), 0u)
+        << run.err;
   }
 }
 

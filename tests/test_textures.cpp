@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless.h"
 #include "world/texture_atlas.h"
 
 namespace {
@@ -224,24 +225,25 @@ TEST_F(TexturePack, InvalidPacksLeaveTheGeneratedTextures) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
+    const char* reason;  // as FormatTexturePackError words it
   } cases[] = {
-      {"empty file", {}},
-      {"short magic", {'T', 'K', 'T'}},
-      {"magic only", {'T', 'K', 'T', 'X'}},
-      {"no count", {'T', 'K', 'T', 'X', 1, 0}},
-      {"half a count", {'T', 'K', 'T', 'X', 1, 0, 1}},
-      {"wrong magic", PackBytes("TKTY", 1, 2, 2)},
-      {"lower-case magic", PackBytes("tktx", 1, 2, 2)},
-      {"version 0", PackBytes("TKTX", 0, 2, 2)},
-      {"version 2", PackBytes("TKTX", 2, 2, 2)},
-      {"version 257", PackBytes("TKTX", 257, 2, 2)},
-      {"count 0", PackBytes("TKTX", 1, 0, 0)},
-      {"count 17", PackBytes("TKTX", 1, 17, 17)},
-      {"count 0x0101", PackBytes("TKTX", 1, 0x0101, 1)},
-      {"one byte over", oneOver},
-      {"one byte under", oneUnder},
-      {"header only", PackBytes("TKTX", 1, 1, 0)},
-      {"count 2 with 1 texture", PackBytes("TKTX", 1, 2, 1)},
+      {"empty file", {}, "header: read 0 of 8 bytes"},
+      {"short magic", {'T', 'K', 'T'}, "header: read 3 of 8 bytes"},
+      {"magic only", {'T', 'K', 'T', 'X'}, "header: read 4 of 8 bytes"},
+      {"no count", {'T', 'K', 'T', 'X', 1, 0}, "header: read 6 of 8 bytes"},
+      {"half a count", {'T', 'K', 'T', 'X', 1, 0, 1}, "header: read 7 of 8 bytes"},
+      {"wrong magic", PackBytes("TKTY", 1, 2, 2), "magic \"TKTY\" is not \"TKTX\""},
+      {"lower-case magic", PackBytes("tktx", 1, 2, 2), "magic \"tktx\" is not \"TKTX\""},
+      {"version 0", PackBytes("TKTX", 0, 2, 2), "version 0 is not 1"},
+      {"version 2", PackBytes("TKTX", 2, 2, 2), "version 2 is not 1"},
+      {"version 257", PackBytes("TKTX", 257, 2, 2), "version 257 is not 1"},
+      {"count 0", PackBytes("TKTX", 1, 0, 0), "count 0 is not 1..16"},
+      {"count 17", PackBytes("TKTX", 1, 17, 17), "count 17 is not 1..16"},
+      {"count 0x0101", PackBytes("TKTX", 1, 0x0101, 1), "count 257 is not 1..16"},
+      {"one byte over", oneOver, "file is 131081 bytes, the count needs exactly 131080"},
+      {"one byte under", oneUnder, "file is 131079 bytes, the count needs exactly 131080"},
+      {"header only", PackBytes("TKTX", 1, 1, 0), "file is 8 bytes, the count needs exactly 65544"},
+      {"count 2 with 1 texture", PackBytes("TKTX", 1, 2, 1), "file is 65544 bytes, the count needs exactly 131080"},
   };
   // The staging area holds a previous pack's texels, so nothing stale may leak into the atlas either.
   std::string valid = Write("valid.bin", PackBytes("TKTX", 1, 16, 16));
@@ -249,8 +251,11 @@ TEST_F(TexturePack, InvalidPacksLeaveTheGeneratedTextures) {
   ASSERT_EQ(LoadTexturePackFrom(valid.c_str(), *scratch, *staging_), 1);
   for (const Case& c : cases) {
     std::string path = Write("bad.bin", c.bytes);
-    EXPECT_EQ(LoadTexturePackFrom(path.c_str(), *atlas_, *staging_), 0) << c.name;
+    TexturePackError error;
+    EXPECT_EQ(LoadTexturePackFrom(path.c_str(), *atlas_, *staging_, &error), 0) << c.name;
     EXPECT_TRUE(AtlasIsGenerated()) << c.name;
+    char reason[160];
+    EXPECT_STREQ(FormatTexturePackError(error, reason, sizeof reason), c.reason) << c.name;
   }
   EXPECT_EQ(LoadTexturePackFrom((dir_ + "/missing.bin").c_str(), *atlas_, *staging_), 0);
   EXPECT_TRUE(AtlasIsGenerated());
@@ -274,6 +279,27 @@ TEST_F(TexturePack, LoadTexturePackReadsTheContentPathFromTheWorkingDirectory) {
   ASSERT_EQ(chdir(previous.c_str()), 0);
   EXPECT_EQ(loaded, 0);
   EXPECT_EQ(std::memcmp(untouched.get(), generated_.get(), sizeof(TextureAtlas)), 0);
+}
+
+// The game's own load names the file and the broken rule in one line; the explicit-path load used by the
+// tools says nothing.
+TEST_F(TexturePack, ARefusedPackIsReportedWithItsReason) {
+  std::string previous = std::filesystem::current_path().string();
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  headless::Reset();
+  EXPECT_EQ(LoadTexturePack(*atlas_, *staging_), 0);
+  Write("assets/textures/texturepack.bin", PackBytes("TKTX", 1, 17, 17));
+  TexturePackError error;
+  EXPECT_EQ(LoadTexturePack(*atlas_, *staging_, &error), 0);
+  EXPECT_EQ(LoadTexturePackFrom("assets/textures/texturepack.bin", *atlas_, *staging_), 0);
+  ASSERT_EQ(chdir(previous.c_str()), 0);
+  EXPECT_EQ(error.fault, TexturePackFault::kCount);
+  EXPECT_TRUE(AtlasIsGenerated());
+  const std::vector<std::string> expected = {
+      "texture pack assets\\textures\\texturepack.bin: cannot open the file (the generated textures are used)",
+      "texture pack assets\\textures\\texturepack.bin: count 17 is not 1..16 (the generated textures are used)",
+  };
+  EXPECT_EQ(headless::Problems(), expected);
 }
 
 }  // namespace

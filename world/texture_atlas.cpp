@@ -4,15 +4,13 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdio>
 
 #include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr const char* kTexturePackPath = "assets\\textures\\texturepack.bin";
-constexpr uint32_t kPackHeaderBytes = 8;
-constexpr uint16_t kPackVersion = 1;
 
 // Texel (u, v) of one 128×128 texture.
 inline uint32_t& Texel(uint32_t* texture, int32_t u, int32_t v) { return texture[v * kTextureSize + u]; }
@@ -133,20 +131,38 @@ bool ReadFully(platform::File file, void* buffer, size_t count) {
   return true;
 }
 
+int32_t Refuse(TexturePackError* error, TexturePackFault fault, int64_t value, int64_t detail = 0) {
+  if (error != nullptr) *error = TexturePackError{fault, value, detail};
+  return 0;
+}
+
 // Checks the pack in the open file and reads its texels into staging. Returns the texture count (1..16),
-// or 0 when the pack is invalid; staging is then in an unspecified state and the atlas is untouched.
-uint32_t StageTexturePack(platform::File file, TexturePackStaging& staging) {
-  uint8_t magic[4];
-  if (!ReadFully(file, magic, sizeof magic)) return 0;
-  if (magic[0] != 'T' || magic[1] != 'K' || magic[2] != 'T' || magic[3] != 'X') return 0;
-  uint8_t field[2];
-  if (!ReadFully(file, field, sizeof field) || ReadLe16(field) != kPackVersion) return 0;
-  if (!ReadFully(file, field, sizeof field)) return 0;
-  uint32_t count = ReadLe16(field);
-  if (count < 1 || count > static_cast<uint32_t>(kTextureSlots)) return 0;
+// or 0 when the pack is invalid (the reason goes to error when one is given); staging is then in an
+// unspecified state and the atlas is untouched.
+uint32_t StageTexturePack(platform::File file, TexturePackStaging& staging, TexturePackError* error) {
+  uint8_t header[kTexturePackHeaderBytes];
+  int64_t got = 0;
+  while (got < static_cast<int64_t>(sizeof header)) {
+    int64_t n = platform::ReadFile(file, header + got, sizeof header - static_cast<size_t>(got));
+    if (n <= 0) break;
+    got += n;
+  }
+  // The header is checked in file order, so a file that ends early is refused at the first field it cuts.
+  if (got < 4) return Refuse(error, TexturePackFault::kShortHeader, got);
+  if (header[0] != 'T' || header[1] != 'K' || header[2] != 'T' || header[3] != 'X') {
+    return Refuse(error, TexturePackFault::kMagic, ReadLe32(header));
+  }
+  if (got < 6) return Refuse(error, TexturePackFault::kShortHeader, got);
+  if (ReadLe16(header + 4) != kTexturePackVersion) return Refuse(error, TexturePackFault::kVersion, ReadLe16(header + 4));
+  if (got < 8) return Refuse(error, TexturePackFault::kShortHeader, got);
+  uint32_t count = ReadLe16(header + 6);
+  if (count < 1 || count > static_cast<uint32_t>(kTextureSlots)) return Refuse(error, TexturePackFault::kCount, count);
   int64_t size = platform::FileSize(file);
-  if (size != static_cast<int64_t>(count) * kTextureBytes + kPackHeaderBytes) return 0;
-  if (!ReadFully(file, staging.texels, static_cast<size_t>(count) * kTextureBytes)) return 0;
+  int64_t wanted = static_cast<int64_t>(count) * kTextureBytes + kTexturePackHeaderBytes;
+  if (size != wanted) return Refuse(error, TexturePackFault::kFileSize, size, wanted);
+  if (!ReadFully(file, staging.texels, static_cast<size_t>(count) * kTextureBytes)) {
+    return Refuse(error, TexturePackFault::kShortRead, 0, static_cast<int64_t>(count) * kTextureBytes);
+  }
   // Texels are stored little-endian: the bytes blue, green, red, 0.
   if constexpr (std::endian::native == std::endian::big) {
     for (uint32_t s = 0; s < count; ++s) {
@@ -178,10 +194,11 @@ void GenerateTextures(TextureAtlas& atlas) {
   PaintPlain<PortalRings>(atlas.portalTexture);
 }
 
-int32_t LoadTexturePackFrom(const char* path, TextureAtlas& atlas, TexturePackStaging& staging) {
+int32_t LoadTexturePackFrom(const char* path, TextureAtlas& atlas, TexturePackStaging& staging,
+                            TexturePackError* error) {
   platform::File file;
-  if (!platform::OpenContentFile(path, &file)) return 0;
-  uint32_t count = StageTexturePack(file, staging);
+  if (!platform::OpenContentFile(path, &file)) return Refuse(error, TexturePackFault::kCannotOpen, 0);
+  uint32_t count = StageTexturePack(file, staging, error);
   platform::CloseFile(file);
   if (count == 0) return 0;
   // Copied unchanged, top byte included; slots count..15 and the portal texture keep their pictures.
@@ -191,6 +208,15 @@ int32_t LoadTexturePackFrom(const char* path, TextureAtlas& atlas, TexturePackSt
   return 1;
 }
 
-int32_t LoadTexturePack(TextureAtlas& atlas, TexturePackStaging& staging) {
-  return LoadTexturePackFrom(kTexturePackPath, atlas, staging);
+int32_t LoadTexturePack(TextureAtlas& atlas, TexturePackStaging& staging, TexturePackError* error) {
+  TexturePackError refused;
+  if (LoadTexturePackFrom(kTexturePackPath, atlas, staging, &refused) != 0) return 1;
+  // Whoever runs the game learns why the generated textures are shown.
+  char reason[160];
+  char line[256];
+  std::snprintf(line, sizeof line, "texture pack %s: %s (the generated textures are used)", kTexturePackPath,
+                FormatTexturePackError(refused, reason, sizeof reason));
+  platform::ReportProblem(line);
+  if (error != nullptr) *error = refused;
+  return 0;
 }

@@ -2,6 +2,7 @@
 // and optionally overlaid by the texture pack file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int32_t kTextureSize = 128;
@@ -21,12 +22,40 @@ struct TexturePackStaging {
   uint32_t texels[kTextureSlots][kTextureTexels] = {};
 };
 
+// Why a texture pack was refused, in the order the loader checks.
+enum class TexturePackFault : uint8_t {
+  kNone = 0,
+  kCannotOpen,
+  kShortHeader,  // value: header bytes read (the file ends inside the 8-byte header)
+  kMagic,        // value: the four bytes, first byte lowest
+  kVersion,      // value: the version
+  kCount,        // value: the count
+  kFileSize,     // value: size of the file (-1 when unknown); detail: size the count asks for
+  kShortRead,    // the texels could not all be read; detail: bytes asked for
+};
+
+struct TexturePackError {
+  TexturePackFault fault = TexturePackFault::kNone;
+  int64_t value = 0;
+  int64_t detail = 0;
+};
+
+constexpr const char* kTexturePackPath = "assets\\textures\\texturepack.bin";
+constexpr uint32_t kTexturePackHeaderBytes = 8;  // magic "TKTX", version, count
+constexpr uint16_t kTexturePackVersion = 1;
+
 // Paints every texel of the sixteen slots and of the portal texture.
 void GenerateTextures(TextureAtlas& atlas);
 
 // Reads "assets\textures\texturepack.bin"; when it is valid, copies its textures into slots 0..count-1.
-// A missing or invalid pack leaves the atlas untouched. Returns 1 when the pack was applied (the engine
-// ignores the result).
-int32_t LoadTexturePack(TextureAtlas& atlas, TexturePackStaging& staging);
-// The same from an explicit path (tools and tests).
-int32_t LoadTexturePackFrom(const char* path, TextureAtlas& atlas, TexturePackStaging& staging);
+// A missing or invalid pack leaves the atlas untouched and is reported in one line through
+// platform::ReportProblem, naming the file and the broken rule. Returns 1 when the pack was applied (the engine
+// ignores the result). The reason of a refusal goes to error when one is given.
+int32_t LoadTexturePack(TextureAtlas& atlas, TexturePackStaging& staging, TexturePackError* error = nullptr);
+// The same from an explicit path, reporting nothing (tools and tests).
+int32_t LoadTexturePackFrom(const char* path, TextureAtlas& atlas, TexturePackStaging& staging,
+                            TexturePackError* error = nullptr);
+
+// Writes a short English reason, e.g. "count 17 is not 1..16", into out (always NUL-ended, cut to
+// outSize - 1 characters). Returns out.
+const char* FormatTexturePackError(const TexturePackError& error, char* out, size_t outSize);

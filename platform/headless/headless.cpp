@@ -1,5 +1,6 @@
-// The headless back end: keys, focus and the clock are set by the caller; presented frames and sounds are
-// recorded; files, paths and the command line are the shared POSIX ones. Owns only the state below.
+// The headless back end: keys, focus and the clock are set by the caller; presented frames, sounds and
+// reported problems are recorded; files, paths and the command line are the shared POSIX ones. Owns only the
+// state below.
 #include "platform/headless/headless.h"
 
 #include <cstdlib>
@@ -26,6 +27,9 @@ struct HeadlessState {
   void* frameHookUser = nullptr;
   SoundLog sounds = {};
   std::vector<SoundPlay> soundPlays;
+  std::vector<std::string> problems;
+  ProblemHook problemHook = nullptr;
+  void* problemHookUser = nullptr;
   ExitHook exitHook = nullptr;
   void* exitHookUser = nullptr;
 };
@@ -69,6 +73,13 @@ void SetFrameHook(FrameHook hook, void* user) {
 
 const SoundLog& Sounds() { return gState.sounds; }
 const std::vector<SoundPlay>& SoundPlays() { return gState.soundPlays; }
+
+const std::vector<std::string>& Problems() { return gState.problems; }
+
+void SetProblemHook(ProblemHook hook, void* user) {
+  gState.problemHook = hook;
+  gState.problemHookUser = user;
+}
 
 void SetExitHook(ExitHook hook, void* user) {
   gState.exitHook = hook;
@@ -139,6 +150,12 @@ void StopWave() {
   log.playing = false;
   log.looping = false;
   log.lastPath[0] = '\0';
+}
+
+void ReportProblem(const char* line) {
+  if (line == nullptr) line = "";
+  gState.problems.emplace_back(line);
+  if (gState.problemHook != nullptr) gState.problemHook(line, gState.problemHookUser);
 }
 
 // The hook runs first (a test can record the code); then std::exit, so static destructors run and buffered

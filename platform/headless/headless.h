@@ -9,7 +9,7 @@
 namespace headless {
 
 // Back to the start state: no key down, focused, counter 0 at 1,000,000 counts/s, tick count 0, no frames,
-// no sounds, window open, command line "tarsk".
+// no sounds, no problems, no hooks, window open, command line "tarsk".
 void Reset();
 
 void SetKeyDown(int virtualKey, bool down);
@@ -52,6 +52,12 @@ struct SoundPlay {
   bool loop = false;
 };
 const std::vector<SoundPlay>& SoundPlays();
+
+// Problems reported through platform::ReportProblem so far, in order, and a hook called with each one as it
+// is reported (null for none; tarsk-sim prints them on standard error).
+const std::vector<std::string>& Problems();
+using ProblemHook = void (*)(const char* line, void* user);
+void SetProblemHook(ProblemHook hook, void* user);
 
 // ExitProcess in the headless back end calls this hook (if set) and then ends the process with the code.
 using ExitHook = void (*)(int code, void* user);

@@ -71,7 +71,8 @@ void Help() {
       "Script keys (UNFOCUSED: the window is not in the foreground for those passes):\n"
       "  %s\n"
       "\n"
-      "Content (assets\\, project.tarskproj) is looked up from the working directory, as the game does.\n"
+      "Content (assets\\, project.tarskproj) is looked up from the working directory, as the game does; a\n"
+      "level or texture pack the game refuses is named on standard error with the reason.\n"
       "Exit status: 0 when the run completes, 2 for bad usage or a file that cannot be read or written.\n",
       SimKeyNameList().c_str());
 }
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
   headless::Reset();
   headless::SetPerformanceFrequency(kSimFrequency);
   headless::SetPerformanceCounter(0);
+  // A refused level or texture pack is said on standard error, as the game says it.
+  headless::SetProblemHook([](const char* line, void*) { std::fprintf(stderr, "tarsk-sim: %s\n", line); }, nullptr);
   std::vector<const char*> args = {"tarsk"};
   for (const std::string& a : o.engineArgs) args.push_back(a.c_str());
   platform::SetCommandLineFromArgs(static_cast<int>(args.size()), args.data());

@@ -1,0 +1,112 @@
+// Refused content said on the terminal: the first level and a portal's destination, one line each through
+// the platform, with the file and the broken rule; the game goes on exactly as it does without the line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/level_start.h"
+#include "game/transition.h"
+#include "platform/headless/headless.h"
+#include "tests/engine_fixture.h"
+#include "tests/temp_workdir.h"
+#include "tools/common/level_writer.h"
+
+namespace {
+
+class LoadReports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.ok());
+    ASSERT_EQ(::mkdir("assets", 0777), 0);
+    headless::Reset();
+  }
+  void TearDown() override { headless::Reset(); }
+  TempWorkDir dir_;
+};
+
+void SetArgument(Engine& engine, const char* path) {
+  std::strncpy(engine.levelPathArgument, path, sizeof engine.levelPathArgument - 1);
+}
+
+TEST_F(LoadReports, ARefusedFirstLevelIsNamedWithItsRuleAndTheBuiltInLevelPlays) {
+  LevelBuilder good;
+  ASSERT_TRUE(good.WriteTo("assets/good.dat"));
+  std::vector<uint8_t> bytes = good.Build();
+  bytes[4] = 9;  // version
+  LevelBuilder badSprite;
+  badSprite.AddEntity(100, 100, 16);
+  ASSERT_TRUE(badSprite.WriteTo("assets/sprite.dat"));
+  ASSERT_TRUE(LevelBuilder().WriteTo("assets/map.dat"));
+  {
+    FILE* f = std::fopen("assets/version.dat", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  struct Case {
+    const char* argument;
+    const char* line;  // "" when the level loads
+  } cases[] = {
+      {"good.dat", ""},
+      {"", ""},  // the default assets\map.dat
+      {"version.dat", "level assets\\version.dat: version 9 is not 1..5 (the built-in level is played)"},
+      {"sprite.dat", "level assets\\sprite.dat: entity 0: sprite 16 is not below 16 (the built-in level is played)"},
+      {"gone.dat", "level assets\\gone.dat: cannot open the file (the built-in level is played)"},
+      {"/tmp/no/such/level.dat", "level /tmp/no/such/level.dat: cannot open the file (the built-in level is played)"},
+  };
+  for (const Case& c : cases) {
+    headless::Reset();
+    auto engine = MakeBuiltInLevelEngine();
+    auto reference = MakeBuiltInLevelEngine();
+    SetArgument(*engine, c.argument);
+    StartFirstLevel(engine->game, engine->levelPathArgument);
+    if (c.line[0] == '\0') {
+      EXPECT_TRUE(headless::Problems().empty()) << c.argument;
+      EXPECT_NE(engine->game.world.currentLevel.path[0], '\0') << c.argument;
+      continue;
+    }
+    EXPECT_EQ(headless::Problems(), std::vector<std::string>{c.line}) << c.argument;
+    // The line changes nothing: the built-in level, as without it.
+    EXPECT_EQ(engine->game.world.currentLevel.path[0], '\0') << c.argument;
+    EXPECT_EQ(std::memcmp(&engine->game.world.grid, &reference->game.world.grid, sizeof engine->game.world.grid), 0)
+        << c.argument;
+  }
+}
+
+TEST_F(LoadReports, ARefusedPortalDestinationIsNamedOnceAndTheLevelStays) {
+  LevelBuilder a;
+  a.AddPortal(3, 2, "missing.dat", 7, 3, 128, 0);
+  a.AddPortal(4, 2, "broken.dat", 7, 3, 128, 1);
+  ASSERT_TRUE(a.WriteTo("assets/a.dat"));
+  LevelBuilder broken;
+  ASSERT_TRUE(broken.WriteTo("assets/broken.dat"));
+  auto engine = MakeBuiltInLevelEngine();
+  SetArgument(*engine, "a.dat");
+  StartFirstLevel(engine->game, engine->levelPathArgument);
+  ASSERT_TRUE(headless::Problems().empty());
+  const LevelGrid gridBefore = engine->game.world.grid;
+  const PlayerState playerBefore = engine->game.world.player;
+
+  RequestTransition(engine->game, "missing.dat", 7, 3, 128, 0);  // immediate
+  EXPECT_EQ(engine->game.transition.loadErrorTimer, kLoadErrorTicks);
+  // The destination cell (31, 31) is the wall ring: refused only once the fade has run out.
+  engine->game.transition = TransitionState{};
+  RequestTransition(engine->game, "broken.dat", 31, 31, 0, 1);
+  for (int tick = 0; tick < 40; ++tick) TransitionTick(engine->game);
+
+  const std::vector<std::string> expected = {
+      "level assets\\missing.dat: cannot open the file (the level stays as it is)",
+      "level assets\\broken.dat: requested start cell (31, 31) has code 1, not 0, 6 or 10 (the level stays as it "
+      "is)",
+  };
+  EXPECT_EQ(headless::Problems(), expected);
+  EXPECT_EQ(std::memcmp(&engine->game.world.grid, &gridBefore, sizeof gridBefore), 0);
+  EXPECT_EQ(engine->game.world.player.x, playerBefore.x);
+  EXPECT_EQ(engine->game.world.player.y, playerBefore.y);
+  EXPECT_STREQ(engine->game.world.currentLevel.path, "assets\\a.dat");
+}
+
+}  // namespace
