@@ -226,7 +226,8 @@ void WriteGameManPage(std::FILE* out) {
   std::fputs(
       ".SH EXIT STATUS\n"
       "0 when the game ends (the pause menu's quit, or the window closed), and after \\-\\-help and "
-      "\\-\\-version; 1 when no game window can be opened (no display), with the reason on standard error.\n"
+      "\\-\\-version; 1 when no game window can be opened (no display) or the demo file of \\-\\-record "
+      "cannot be created, with the reason on standard error.\n"
       ".SH SEE ALSO\n"
       "\\fBtarsk\\-sim\\fR \\-\\-help, \\fBtarsk\\-level\\fR \\-\\-help\n",
       out);

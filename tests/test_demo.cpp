@@ -322,7 +322,8 @@ TEST_F(Demo, ReplayTakesNoScriptAndNoCommandLine) {
   for (const char* extra : {"--script run.sim", "-- debug-hud"}) {
     ProgramRun r = Replay("good.dem", extra);
     EXPECT_EQ(r.exitCode, 2) << extra;
-    EXPECT_EQ(r.err, "tarsk-sim: --replay takes its input and command line from the demo: not with --script or --\n");
+    EXPECT_EQ(r.err,
+              "tarsk-sim: --replay takes its input and command line from the demo: not with --script or --\n");
   }
 }
 
@@ -420,8 +421,8 @@ TEST_F(Demo, ARealGameUnderXvfbReplaysToItsScreenshot) {
   WriteBytes("play.sh", kXvfbPlay);
   ASSERT_EQ(::chmod("play.sh", 0755), 0);
   ProgramRun xvfb = RunCommand("TARSK=" + Bin("tarsk") +
-                        " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 60 xvfb-run -a -s '-screen 0 1400x1100x24' "
-                        "./play.sh");
+                               " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 60 "
+                               "xvfb-run -a -s '-screen 0 1400x1100x24' ./play.sh");
   if (xvfb.exitCode != 0 || !std::filesystem::exists("game.rc")) {
     GTEST_SKIP() << "Xvfb could not run the game (xvfb-run exit " << xvfb.exitCode << "): " << xvfb.err
                  << ReadBytes("game.err");
@@ -437,7 +438,8 @@ TEST_F(Demo, ARealGameUnderXvfbReplaysToItsScreenshot) {
 
   ASSERT_EQ(::mkdir("replay", 0777), 0);
   ASSERT_EQ(::chdir("replay"), 0);
-  ProgramRun replay = Replay("../play.dem", "--state state.json --frames frames --frame-at " + std::to_string(pass));
+  ProgramRun replay =
+      Replay("../play.dem", "--state state.json --frames frames --frame-at " + std::to_string(pass));
   ASSERT_EQ(replay.exitCode, 0) << replay.err;
   // The replay presses F12 in the same pass and writes the same file.
   EXPECT_TRUE(ReadBytes("screenshot.bmp") == shot) << "the replay's screenshot differs";
