@@ -382,9 +382,9 @@ sleep 0.5
 xdotool keydown w; sleep 1.5; xdotool keyup w
 xdotool keydown Right; sleep 0.5; xdotool keyup Right
 xdotool keydown w; sleep 0.8; xdotool keyup w
-xdotool key e; sleep 0.5
-xdotool key m; sleep 0.3
-xdotool key F12; sleep 0.5
+xdotool keydown e; sleep 0.2; xdotool keyup e; sleep 0.3
+xdotool keydown m; sleep 0.2; xdotool keyup m; sleep 0.2
+xdotool keydown F12; sleep 0.2; xdotool keyup F12; sleep 0.5
 kill -TERM $pid
 wait $pid
 echo $? >game.rc
