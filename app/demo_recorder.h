@@ -14,6 +14,7 @@ struct DemoRecorder {
   int32_t failed = 0;          // 1 once a write failed: nothing more is written
   const char* path = nullptr;  // the file as given, for the failure message; outlives the recorder
   platform::File file;
+  DemoRun sampled;             // this pass's keys and focus, from SampleDemoInput
   DemoRun pending;             // the run not yet written (pending.repeat passes; none when passes is 0)
   uint64_t passes = 0;         // passes recorded so far
 };
@@ -24,9 +25,12 @@ struct DemoRecorder {
 bool StartDemoRecording(DemoRecorder& recorder, const char* path, ProjectFileEffect effect,
                         const char** errorText);
 
-// Records one pass: the state of every named key and the focus as the platform reports them now (the same
-// state the pass's keyboard sample read: nothing polls the system between the two), the ticks the clock ran
-// and the FPS figure the frame is drawn with. Does nothing while inactive.
+// Right after the pass's keyboard sample: the state of every named key and the focus as the platform
+// reports them, which is what the sample read. Does nothing while inactive.
+void SampleDemoInput(DemoRecorder& recorder);
+
+// Records the pass: the input sampled, the ticks the clock ran and the FPS figure the frame is drawn with.
+// Does nothing while inactive.
 void RecordDemoPass(DemoRecorder& recorder, int32_t ticks, int32_t framesPerSecond);
 
 // Writes the pending run and the end record and closes the file; recorder becomes inactive. A failed write

@@ -92,6 +92,7 @@ bool MainLoopPass(Engine& engine) {
     return false;
   }
   SampleKeyboard(engine.game.input, engine.game.requests);
+  SampleDemoInput(engine.demo);
   engine.shell.ticksThisPass = AdvanceClock(engine);
   // The pause menu's quit item ends the loop after this pass's frame.
   if (engine.game.requests.quitRequested != 0) engine.shell.running = 0;
