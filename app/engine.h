@@ -3,6 +3,7 @@
 // one of its own (on the heap: it is large). Nothing below app/ includes this header.
 #pragma once
 
+#include "app/demo_recorder.h"
 #include "app/shell.h"
 #include "app/tick_clock.h"
 #include "game/game_state.h"
@@ -15,6 +16,7 @@ struct Engine {
   TickClock clock;
   TextureAtlas atlas;
   char levelPathArgument[260] = {};  // first command-line argument, at most 258 characters
+  DemoRecorder demo;                 // `--record FILE`: the demo being written; inactive otherwise
 
   // Everything a game tick reads and writes.
   GameState game;

@@ -27,20 +27,31 @@ int32_t ContainsNoCase(const char* text, const char* word) {
   return 0;
 }
 
-void ReadProjectFile(Engine& engine) {
+ProjectFileEffect ReadProjectFileEffect() {
   platform::File file;
-  if (!platform::OpenContentFile(kProjectFileName, &file)) return;
+  if (!platform::OpenContentFile(kProjectFileName, &file)) return ProjectFileEffect::kNone;
   char text[kProjectFileMaxBytes + 1];
   int64_t got = platform::ReadFile(file, text, kProjectFileMaxBytes);
   platform::CloseFile(file);
-  if (got <= 0) return;
+  if (got <= 0) return ProjectFileEffect::kNone;
   text[got] = '\0';  // a NUL inside the file ends the text earlier by itself
 
   if (ContainsNoCase(text, "GameMode=0") != 0 || ContainsNoCase(text, "ShowWeapons=0") != 0) {
-    ApplyWeaponsOffPreset(engine.game.options, engine.game.world.player);
-    return;
+    return ProjectFileEffect::kWeaponsOff;
   }
-  if (ContainsNoCase(text, "GameMode=1") != 0) ApplyWeaponsOnPreset(engine.game.options, engine.game.world.player);
+  if (ContainsNoCase(text, "GameMode=1") != 0) return ProjectFileEffect::kWeaponsOn;
+  return ProjectFileEffect::kNone;
+}
+
+void ApplyProjectFileEffect(Engine& engine, ProjectFileEffect effect) {
+  if (effect == ProjectFileEffect::kWeaponsOff) ApplyWeaponsOffPreset(engine.game.options, engine.game.world.player);
+  if (effect == ProjectFileEffect::kWeaponsOn) ApplyWeaponsOnPreset(engine.game.options, engine.game.world.player);
+}
+
+ProjectFileEffect ReadProjectFile(Engine& engine) {
+  ProjectFileEffect effect = ReadProjectFileEffect();
+  ApplyProjectFileEffect(engine, effect);
+  return effect;
 }
 
 void ParseCommandLine(Engine& engine) {

@@ -14,9 +14,21 @@ constexpr int32_t kLevelPathArgumentMaxChars = 258;
 // are); 0 when it does not, or when text is null or empty.
 int32_t ContainsNoCase(const char* text, const char* word);
 
+// What the project file does to the options (the values are those a demo file stores).
+enum class ProjectFileEffect : uint8_t {
+  kNone = 0,        // no file, an empty one, or none of the words
+  kWeaponsOff = 1,  // the weapons-off preset
+  kWeaponsOn = 2,   // the weapons-on preset
+};
+
 // Searches "project.tarskproj" in the working directory (first 1023 bytes, up to a NUL): "GameMode=0" or
 // "ShowWeapons=0" turns weapons off, else "GameMode=1" turns them on. A missing or empty file changes nothing.
-void ReadProjectFile(Engine& engine);
+// Reads only the file; changes nothing.
+ProjectFileEffect ReadProjectFileEffect();
+// Applies the preset of the effect to the options and the player (kNone: nothing).
+void ApplyProjectFileEffect(Engine& engine, ProjectFileEffect effect);
+// ReadProjectFileEffect, then ApplyProjectFileEffect; returns the effect applied.
+ProjectFileEffect ReadProjectFile(Engine& engine);
 
 // Parses platform::CommandLine(): the first argument after the program name becomes levelPathArgument
 // (empty when there is none, when it has more than 258 characters, or when it begins with '-' and is not

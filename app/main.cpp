@@ -1,8 +1,9 @@
 // The game program: launch options, the preview check (which never returns when "--preview:NAME" is asked
-// for), then the engine with its window and main loop.
+// for), the demo recorder when asked for, then the engine with its window and main loop.
 #include <cstdio>
 #include <cstring>
 
+#include "app/demo_recorder.h"
 #include "app/engine.h"
 #include "app/shell.h"
 #include "app/usage.h"
@@ -15,6 +16,16 @@ PreviewServer gPreview;  // used only in preview mode
 }
 
 int main(int argc, char** argv) {
+  // "--record FILE" as the first two arguments records a demo; the rest is the game's own command line,
+  // taken exactly as it would be without them (the program name first).
+  const char* demoPath = nullptr;
+  if (argc >= 3 && std::strcmp(argv[1], "--record") == 0) {
+    demoPath = argv[2];
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
+
   // Only an exact first argument asks for the help or the version; every other command line is the game's
   // own (the launch options), "-help" and "--HELP" included.
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
@@ -27,10 +38,15 @@ int main(int argc, char** argv) {
   }
 
   platform::SetCommandLineFromArgs(argc, argv);
-  ReadLaunchOptions(gEngine);
+  ProjectFileEffect projectFileEffect = ReadLaunchOptions(gEngine);
   RunPreviewServer(gEngine, gPreview);
   const char* error = nullptr;
+  if (demoPath != nullptr && !StartDemoRecording(gEngine.demo, demoPath, projectFileEffect, &error)) {
+    std::fprintf(stderr, "tarsk: cannot record the demo '%s': %s\n", demoPath, error);
+    return 1;
+  }
   if (!StartEngine(gEngine, &error)) {
+    FinishDemoRecording(gEngine.demo);
     std::fprintf(stderr, "tarsk: cannot open the game window: %s\n", error != nullptr ? error : "no display");
     return 1;
   }

@@ -1,6 +1,7 @@
 // The process shell: start-up sequence, main-loop pass, frame composition and presentation, shut-down.
 #include "app/shell.h"
 
+#include "app/demo_recorder.h"
 #include "app/engine.h"
 #include "app/keyboard.h"
 #include "app/launch_options.h"
@@ -39,8 +40,14 @@ bool StartEngine(Engine& engine, const char** errorText) {
   return true;
 }
 
-void ReadLaunchOptions(Engine& engine) {
-  ReadProjectFile(engine);
+ProjectFileEffect ReadLaunchOptions(Engine& engine) {
+  ProjectFileEffect effect = ReadProjectFileEffect();
+  ApplyLaunchOptions(engine, effect);
+  return effect;
+}
+
+void ApplyLaunchOptions(Engine& engine, ProjectFileEffect projectFileEffect) {
+  ApplyProjectFileEffect(engine, projectFileEffect);
   // The command line comes second, so its option words win over the project file.
   ParseCommandLine(engine);
 }
@@ -85,9 +92,11 @@ bool MainLoopPass(Engine& engine) {
     return false;
   }
   SampleKeyboard(engine.game.input, engine.game.requests);
-  AdvanceClock(engine);
+  SampleDemoInput(engine.demo);
+  engine.shell.ticksThisPass = AdvanceClock(engine);
   // The pause menu's quit item ends the loop after this pass's frame.
   if (engine.game.requests.quitRequested != 0) engine.shell.running = 0;
+  RecordDemoPass(engine.demo, engine.shell.ticksThisPass, engine.shell.framesPerSecond);
   DrawAndPresentFrame(engine);
   platform::SleepMs(1);
   return true;
@@ -95,6 +104,7 @@ bool MainLoopPass(Engine& engine) {
 
 void ShutDownEngine(Engine& engine) {
   EndCutscene(engine.game);
+  FinishDemoRecording(engine.demo);
   if (engine.shell.windowOpen != 0) platform::CloseGameWindow();
   engine.shell.windowOpen = 0;
   platform::EndTimerPeriod();

@@ -3,12 +3,15 @@
 
 #include <cstdint>
 
+#include "app/launch_options.h"
+
 struct ShellState {
   int32_t running = 1;           // the main loop goes on while non-zero
   int32_t framesThisSecond = 0;  // frames presented since the last count
   uint32_t lastFpsTick = 0;      // milliseconds, TickCountMs at the last count
   int32_t framesPerSecond = 60;  // frames presented in the last counted second
   int32_t windowOpen = 0;        // a window was created
+  int32_t ticksThisPass = 0;     // game ticks the clock ran in the last main-loop pass (0..8)
 };
 
 struct Engine;
@@ -19,8 +22,11 @@ constexpr int kWindowY = 50;
 constexpr int kClientWidth = 1280;
 constexpr int kClientHeight = 960;
 
-// The launch options: the project file, then the command line, so its option words win.
-void ReadLaunchOptions(Engine& engine);
+// The launch options: the project file, then the command line, so its option words win. Returns what the
+// project file did (a demo records it).
+ProjectFileEffect ReadLaunchOptions(Engine& engine);
+// The launch options from a project file's known effect and the command line (a demo's replay).
+void ApplyLaunchOptions(Engine& engine, ProjectFileEffect projectFileEffect);
 
 // ReadLaunchOptions, then StartEngine. The game program itself runs the preview check between the two
 // (app/main.cpp), since the preview server sits above the engine. Returns false when no window could be
@@ -31,14 +37,14 @@ bool LaunchEngine(Engine& engine, const char** errorText);
 // Returns false when no window could be created; errorText then says why.
 bool StartEngine(Engine& engine, const char** errorText);
 
-// One main-loop pass: window events, keyboard, due ticks, one frame, 1 ms sleep. Returns false when the
+// One main-loop pass: window events, keyboard, due ticks, the demo's pass record, one frame, 1 ms sleep. Returns false when the
 // process should shut down (running was 0 at the start of the pass, or the window was closed).
 bool MainLoopPass(Engine& engine);
 
 // Composes one frame in engine.frame and presents it; counts frames per second.
 void DrawAndPresentFrame(Engine& engine);
 
-// Stops the cutscene (and its sound), releases the window's drawing resources, restores the timer period.
+// Stops the cutscene (and its sound), finishes the demo being recorded, releases the window's drawing resources, restores the timer period.
 void ShutDownEngine(Engine& engine);
 
 // Runs MainLoopPass until it reports the end, then shuts down and exits with code 0. Does not return.

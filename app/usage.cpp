@@ -62,6 +62,12 @@ constexpr const char* kLevelLookup =
     "when the level cannot be loaded it starts the built-in level. A first argument that begins with - is "
     "never a level name. The levels that portals lead to are looked up under assets\\ too.";
 
+constexpr const char* kRecordText =
+    "--record FILE, as the first two arguments, writes a demo of the game to FILE: the launch, then the keys, "
+    "the focus and the ticks of every main-loop pass. tarsk-sim --replay FILE, run where the same content "
+    "is, plays it back to the same pictures: a player who meets a bug can send the file. The rest of the "
+    "command line is the game's own, taken as it would be without the two.";
+
 constexpr const char* kWordRules =
     "Words count anywhere on the command line (the level path included), in any letter case, with or "
     "without a leading -; of two that disagree, the later one in this list wins:";
@@ -155,12 +161,14 @@ void WriteRoffTable(std::FILE* out, const HelpRow* rows, int32_t count) {
 
 void WriteGameUsage(std::FILE* out) {
   std::fputs(
-      "Usage: tarsk [LEVEL] [WORD...]\n"
+      "Usage: tarsk [--record FILE] [LEVEL] [WORD...]\n"
       "       tarsk --help | -h | --version\n\n",
       out);
   WriteFilled(out, kDescription, 0, 0);
   std::fputc('\n', out);
   WriteFilled(out, kLevelLookup, 0, 0);
+  std::fputc('\n', out);
+  WriteFilled(out, kRecordText, 0, 0);
   std::fputc('\n', out);
   WriteFilled(out, kWordRules, 0, 0);
   WriteTable(out, kGameOptionWords, kGameOptionWordCount);
@@ -192,7 +200,7 @@ void WriteGameManPage(std::FILE* out) {
   std::fputs(
       "\n.SH SYNOPSIS\n"
       ".B tarsk\n"
-      "[\\fILEVEL\\fR] [\\fIWORD\\fR ...]\n"
+      "[\\-\\-record \\fIFILE\\fR] [\\fILEVEL\\fR] [\\fIWORD\\fR ...]\n"
       ".br\n"
       ".B tarsk\n"
       "\\-\\-help | \\-h | \\-\\-version\n"
@@ -201,6 +209,7 @@ void WriteGameManPage(std::FILE* out) {
   WriteRoff(out, kDescription);
   std::fputc('\n', out);
   WriteRoffParagraph(out, kLevelLookup);
+  WriteRoffParagraph(out, kRecordText);
   WriteRoffParagraph(out, kOnlyExactHelp);
   std::fputs(".SH WORDS\n", out);
   WriteRoff(out, kWordRules);
@@ -217,7 +226,8 @@ void WriteGameManPage(std::FILE* out) {
   std::fputs(
       ".SH EXIT STATUS\n"
       "0 when the game ends (the pause menu's quit, or the window closed), and after \\-\\-help and "
-      "\\-\\-version; 1 when no game window can be opened (no display), with the reason on standard error.\n"
+      "\\-\\-version; 1 when no game window can be opened (no display) or the demo file of \\-\\-record "
+      "cannot be created, with the reason on standard error.\n"
       ".SH SEE ALSO\n"
       "\\fBtarsk\\-sim\\fR \\-\\-help, \\fBtarsk\\-level\\fR \\-\\-help\n",
       out);

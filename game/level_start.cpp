@@ -25,7 +25,10 @@ void StartFirstLevel(GameState& game, const char* levelPathArgument) {
   const char* path = levelPathArgument[0] != '\0' ? levelPathArgument : kLevelFileDefaultPath;
   LevelLoadError error;
   if (LoadLevel(game, path, kUseFileStartPose, -1, 0, &error) == 0) {
-    ReportRefusedLevel(game.levelStaging, path, error, "the built-in level is played");
+    // Without a level named and without the default file the built-in level is meant; every other refusal
+    // is said.
+    const bool defaultAbsent = levelPathArgument[0] == '\0' && error.rule == LevelRule::kCannotOpen;
+    if (!defaultAbsent) ReportRefusedLevel(game.levelStaging, path, error, "the built-in level is played");
     BuildBuiltInLevel(game);
   }
   InitEntityStates(game.world);

@@ -74,6 +74,21 @@ TEST_F(LoadReports, ARefusedFirstLevelIsNamedWithItsRuleAndTheBuiltInLevelPlays)
     EXPECT_EQ(std::memcmp(&engine->game.world.grid, &reference->game.world.grid, sizeof engine->game.world.grid), 0)
         << c.argument;
   }
+
+  // The default file: absent, the built-in level is meant and nothing is said; there but refused, it is said.
+  ASSERT_EQ(std::remove("assets/map.dat"), 0);
+  headless::Reset();
+  auto none = MakeBuiltInLevelEngine();
+  StartFirstLevel(none->game, none->levelPathArgument);
+  EXPECT_TRUE(headless::Problems().empty());
+  EXPECT_EQ(none->game.world.currentLevel.path[0], '\0');
+  ASSERT_TRUE(badSprite.WriteTo("assets/map.dat"));
+  headless::Reset();
+  auto broken = MakeBuiltInLevelEngine();
+  StartFirstLevel(broken->game, broken->levelPathArgument);
+  EXPECT_EQ(headless::Problems(),
+            std::vector<std::string>{
+                "level assets\\map.dat: entity 0: sprite 16 is not below 16 (the built-in level is played)"});
 }
 
 TEST_F(LoadReports, ARefusedPortalDestinationIsNamedOnceAndTheLevelStays) {

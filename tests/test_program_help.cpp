@@ -45,7 +45,7 @@ TEST_F(ProgramHelp, GameHelpAndItsShortFormPrintTheUsageAndExitZero) {
   if (!Built("tarsk")) GTEST_SKIP() << "the game is not built";
   ProgramRun help = RunProgram("tarsk", {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(FirstLine(help.out), "Usage: tarsk [LEVEL] [WORD...]");
+  EXPECT_EQ(FirstLine(help.out), "Usage: tarsk [--record FILE] [LEVEL] [WORD...]");
   EXPECT_NE(help.out.find("\nLEVEL is the level file to start with"), std::string::npos);
   EXPECT_NE(help.out.find(" assets\\maps\\level2.dat."), std::string::npos);
   EXPECT_NE(help.out.find("  debug-hud  show the debug lines\n"), std::string::npos);
@@ -80,10 +80,9 @@ TEST_F(ProgramHelp, OtherWordsStillStartTheGame) {
     ProgramRun run = RunProgram("tarsk", args);
     EXPECT_EQ(run.exitCode, 1) << args[0];
     EXPECT_EQ(run.out, "") << args[0];
-    // Before the window, the content it did not find is named (no texture pack, no such level here).
-    EXPECT_NE(run.err.find("\ntarsk: cannot open the game window: "), std::string::npos) << args[0] << ": " << run.err;
-    EXPECT_EQ(run.err.rfind("tarsk: texture pack assets\\textures\\texturepack.bin: cannot open the file", 0), 0u)
-        << run.err;
+    EXPECT_NE(run.err.find("tarsk: cannot open the game window: "), std::string::npos) << args[0] << ": " << run.err;
+    // An absent texture pack is no problem; a level named but not there is said before the window.
+    EXPECT_EQ(run.err.find("texture pack"), std::string::npos) << run.err;
   }
 }
 

@@ -109,11 +109,8 @@ TEST_F(Sim, AMissingDestinationShowsTheErrorAndLeavesThePlayer) {
   ASSERT_TRUE(a.WriteTo("assets/a.dat"));
   SimRun r = RunSim("11 W\n10\n", "--state - -- a.dat");
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  // Standard error says why, once: no texture pack here either, so the generated textures are used.
-  EXPECT_EQ(r.err,
-            "tarsk-sim: texture pack assets\\textures\\texturepack.bin: cannot open the file (the generated textures "
-            "are used)\n"
-            "tarsk-sim: level assets\\missing.dat: cannot open the file (the level stays as it is)\n");
+  // Standard error says why, once (the absent texture pack is no problem: nothing is said of it).
+  EXPECT_EQ(r.err, "tarsk-sim: level assets\\missing.dat: cannot open the file (the level stays as it is)\n");
   EXPECT_EQ(JsonInt(r.out, "transition", "loadErrorTimer"), 170);
   EXPECT_EQ(JsonInt(r.out, "player", "x"), 193);
   EXPECT_EQ(JsonString(r.out, "", "level"), "assets\\\\a.dat");

@@ -295,8 +295,8 @@ TEST_F(TexturePack, ARefusedPackIsReportedWithItsReason) {
   ASSERT_EQ(chdir(previous.c_str()), 0);
   EXPECT_EQ(error.fault, TexturePackFault::kCount);
   EXPECT_TRUE(AtlasIsGenerated());
+  // No pack at all is meant (the generated textures) and is not said; a refused one is.
   const std::vector<std::string> expected = {
-      "texture pack assets\\textures\\texturepack.bin: cannot open the file (the generated textures are used)",
       "texture pack assets\\textures\\texturepack.bin: count 17 is not 1..16 (the generated textures are used)",
   };
   EXPECT_EQ(headless::Problems(), expected);

@@ -211,12 +211,14 @@ int32_t LoadTexturePackFrom(const char* path, TextureAtlas& atlas, TexturePackSt
 int32_t LoadTexturePack(TextureAtlas& atlas, TexturePackStaging& staging, TexturePackError* error) {
   TexturePackError refused;
   if (LoadTexturePackFrom(kTexturePackPath, atlas, staging, &refused) != 0) return 1;
-  // Whoever runs the game learns why the generated textures are shown.
+  if (error != nullptr) *error = refused;
+  // The pack is optional: without one the generated textures are meant. A pack that is there but refused is
+  // said, so whoever made it learns why the generated textures are shown.
+  if (refused.fault == TexturePackFault::kCannotOpen) return 0;
   char reason[160];
   char line[256];
   std::snprintf(line, sizeof line, "texture pack %s: %s (the generated textures are used)", kTexturePackPath,
                 FormatTexturePackError(refused, reason, sizeof reason));
   platform::ReportProblem(line);
-  if (error != nullptr) *error = refused;
   return 0;
 }

@@ -1,7 +1,9 @@
-// tarsk-sim: the engine on the headless platform, one game tick per main-loop pass, driven by an input script.
-// Writes chosen frames as PNG files and a JSON summary of the final state.
+// tarsk-sim: the engine on the headless platform, one game tick per main-loop pass, driven by an input script,
+// or a demo recorded by `tarsk --record` played back pass for pass. Writes chosen frames as PNG files and a
+// JSON summary of the final state.
 //
 //   tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [-- ARG...]
+//   tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE]
 //   tarsk-sim --help | -h | --version
 #include <sys/stat.h>
 
@@ -22,6 +24,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "tools/common/png_io.h"
+#include "tools/sim/replay.h"
 #include "tools/sim/script.h"
 #include "tools/sim/state_dump.h"
 
@@ -33,6 +36,8 @@ constexpr uint64_t kCountsPerPass = kSimFrequency / kTicksPerSecond;
 
 struct Options {
   std::string scriptPath;
+  std::string replayPath;
+  bool hasEngineArgs = false;
   std::string framesDir;
   std::set<uint64_t> frameAt;
   uint64_t frameEvery = 0;
@@ -48,6 +53,7 @@ struct Options {
 constexpr const char* kUsageLine =
     "usage: tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE|-]\n"
     "                 [-- ARG...]\n"
+    "       tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE|-]\n"
     "       tarsk-sim --help | -h | --version\n";
 
 void Usage(std::FILE* out) { std::fputs(kUsageLine, out); }
@@ -67,13 +73,18 @@ void Help() {
       "  --frame-every N  write the frame of every Nth pass\n"
       "  --state FILE     write a JSON summary of the final state to FILE (- for standard output)\n"
       "  -- ARG...        the game's own command line: a level file and option words (see tarsk --help)\n"
+      "  --replay FILE    play back a demo written by `tarsk --record FILE`: its launch, then every pass it\n"
+      "                   holds with the keys, focus, ticks and FPS figure recorded (pass T is the Tth pass\n"
+      "                   of the game); not with --script or --. Run it in a folder holding the same content\n"
+      "                   (assets\\) as the game had. The format: docs/demo-format.md.\n"
       "\n"
       "Script keys (UNFOCUSED: the window is not in the foreground for those passes):\n"
       "  %s\n"
       "\n"
       "Content (assets\\, project.tarskproj) is looked up from the working directory, as the game does; a\n"
       "level or texture pack the game refuses is named on standard error with the reason.\n"
-      "Exit status: 0 when the run completes, 2 for bad usage or a file that cannot be read or written.\n",
+      "Exit status: 0 when the run completes, 2 for bad usage or a file that cannot be read or written (a bad\n"
+      "or truncated demo included), 3 when a replay does not follow its demo (other content, another build).\n",
       SimKeyNameList().c_str());
 }
 
@@ -90,8 +101,8 @@ uint64_t ParseCount(const char* option, const char* text) {
 Options ParseArgs(int argc, char** argv) {
   Options o;
   if (argc < 2) {  // a run with nothing to read and nothing to write
-    std::fputs("tarsk-sim: nothing to do: give a --script FILE to run, and --state or --frames for what to "
-               "write (tarsk-sim --help tells more)\n", stderr);
+    std::fputs("tarsk-sim: nothing to do: give a --script FILE (or --replay FILE) to run, and --state or "
+               "--frames for what to write (tarsk-sim --help tells more)\n", stderr);
     Usage(stderr);
     std::exit(2);
   }
@@ -102,9 +113,12 @@ Options ParseArgs(int argc, char** argv) {
       return argv[++i];
     };
     if (a == "--") {
+      o.hasEngineArgs = true;
       for (++i; i < argc; ++i) o.engineArgs.push_back(argv[i]);
     } else if (a == "--script") {
       o.scriptPath = value("--script");
+    } else if (a == "--replay") {
+      o.replayPath = value("--replay");
     } else if (a == "--frames") {
       o.framesDir = value("--frames");
     } else if (a == "--frame-at") {
@@ -123,6 +137,9 @@ Options ParseArgs(int argc, char** argv) {
       Usage(stderr);
       Fail("unknown option '" + a + "'");
     }
+  }
+  if (!o.replayPath.empty() && (!o.scriptPath.empty() || o.hasEngineArgs)) {
+    Fail("--replay takes its input and command line from the demo: not with --script or --");
   }
   if ((!o.frameAt.empty() || o.frameEvery != 0) && o.framesDir.empty()) {
     Fail("--frame-at and --frame-every need --frames DIR");
@@ -153,6 +170,51 @@ void ApplyStep(const ScriptStep& step) {
   headless::SetFocused(!step.unfocused);
 }
 
+bool WantsFrame(const Options& o, uint64_t pass) {
+  return o.frameAt.count(pass) != 0 || (o.frameEvery != 0 && pass % o.frameEvery == 0);
+}
+
+// Runs the script's passes; returns the number of passes that drew a frame.
+uint64_t RunScript(const Options& o, const std::vector<ScriptStep>& steps, Engine& engine) {
+  uint64_t pass = 0;
+  for (const ScriptStep& step : steps) {
+    ApplyStep(step);
+    for (uint32_t n = 0; n < step.passes; ++n) {
+      ++pass;
+      headless::AdvancePerformanceCounter(kCountsPerPass);
+      headless::SetTickCountMs(static_cast<uint32_t>(pass * 1000 / kTicksPerSecond));
+      if (!MainLoopPass(engine)) return pass - 1;  // the pass that ends the process draws nothing
+      if (WantsFrame(o, pass)) WriteFrame(o, pass);
+    }
+  }
+  return pass;
+}
+
+// Runs the demo's passes through the shell's own pass. Sets *diverged (and says so on standard error) when a
+// pass does not go as recorded: the game ends early, or the clock runs another number of ticks. Returns the
+// number of passes that drew a frame.
+uint64_t RunDemo(const Options& o, const Demo& demo, Engine& engine, bool* diverged) {
+  uint64_t pass = 0;
+  for (const DemoRun& run : demo.runs) {
+    for (uint32_t n = 0; n < run.repeat; ++n) {
+      ++pass;
+      PrepareDemoPass(engine, demo, run);
+      bool drew = MainLoopPass(engine);
+      if (!drew || engine.shell.ticksThisPass != run.ticks) {
+        std::fprintf(stderr,
+                     "tarsk-sim: the replay went apart from the demo at pass %llu: %s (is the content the same "
+                     "as when it was recorded?)\n",
+                     static_cast<unsigned long long>(pass),
+                     !drew ? "the game ended there" : "the clock ran another number of ticks");
+        *diverged = true;
+        return drew ? pass : pass - 1;
+      }
+      if (WantsFrame(o, pass)) WriteFrame(o, pass);
+    }
+  }
+  return pass;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,6 +224,17 @@ int main(int argc, char** argv) {
   if (!o.scriptPath.empty()) {
     std::string error;
     if (!ParseSimScript(ReadWholeFile(o.scriptPath), steps, error)) Fail(o.scriptPath + ": " + error);
+  }
+  Demo demo;
+  if (!o.replayPath.empty()) {
+    std::string error;
+    if (!LoadDemo(o.replayPath, demo, error)) Fail(error);
+    if (!demo.ended) {
+      std::fprintf(stderr,
+                   "tarsk-sim: note: %s has no end record (the game did not shut down cleanly); replaying the "
+                   "%llu passes it holds\n",
+                   o.replayPath.c_str(), static_cast<unsigned long long>(demo.passes));
+    }
   }
   if (!o.framesDir.empty()) {
     struct stat st {};
@@ -174,35 +247,24 @@ int main(int argc, char** argv) {
     if (a.rfind("--preview:", 0) == 0) Fail("preview mode does not run under tarsk-sim");
   }
 
-  headless::Reset();
-  headless::SetPerformanceFrequency(kSimFrequency);
-  headless::SetPerformanceCounter(0);
-  // A refused level or texture pack is said on standard error, as the game says it.
-  headless::SetProblemHook([](const char* line, void*) { std::fprintf(stderr, "tarsk-sim: %s\n", line); }, nullptr);
-  std::vector<const char*> args = {"tarsk"};
-  for (const std::string& a : o.engineArgs) args.push_back(a.c_str());
-  platform::SetCommandLineFromArgs(static_cast<int>(args.size()), args.data());
-
   auto engine = std::make_unique<Engine>();
-  const char* error = nullptr;
-  if (!LaunchEngine(*engine, &error)) Fail(error != nullptr ? error : "the engine did not start");
-
   uint64_t pass = 0;
-  bool ended = false;
-  for (const ScriptStep& step : steps) {
-    ApplyStep(step);
-    for (uint32_t n = 0; n < step.passes && !ended; ++n) {
-      ++pass;
-      headless::AdvancePerformanceCounter(kCountsPerPass);
-      headless::SetTickCountMs(static_cast<uint32_t>(pass * 1000 / kTicksPerSecond));
-      if (!MainLoopPass(*engine)) {
-        --pass;  // the pass that ends the process draws nothing
-        ended = true;
-        break;
-      }
-      if (o.frameAt.count(pass) != 0 || (o.frameEvery != 0 && pass % o.frameEvery == 0)) WriteFrame(o, pass);
-    }
-    if (ended) break;
+  bool diverged = false;
+  if (!o.replayPath.empty()) {
+    std::string error;
+    if (!LaunchFromDemo(*engine, demo, error)) Fail(error);
+    pass = RunDemo(o, demo, *engine, &diverged);
+  } else {
+    headless::Reset();
+    headless::SetPerformanceFrequency(kSimFrequency);
+    headless::SetPerformanceCounter(0);
+    SayEngineProblemsOnStderr();
+    std::vector<const char*> args = {"tarsk"};
+    for (const std::string& a : o.engineArgs) args.push_back(a.c_str());
+    platform::SetCommandLineFromArgs(static_cast<int>(args.size()), args.data());
+    const char* error = nullptr;
+    if (!LaunchEngine(*engine, &error)) Fail(error != nullptr ? error : "the engine did not start");
+    pass = RunScript(o, steps, *engine);
   }
 
   if (!o.statePath.empty()) {
@@ -214,5 +276,5 @@ int main(int argc, char** argv) {
       if (!out || !(out << state)) Fail("cannot write state file '" + o.statePath + "'");
     }
   }
-  return 0;
+  return diverged ? 3 : 0;
 }

@@ -1,0 +1,96 @@
+// The demo recorder: header at the start, one run record whenever a pass differs from the one before, the
+// end record at shut-down.
+#include "app/demo_recorder.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "platform/virtual_keys.h"
+
+namespace {
+
+constexpr int kRecordedKeyCount = static_cast<int>(std::size(kNamedKeys));
+static_assert(kRecordedKeyCount <= kDemoMaxKeys, "a pass's keys are one 32-bit mask");
+
+uint8_t gHeaderBytes[kDemoHeaderMaxBytes];  // start-up only
+
+void Write(DemoRecorder& recorder, const uint8_t* bytes, size_t count) {
+  if (recorder.failed != 0) return;
+  if (platform::WriteFile(recorder.file, bytes, count) != static_cast<int64_t>(count)) recorder.failed = 1;
+}
+
+void WritePendingRun(DemoRecorder& recorder) {
+  uint8_t bytes[kDemoRunBytes];
+  Write(recorder, bytes, EncodeDemoRun(recorder.pending, bytes));
+}
+
+bool SameInput(const DemoRun& a, const DemoRun& b) {
+  return a.keys == b.keys && a.focused == b.focused && a.ticks == b.ticks &&
+         a.framesPerSecond == b.framesPerSecond;
+}
+
+}  // namespace
+
+bool StartDemoRecording(DemoRecorder& recorder, const char* path, ProjectFileEffect effect,
+                        const char** errorText) {
+  recorder = DemoRecorder{};
+  recorder.path = path;
+  if (!platform::CreateFileForWrite(path, &recorder.file)) {
+    *errorText = "the file cannot be created";
+    return false;
+  }
+  DemoHeader header;
+  header.keyCount = static_cast<uint8_t>(kRecordedKeyCount);
+  for (int i = 0; i < kRecordedKeyCount; ++i) header.keyCodes[i] = static_cast<uint8_t>(kNamedKeys[i].code);
+  header.projectFileEffect = static_cast<uint8_t>(effect);
+  header.commandLine = platform::CommandLine();
+  header.commandLineLength = static_cast<uint16_t>(std::strlen(header.commandLine));
+  Write(recorder, gHeaderBytes, EncodeDemoHeader(header, gHeaderBytes));
+  if (recorder.failed != 0) {
+    platform::CloseFile(recorder.file);
+    recorder = DemoRecorder{};
+    *errorText = "the file cannot be written";
+    return false;
+  }
+  recorder.active = 1;
+  return true;
+}
+
+void SampleDemoInput(DemoRecorder& recorder) {
+  if (recorder.active == 0) return;
+  DemoRun& run = recorder.sampled;
+  run.keys = 0;
+  for (int i = 0; i < kRecordedKeyCount; ++i) {
+    if ((platform::AsyncKeyState(kNamedKeys[i].code) & 0x8000u) != 0) run.keys |= 1u << i;
+  }
+  run.focused = platform::GameWindowIsForeground() ? 1 : 0;
+}
+
+void RecordDemoPass(DemoRecorder& recorder, int32_t ticks, int32_t framesPerSecond) {
+  if (recorder.active == 0) return;
+  DemoRun run = recorder.sampled;
+  run.repeat = 1;
+  run.ticks = static_cast<uint8_t>(ticks);
+  run.framesPerSecond = framesPerSecond;
+
+  if (recorder.passes != 0 && SameInput(run, recorder.pending) && recorder.pending.repeat != UINT32_MAX) {
+    recorder.pending.repeat += 1;
+  } else {
+    if (recorder.passes != 0) WritePendingRun(recorder);
+    recorder.pending = run;
+  }
+  recorder.passes += 1;
+}
+
+void FinishDemoRecording(DemoRecorder& recorder) {
+  if (recorder.active == 0) return;
+  if (recorder.passes != 0) WritePendingRun(recorder);
+  uint8_t end[kDemoEndBytes];
+  Write(recorder, end, EncodeDemoEnd(recorder.passes, end));
+  platform::CloseFile(recorder.file);
+  if (recorder.failed != 0) {
+    std::fprintf(stderr, "tarsk: the demo '%s' could not be written completely\n", recorder.path);
+  }
+  recorder.active = 0;
+}

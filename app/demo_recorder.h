@@ -1,0 +1,38 @@
+// The demo recorder of `tarsk --record FILE`: the launch once, then what every main-loop pass saw (keys,
+// focus, ticks granted, the FPS figure drawn), written as it goes in runs of identical passes. The shell's
+// own: the game never sees it, and a pass runs the same with or without it.
+#pragma once
+
+#include <cstdint>
+
+#include "app/demo_format.h"
+#include "app/launch_options.h"
+#include "platform/platform.h"
+
+struct DemoRecorder {
+  int32_t active = 0;          // 1 while a demo is being written
+  int32_t failed = 0;          // 1 once a write failed: nothing more is written
+  const char* path = nullptr;  // the file as given, for the failure message; outlives the recorder
+  platform::File file;
+  DemoRun sampled;             // this pass's keys and focus, from SampleDemoInput
+  DemoRun pending;             // the run not yet written (pending.repeat passes; none when passes is 0)
+  uint64_t passes = 0;         // passes recorded so far
+};
+
+// Creates the file and writes the header: the keys of kNamedKeys, the project file's effect and the command
+// line as platform::CommandLine() gives it. Sets recorder active. Returns false, with errorText saying why and
+// recorder inactive, when the file cannot be created or written.
+bool StartDemoRecording(DemoRecorder& recorder, const char* path, ProjectFileEffect effect,
+                        const char** errorText);
+
+// Right after the pass's keyboard sample: the state of every named key and the focus as the platform
+// reports them, which is what the sample read. Does nothing while inactive.
+void SampleDemoInput(DemoRecorder& recorder);
+
+// Records the pass: the input sampled, the ticks the clock ran and the FPS figure the frame is drawn with.
+// Does nothing while inactive.
+void RecordDemoPass(DemoRecorder& recorder, int32_t ticks, int32_t framesPerSecond);
+
+// Writes the pending run and the end record and closes the file; recorder becomes inactive. A failed write
+// is reported on standard error. Does nothing while inactive.
+void FinishDemoRecording(DemoRecorder& recorder);

@@ -1,0 +1,457 @@
+// Demos: a play recorded through the shell's main-loop pass (in-process on the headless platform, and by the
+// real game under Xvfb) replays in tarsk-sim to the same state and the same frames; bad demo files are
+// refused; `--record FILE` leaves the rest of the command line to the game.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/demo_format.h"
+#include "app/demo_recorder.h"
+#include "app/engine.h"
+#include "app/shell.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "platform/virtual_keys.h"
+#include "render/framebuffer.h"
+#include "tests/sim_runner.h"
+#include "tests/temp_workdir.h"
+#include "tools/common/png_io.h"
+#include "tools/sim/state_dump.h"
+
+namespace {
+
+constexpr int kFramePixels = kScreenWidth * kScreenHeight;
+using Frame = std::vector<uint32_t>;
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a shell command line with standard output and error captured (in the working directory).
+ProgramRun RunCommand(const std::string& command) {
+  int status = std::system((command + " >run.out 2>run.err").c_str());
+  ProgramRun r;
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadBytes("run.out");
+  r.err = ReadBytes("run.err");
+  return r;
+}
+
+std::string Bin(const std::string& name) { return std::string(TARSK_BIN_DIR) + "/" + name; }
+
+ProgramRun Replay(const std::string& demo, const std::string& extra = "--state -") {
+  return RunCommand(Bin("tarsk-sim") + " --replay " + demo + " " + extra);
+}
+
+// The replayed frame of a pass, as tarsk-sim wrote it.
+Frame ReplayedFrame(const std::string& dir, uint64_t pass) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(pass));
+  Frame pixels(kFramePixels);
+  int w = 0;
+  int h = 0;
+  if (!ReadPng((dir + name).c_str(), pixels.data(), pixels.size(), &w, &h) || w != kScreenWidth ||
+      h != kScreenHeight) {
+    return {};
+  }
+  return pixels;
+}
+
+// Every pass of a demo, expanded, with its header; fails the test on a bad file.
+struct DecodedDemo {
+  std::string bytes;
+  DemoHeader header;
+  std::vector<DemoRun> passes;  // one entry per pass (repeat 1)
+  bool ended = false;
+};
+
+DecodedDemo Decode(const std::string& path) {
+  DecodedDemo d;
+  d.bytes = ReadBytes(path);
+  const auto* data = reinterpret_cast<const uint8_t*>(d.bytes.data());
+  char error[160] = {};
+  size_t at = 0;
+  EXPECT_TRUE(DecodeDemoHeader(data, d.bytes.size(), &d.header, &at, error, sizeof error)) << error;
+  while (at < d.bytes.size() && error[0] == '\0') {
+    DemoRecord record;
+    if (!DecodeDemoRecord(data, d.bytes.size(), d.header.keyCount, &at, &record, error, sizeof error)) {
+      ADD_FAILURE() << error;
+      break;
+    }
+    if (record.tag == kDemoEndTag) {
+      d.ended = true;
+      EXPECT_EQ(record.passes, d.passes.size());
+      continue;
+    }
+    DemoRun one = record.run;
+    one.repeat = 1;
+    d.passes.insert(d.passes.end(), record.run.repeat, one);
+  }
+  return d;
+}
+
+class Demo : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
+  TempWorkDir dir_;
+};
+
+// ---- A recording made in-process through the shell ----
+
+// One step of the in-process play: for `passes` passes these keys are down, the window has the focus or not,
+// the counter advances by `counts` (at 1,000,000 a second) and the millisecond count by `ms`.
+struct PlayStep {
+  uint32_t passes;
+  std::vector<int> keys;
+  bool focused;
+  uint64_t counts;
+  uint32_t ms;
+};
+
+void HookFrame(const uint32_t* pixels, int width, int height, void* user) {
+  auto* frames = static_cast<std::vector<Frame>*>(user);
+  frames->emplace_back(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+}
+
+TEST_F(Demo, AShellRecordingReplaysToTheSameStateAndFrames) {
+  ASSERT_EQ(::mkdir("game", 0777), 0);
+  ASSERT_EQ(::mkdir("replay", 0777), 0);
+  ASSERT_EQ(::chdir("game"), 0);
+  // The project file's effect travels in the demo: the replay's folder has none.
+  WriteBytes("project.tarskproj", "GameMode=0\n");
+
+  headless::Reset();
+  headless::SetPerformanceFrequency(1'000'000);
+  headless::SetPerformanceCounter(0);
+  const char* args[] = {"tarsk", "debug-hud"};  // the debug lines show the FPS figure
+  platform::SetCommandLineFromArgs(2, args);
+  auto engine = std::make_unique<Engine>();
+  ProjectFileEffect effect = ReadLaunchOptions(*engine);
+  ASSERT_EQ(effect, ProjectFileEffect::kWeaponsOff);
+  const char* error = nullptr;
+  ASSERT_TRUE(StartDemoRecording(engine->demo, "play.dem", effect, &error)) << error;
+  ASSERT_TRUE(StartEngine(*engine, &error)) << error;
+  std::vector<Frame> frames;
+  headless::SetFrameHook(HookFrame, &frames);
+
+  using namespace vk;
+  const std::vector<PlayStep> play = {
+      {10, {}, true, 16'667, 16},
+      {60, {kW}, true, 16'667, 17},
+      {3, {kW}, true, 200'000, 200},          // 12 ticks due each: 8 run, the rest dropped
+      {40, {kW, kShift}, true, 5'000, 5},     // mostly passes of no tick
+      {16, {kRight}, true, 33'000, 33},       // about two ticks a pass
+      {1, {kE}, true, 0, 0},                  // pressed in a pass without a tick: the next tick uses it
+      {4, {}, true, 16'667, 16},
+      {20, {}, false, 16'667, 16},            // focus lost: keys are not read
+      {10, {kW, kM}, false, 16'667, 16},
+      {1, {kM}, true, 16'667, 16},            // focus back: the press of that pass counts for nothing
+      {30, {kW}, true, 16'667, 16},
+      {2, {}, true, 300'000, 300},            // a stall: dropped
+      {1, {kM}, true, 0, 1},
+      {5, {}, true, 16'667, 16},
+      {1, {kEscape}, true, 16'667, 16},       // the pause menu, then resume
+      {5, {}, true, 16'667, 16},
+      {1, {k1}, true, 16'667, 16},
+      {25, {kLeft, kA, kShift}, true, 16'667, 40},
+  };
+  uint64_t passes = 0;
+  for (const PlayStep& step : play) {
+    headless::ReleaseAllKeys();
+    for (int key : step.keys) headless::SetKeyDown(key, true);
+    headless::SetFocused(step.focused);
+    for (uint32_t n = 0; n < step.passes; ++n) {
+      headless::AdvancePerformanceCounter(step.counts);
+      headless::AdvanceTickCountMs(step.ms);
+      ASSERT_TRUE(MainLoopPass(*engine));
+      ++passes;
+    }
+  }
+  headless::SetFrameHook(nullptr, nullptr);
+  const std::string state = DumpEngineState(*engine, passes);
+  ShutDownEngine(*engine);  // writes the end record
+  ASSERT_EQ(frames.size(), passes);
+
+  // The fixture does what it claims: passes of 0 and of 8 ticks, passes without the focus, FPS recounts.
+  DecodedDemo demo = Decode("play.dem");
+  ASSERT_TRUE(demo.ended);
+  ASSERT_EQ(demo.passes.size(), passes);
+  std::set<int> ticks;
+  std::set<int32_t> figures;
+  int unfocused = 0;
+  for (const DemoRun& pass : demo.passes) {
+    ticks.insert(pass.ticks);
+    figures.insert(pass.framesPerSecond);
+    unfocused += pass.focused == 0 ? 1 : 0;
+  }
+  EXPECT_TRUE(ticks.count(0) != 0 && ticks.count(8) != 0 && ticks.count(2) != 0);
+  EXPECT_EQ(unfocused, 30);
+  EXPECT_GE(figures.size(), 3u);
+  EXPECT_EQ(std::string(demo.header.commandLine, demo.header.commandLineLength), "tarsk debug-hud");
+
+  ASSERT_EQ(::chdir("../replay"), 0);
+  ProgramRun replay = Replay("../game/play.dem", "--state - --frames frames --frame-every 1");
+  ASSERT_EQ(replay.exitCode, 0) << replay.err;
+  // The first word is taken for a level path, as the game took it; there is no such file.
+  EXPECT_EQ(replay.err, "tarsk-sim: level assets\\debug-hud: cannot open the file (the built-in level is played)\n");
+  EXPECT_EQ(replay.out, state);
+  for (uint64_t pass = 1; pass <= passes; ++pass) {
+    Frame replayed = ReplayedFrame("frames", pass);
+    ASSERT_FALSE(replayed.empty()) << "pass " << pass;
+    ASSERT_TRUE(replayed == frames[pass - 1]) << "the frame of pass " << pass << " differs";
+  }
+}
+
+// ---- Bad demo files ----
+
+// A small valid demo: two keys, three passes in two runs, the end record.
+std::string ValidDemo() {
+  DemoHeader header;
+  header.keyCount = 2;
+  header.keyCodes[0] = vk::kW;
+  header.keyCodes[1] = vk::kE;
+  header.commandLine = "tarsk";
+  header.commandLineLength = 5;
+  std::vector<uint8_t> bytes(kDemoHeaderMaxBytes);
+  size_t size = EncodeDemoHeader(header, bytes.data());
+  DemoRun walk;
+  walk.repeat = 2;
+  walk.keys = 1;
+  walk.ticks = 1;
+  size += EncodeDemoRun(walk, bytes.data() + size);
+  DemoRun use;
+  use.keys = 2;
+  use.ticks = 8;
+  size += EncodeDemoRun(use, bytes.data() + size);
+  size += EncodeDemoEnd(3, bytes.data() + size);
+  return std::string(reinterpret_cast<const char*>(bytes.data()), size);
+}
+
+TEST_F(Demo, BadFilesAreRefusedWithOneLineNamingTheProblem) {
+  const std::string valid = ValidDemo();
+  const size_t headerBytes = 8 + 2 + 1 + 2 + 1 + 2 + 5;
+  const size_t firstRun = headerBytes;
+  const size_t end = valid.size() - kDemoEndBytes;
+  auto with = [&](size_t at, char byte) {
+    std::string bytes = valid;
+    bytes[at] = byte;
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"empty", "", "the file is empty"},
+      {"magic", "TARSKDEX" + valid.substr(8), "not a demo file: it does not begin with \"TARSKDEM\""},
+      {"short magic", "TAR", "truncated: the file ends inside the header, after 3 of 11 bytes"},
+      {"version", with(8, 2), "demo format version 2 is not known (this program reads version 1)"},
+      {"version only", valid.substr(0, 8) + std::string("\x07\x00", 2),
+       "demo format version 7 is not known (this program reads version 1)"},
+      {"header", valid.substr(0, 14), "truncated: the file ends inside the header, after 14 of 16 bytes"},
+      {"command line", valid.substr(0, 18), "truncated: the file ends inside the header, after 18 of 21 bytes"},
+      {"no keys", with(10, 0), "bad header: 0 keys (1 to 32 expected)"},
+      {"effect", with(13, 3), "bad header: project file effect 3 (0, 1 or 2 expected)"},
+      {"pass record", valid.substr(0, firstRun + 6),
+       "truncated: the pass record at byte 21 ends after 6 of its 15 bytes"},
+      {"end record", valid.substr(0, valid.size() - 1),
+       "truncated: the end record at byte 51 ends after 8 of its 9 bytes"},
+      {"tag", with(firstRun, 'Q'), "bad record at byte 21: unknown tag 0x51"},
+      {"repeat", with(firstRun + 1, 0), "bad pass record at byte 21: a repeat count of 0"},
+      {"ticks", with(firstRun + 10, 9), "bad pass record at byte 21: more than 8 ticks in a pass"},
+      {"focus", with(firstRun + 9, 2), "bad pass record at byte 21: a focus other than 0 or 1"},
+      {"key", with(firstRun + 5, 4), "bad pass record at byte 21: a key the header does not list"},
+      {"count", with(end + 1, 4), "bad end record at byte 51: it counts 4 passes, the file holds 3"},
+      {"after end", valid + "P", "bad file: 1 bytes after the end record"},
+  };
+  ASSERT_EQ(Replay("good.dem").exitCode, 2);  // no such file yet
+  WriteBytes("good.dem", valid);
+  ProgramRun good = Replay("good.dem");
+  ASSERT_EQ(good.exitCode, 0) << good.err;
+  EXPECT_EQ(good.err, "");
+  EXPECT_NE(good.out.find("\"tick\": 3,"), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes("bad.dem", c.bytes);
+    ProgramRun r = Replay("bad.dem", "--state state.json");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "tarsk-sim: bad.dem: " + c.reason + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists("state.json"));
+  }
+}
+
+// A game that was killed leaves no end record: its passes still replay, with a note.
+TEST_F(Demo, AFileWithoutItsEndRecordReplaysWhatItHolds) {
+  const std::string valid = ValidDemo();
+  WriteBytes("cut.dem", valid.substr(0, valid.size() - kDemoEndBytes));
+  ProgramRun r = Replay("cut.dem");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "tarsk-sim: note: cut.dem has no end record (the game did not shut down cleanly); "
+                   "replaying the 3 passes it holds\n");
+  EXPECT_NE(r.out.find("\"tick\": 3,"), std::string::npos);
+}
+
+TEST_F(Demo, ReplayTakesNoScriptAndNoCommandLine) {
+  WriteBytes("good.dem", ValidDemo());
+  WriteBytes("run.sim", "1 W\n");
+  for (const char* extra : {"--script run.sim", "-- debug-hud"}) {
+    ProgramRun r = Replay("good.dem", extra);
+    EXPECT_EQ(r.exitCode, 2) << extra;
+    EXPECT_EQ(r.err,
+              "tarsk-sim: --replay takes its input and command line from the demo: not with --script or --\n");
+  }
+}
+
+// ---- The game's command line ----
+
+// The game without a display: it records its launch, then stops at the window.
+ProgramRun RunGameWithoutDisplay(const std::string& args) {
+  return RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + Bin("tarsk") + " " + args);
+}
+
+TEST_F(Demo, OnlyALeadingRecordPairIsTakenTheRestIsTheGames) {
+  if (!std::filesystem::exists(Bin("tarsk"))) GTEST_SKIP() << "the game is not built";
+  ProgramRun run = RunGameWithoutDisplay("--record d.dem maps\\\\level2.dat debug-hud");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("tarsk: cannot open the game window: "), std::string::npos) << run.err;
+  DecodedDemo demo = Decode("d.dem");
+  EXPECT_TRUE(demo.ended);
+  EXPECT_TRUE(demo.passes.empty());
+  EXPECT_EQ(std::string(demo.header.commandLine, demo.header.commandLineLength),
+            Bin("tarsk") + " maps\\level2.dat debug-hud");
+
+  // "--record" without a file, or later on the line, is the game's own word: nothing is recorded.
+  for (const char* args : {"--record", "debug-hud --record e.dem"}) {
+    run = RunGameWithoutDisplay(args);
+    EXPECT_EQ(run.exitCode, 1) << args;
+    EXPECT_NE(run.err.find("tarsk: cannot open the game window: "), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists("e.dem"));
+
+  // The rest is taken as the whole command line would be: an exact --help after the pair prints the help.
+  run = RunGameWithoutDisplay("--record f.dem --help");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.rfind("Usage: tarsk ", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists("f.dem"));
+
+  run = RunGameWithoutDisplay("--record no/such/folder/x.dem");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "tarsk: cannot record the demo 'no/such/folder/x.dem': the file cannot be created\n");
+}
+
+// ---- The real game under Xvfb ----
+
+// The script xvfb-run runs: the game recording, keys sent with xdotool, SIGTERM at the end.
+constexpr const char* kXvfbPlay = R"(#!/bin/sh
+"$TARSK" --record play.dem >game.out 2>game.err &
+pid=$!
+wid=""
+for i in $(seq 1 100); do
+  wid=$(xdotool search --name "TARSK ENGINE 3D" 2>/dev/null | head -n 1)
+  [ -n "$wid" ] && break
+  sleep 0.1
+done
+if [ -z "$wid" ]; then kill -TERM $pid; wait $pid; exit 90; fi
+xdotool windowfocus --sync "$wid"
+sleep 0.5
+xdotool keydown w; sleep 1.5; xdotool keyup w
+xdotool keydown Right; sleep 0.5; xdotool keyup Right
+xdotool keydown w; sleep 0.8; xdotool keyup w
+xdotool keydown e; sleep 0.2; xdotool keyup e; sleep 0.3
+xdotool keydown m; sleep 0.2; xdotool keyup m; sleep 0.2
+xdotool keydown F12; sleep 0.2; xdotool keyup F12; sleep 0.5
+kill -TERM $pid
+wait $pid
+echo $? >game.rc
+)";
+
+// The pass whose frame the F12 screenshot holds: the first focused pass that sees F12 go down, unless the
+// window came back to the foreground in that very pass (such a press counts for nothing).
+uint64_t ScreenshotPass(const DecodedDemo& demo) {
+  int f12 = -1;
+  for (int i = 0; i < demo.header.keyCount; ++i) {
+    if (demo.header.keyCodes[i] == vk::kF12) f12 = i;
+  }
+  bool wasFocused = true;
+  bool level = false;
+  for (size_t i = 0; i < demo.passes.size(); ++i) {
+    const DemoRun& pass = demo.passes[i];
+    if (pass.focused == 0) {
+      wasFocused = false;
+      continue;
+    }
+    bool down = ((pass.keys >> f12) & 1u) != 0;
+    if (down && !level && wasFocused) return i + 1;
+    level = down;
+    wasFocused = true;
+  }
+  return 0;
+}
+
+TEST_F(Demo, ARealGameUnderXvfbReplaysToItsScreenshot) {
+  if (!std::filesystem::exists(Bin("tarsk"))) GTEST_SKIP() << "the game is not built";
+  if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xvfb-run and xdotool are needed to play the real game";
+  }
+  WriteBytes("play.sh", kXvfbPlay);
+  ASSERT_EQ(::chmod("play.sh", 0755), 0);
+  ProgramRun xvfb = RunCommand("TARSK=" + Bin("tarsk") +
+                               " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 60 "
+                               "xvfb-run -a -s '-screen 0 1400x1100x24' ./play.sh");
+  if (xvfb.exitCode != 0 || !std::filesystem::exists("game.rc")) {
+    GTEST_SKIP() << "Xvfb could not run the game (xvfb-run exit " << xvfb.exitCode << "): " << xvfb.err
+                 << ReadBytes("game.err");
+  }
+  ASSERT_EQ(ReadBytes("game.rc"), "0\n") << ReadBytes("game.err");
+  const std::string shot = ReadBytes("screenshot.bmp");
+  ASSERT_EQ(shot.size(), 54u + 4u * kFramePixels) << "the game wrote no screenshot";
+
+  DecodedDemo demo = Decode("play.dem");
+  ASSERT_TRUE(demo.ended);
+  const uint64_t pass = ScreenshotPass(demo);
+  ASSERT_NE(pass, 0u) << "the demo holds no F12 press";
+
+  ASSERT_EQ(::mkdir("replay", 0777), 0);
+  ASSERT_EQ(::chdir("replay"), 0);
+  ProgramRun replay =
+      Replay("../play.dem", "--state state.json --frames frames --frame-at " + std::to_string(pass));
+  ASSERT_EQ(replay.exitCode, 0) << replay.err;
+  // The replay presses F12 in the same pass and writes the same file.
+  EXPECT_TRUE(ReadBytes("screenshot.bmp") == shot) << "the replay's screenshot differs";
+  Frame frame = ReplayedFrame("frames", pass);
+  ASSERT_FALSE(frame.empty());
+  Frame fromShot(kFramePixels);
+  std::memcpy(fromShot.data(), shot.data() + 54, 4u * kFramePixels);  // 32-bit B, G, R, 0: top row first
+  EXPECT_TRUE(fromShot == frame) << "the screenshot is not the replayed frame of pass " << pass;
+  // The play did walk: the state is not the start.
+  const std::string state = ReadBytes("state.json");
+  EXPECT_TRUE(JsonInt(state, "player", "x") != 160 || JsonInt(state, "player", "angle") != 0) << state;
+}
+
+}  // namespace

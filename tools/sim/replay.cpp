@@ -1,0 +1,102 @@
+// Demo replay: reading and checking the file, the launch, the set-up of each pass.
+#include "tools/sim/replay.h"
+
+#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "app/engine.h"
+#include "app/shell.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+
+namespace {
+
+// One count of the replay's counter is one tick: a pass advanced by n counts is granted exactly n ticks
+// (n ≤ 8 is below the clock's quarter-second stall limit, and no fraction is ever left over).
+constexpr uint64_t kReplayFrequency = kTicksPerSecond;
+
+}  // namespace
+
+bool LoadDemo(const std::string& path, Demo& demo, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read demo '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  demo = Demo{};
+  demo.bytes = s.str();
+
+  const auto* data = reinterpret_cast<const uint8_t*>(demo.bytes.data());
+  const size_t size = demo.bytes.size();
+  char reason[160];
+  size_t at = 0;
+  if (!DecodeDemoHeader(data, size, &demo.header, &at, reason, sizeof reason)) {
+    error = path + ": " + reason;
+    return false;
+  }
+  while (at < size) {
+    DemoRecord record;
+    size_t recordAt = at;
+    if (!DecodeDemoRecord(data, size, demo.header.keyCount, &at, &record, reason, sizeof reason)) {
+      error = path + ": " + reason;
+      return false;
+    }
+    if (record.tag == kDemoRunTag) {
+      demo.runs.push_back(record.run);
+      demo.passes += record.run.repeat;
+      continue;
+    }
+    if (record.passes != demo.passes) {
+      error = path + ": bad end record at byte " + std::to_string(recordAt) + ": it counts " +
+              std::to_string(record.passes) + " passes, the file holds " + std::to_string(demo.passes);
+      return false;
+    }
+    if (at != size) {
+      error = path + ": bad file: " + std::to_string(size - at) + " bytes after the end record";
+      return false;
+    }
+    demo.ended = true;
+  }
+  return true;
+}
+
+bool LaunchFromDemo(Engine& engine, const Demo& demo, std::string& error) {
+  headless::Reset();
+  headless::SetPerformanceFrequency(kReplayFrequency);
+  headless::SetPerformanceCounter(0);
+  SayEngineProblemsOnStderr();
+  const std::string line(demo.header.commandLine, demo.header.commandLineLength);
+  platform::SetCommandLineText(line.c_str());
+  ApplyLaunchOptions(engine, static_cast<ProjectFileEffect>(demo.header.projectFileEffect));
+  if (std::strncmp(engine.levelPathArgument, "--preview:", 10) == 0) {
+    error = "the demo's command line asks for preview mode, which does not run under tarsk-sim";
+    return false;
+  }
+  const char* startError = nullptr;
+  if (!StartEngine(engine, &startError)) {
+    error = startError != nullptr ? startError : "the engine did not start";
+    return false;
+  }
+  return true;
+}
+
+void PrepareDemoPass(Engine& engine, const Demo& demo, const DemoRun& run) {
+  headless::ReleaseAllKeys();
+  for (int i = 0; i < demo.header.keyCount; ++i) {
+    headless::SetKeyDown(demo.header.keyCodes[i], ((run.keys >> i) & 1u) != 0);
+  }
+  headless::SetFocused(run.focused != 0);
+  // The tick count stays where the launch left it, so the FPS counter never recounts: the figure is the
+  // recorded one.
+  engine.shell.framesPerSecond = run.framesPerSecond;
+  headless::AdvancePerformanceCounter(run.ticks);
+}
+
+void SayEngineProblemsOnStderr() {
+  headless::SetProblemHook([](const char* line, void*) { std::fprintf(stderr, "tarsk-sim: %s\n", line); }, nullptr);
+}
