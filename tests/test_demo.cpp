@@ -26,6 +26,7 @@
 #include "render/framebuffer.h"
 #include "tests/sim_runner.h"
 #include "tests/temp_workdir.h"
+#include "tools/common/level_writer.h"
 #include "tools/common/png_io.h"
 #include "tools/sim/state_dump.h"
 
@@ -380,10 +381,9 @@ done
 if [ -z "$wid" ]; then kill -TERM $pid; wait $pid; exit 90; fi
 xdotool windowfocus --sync "$wid"
 sleep 0.5
-xdotool keydown w; sleep 1.5; xdotool keyup w
-xdotool keydown Right; sleep 0.5; xdotool keyup Right
-xdotool keydown w; sleep 0.8; xdotool keyup w
 xdotool keydown e; sleep 0.2; xdotool keyup e; sleep 0.3
+xdotool keydown w; sleep 2.5; xdotool keyup w
+xdotool keydown Right; sleep 0.5; xdotool keyup Right
 xdotool keydown m; sleep 0.2; xdotool keyup m; sleep 0.2
 xdotool keydown F12; sleep 0.2; xdotool keyup F12; sleep 0.5
 kill -TERM $pid
@@ -419,6 +419,24 @@ TEST_F(Demo, ARealGameUnderXvfbReplaysToItsScreenshot) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "xvfb-run and xdotool are needed to play the real game";
   }
+  // A corridor east from the start: a closed door just ahead (E opens it), then a portal cell that leads at
+  // once into a second level. However long W is held, the walk goes through both.
+  ASSERT_EQ(::mkdir("assets", 0777), 0);
+  LevelBuilder corridor;
+  corridor.version = 2;
+  for (int x = 0; x < 32; ++x) {
+    corridor.Cell(x, 1) = 1;
+    corridor.Cell(x, 3) = 1;
+  }
+  corridor.Cell(3, 2) = kCellClosedDoor;
+  corridor.Cell(7, 2) = kCellPortal;
+  corridor.AddPortal(7, 2, "b.dat", 4, 4, 0, 0);
+  ASSERT_TRUE(corridor.WriteTo("assets/map.dat"));
+  LevelBuilder beyond;
+  beyond.ceilingColour = 0x203050;
+  beyond.floorColour = 0x504020;
+  beyond.Cell(12, 4) = 3;
+  ASSERT_TRUE(beyond.WriteTo("assets/b.dat"));
   WriteBytes("play.sh", kXvfbPlay);
   ASSERT_EQ(::chmod("play.sh", 0755), 0);
   ProgramRun xvfb = RunCommand("TARSK=" + Bin("tarsk") +
@@ -437,10 +455,10 @@ TEST_F(Demo, ARealGameUnderXvfbReplaysToItsScreenshot) {
   const uint64_t pass = ScreenshotPass(demo);
   ASSERT_NE(pass, 0u) << "the demo holds no F12 press";
 
-  ASSERT_EQ(::mkdir("replay", 0777), 0);
-  ASSERT_EQ(::chdir("replay"), 0);
+  // The replay runs where the same content is: here, and writes its own screenshot.bmp.
+  ASSERT_EQ(std::remove("screenshot.bmp"), 0);
   ProgramRun replay =
-      Replay("../play.dem", "--state state.json --frames frames --frame-at " + std::to_string(pass));
+      Replay("play.dem", "--state state.json --frames frames --frame-at " + std::to_string(pass));
   ASSERT_EQ(replay.exitCode, 0) << replay.err;
   // The replay presses F12 in the same pass and writes the same file.
   EXPECT_TRUE(ReadBytes("screenshot.bmp") == shot) << "the replay's screenshot differs";
@@ -449,9 +467,9 @@ TEST_F(Demo, ARealGameUnderXvfbReplaysToItsScreenshot) {
   Frame fromShot(kFramePixels);
   std::memcpy(fromShot.data(), shot.data() + 54, 4u * kFramePixels);  // 32-bit B, G, R, 0: top row first
   EXPECT_TRUE(fromShot == frame) << "the screenshot is not the replayed frame of pass " << pass;
-  // The play did walk: the state is not the start.
+  // The play opened the door and walked through the portal into the second level.
   const std::string state = ReadBytes("state.json");
-  EXPECT_TRUE(JsonInt(state, "player", "x") != 160 || JsonInt(state, "player", "angle") != 0) << state;
+  EXPECT_EQ(JsonString(state, "", "level"), "assets\\\\b.dat") << state;
 }
 
 }  // namespace
