@@ -44,6 +44,7 @@ struct SpriteOrder {
   int32_t order[kMaxEntities] = {};        // entity indices, farthest first
   uint32_t distanceSq[kMaxEntities] = {};  // by entity index: dx² + dy² from the view, world units², 32 bits
   int32_t count = 0;                       // the entity count it was built for
+  LightMultipliers light[kMaxEntities];    // by entity index: the light the first sprite pass evaluated
 };
 
 // Where one ray met the face of a cell: the ray length and everything the slice of that face needs.

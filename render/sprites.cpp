@@ -53,12 +53,15 @@ inline bool PassTakesColumn(int32_t pass, int32_t tz, int32_t seeThroughDepth) {
   return seeThroughDepth != 0 && tz < seeThroughDepth;
 }
 
-// Draws the clipped rectangle of one projected billboard, column by column, skipping the columns the pass
-// does not take and those where a wall lies at or in front of it, and every texel equal to the transparent
-// colour. Lighting off shades by depth (no side shading); lit modes apply light to every drawn texel.
-void DrawBillboard(Framebuffer& frame, const ColumnBuffers& columns, const uint32_t* texture,
-                   const SpriteProjection& p, int32_t pass, int32_t lightingMode, const LightMultipliers& light) {
-  const DepthShade shade = DepthShadeFor(0, p.depth);
+// How the texels of one billboard are coloured: lit (every texel scaled by the billboard's light), shaded by
+// depth (halved per channel), or flat (beyond the shading depth every texel is one colour).
+enum class TexelColour { kLit, kShaded, kFlat };
+
+// The column loop of one billboard, with the colouring chosen once for the whole billboard.
+template <TexelColour kColour>
+void DrawBillboardColumns(Framebuffer& frame, const ColumnBuffers& columns, const uint32_t* texture,
+                          const SpriteProjection& p, int32_t pass, const LightMultipliers& light,
+                          const DepthShade& shade) {
   for (int32_t col = p.firstColumn; col <= p.lastColumn; ++col) {
     if (!PassTakesColumn(pass, p.depth, columns.seeThroughDepth[col])) continue;
     if (p.depth >= columns.wallDepth[col]) continue;
@@ -69,11 +72,32 @@ void DrawBillboard(Framebuffer& frame, const ColumnBuffers& columns, const uint3
     for (int32_t y = p.firstRow; y <= p.lastRow; ++y) {
       const uint32_t texel = texture[(((v >> 16) & (kTextureSize - 1)) << kTextureShift) + u];
       if (texel != kTransparentColour) {
-        *out = lightingMode != kLightingOff ? ApplyLight(texel, light) : ApplyDepthShade(texel, shade);
+        if constexpr (kColour == TexelColour::kLit) {
+          *out = ApplyLight(texel, light);
+        } else if constexpr (kColour == TexelColour::kShaded) {
+          *out = (texel & shade.mask) >> shade.halvings;
+        } else {
+          *out = kFarShadeColour;
+        }
       }
       out += kScreenWidth;
       v += p.step;
     }
+  }
+}
+
+// Draws the clipped rectangle of one projected billboard, column by column, skipping the columns the pass
+// does not take and those where a wall lies at or in front of it, and every texel equal to the transparent
+// colour. Lighting off shades by depth (no side shading); lit modes apply light to every drawn texel.
+void DrawBillboard(Framebuffer& frame, const ColumnBuffers& columns, const uint32_t* texture,
+                   const SpriteProjection& p, int32_t pass, int32_t lightingMode, const LightMultipliers& light) {
+  const DepthShade shade = DepthShadeFor(0, p.depth);
+  if (lightingMode != kLightingOff) {
+    DrawBillboardColumns<TexelColour::kLit>(frame, columns, texture, p, pass, light, shade);
+  } else if (shade.flat != 0) {
+    DrawBillboardColumns<TexelColour::kFlat>(frame, columns, texture, p, pass, light, shade);
+  } else {
+    DrawBillboardColumns<TexelColour::kShaded>(frame, columns, texture, p, pass, light, shade);
   }
 }
 
@@ -145,7 +169,9 @@ void DrawSprites(RenderState& render, const GameState& game, const TextureAtlas&
     if (e.sprite == 0) continue;  // gone
     const SpriteProjection p = ProjectSprite(e.x, e.y, e.scale, render.view, game.trig);
     if (p.visible == 0) continue;
-    const LightMultipliers light = SpriteLight(game, render.view, e.x, e.y, p.depth);
+    // The light of a billboard is the same in both passes: the first evaluates it, the second reuses it.
+    LightMultipliers& light = render.sprites.light[render.sprites.order[k]];
+    if (pass == kSpritesBehindSeeThrough) light = SpriteLight(game, render.view, e.x, e.y, p.depth);
     DrawBillboard(render.frame, render.columns, atlas.slots[e.sprite & 15], p, pass, lightingMode, light);
   }
 }

@@ -42,7 +42,8 @@ SpriteProjection ProjectSprite(int32_t x, int32_t y, int32_t scale, const ViewPo
 // One sprite pass (kSpritesBehindSeeThrough or kSpritesInFrontOfSeeThrough): sorts the entities, then draws
 // every visible billboard farthest first into render.frame, skipping its transparent texels and the columns
 // that the pass filter or a nearer wall excludes. Reads render.view, render.columns, the entity table,
-// lighting mode and trig tables of game and the atlas; sets render.sprites and render.frame.
+// lighting mode and trig tables of game and the atlas; sets render.sprites and render.frame. Pass 1
+// evaluates each billboard's light and pass 2 of the same frame uses it, so pass 2 follows pass 1.
 void DrawSprites(RenderState& render, const GameState& game, const TextureAtlas& atlas, int32_t pass);
 
 // Draws the first see-through cell of every column that recorded one: a 6-texel opaque frame around a pane
