@@ -58,3 +58,13 @@ inline ProgramRun RunProgram(const std::string& name, const std::vector<std::str
   return run;
 }
 
+// Runs a shell command line in the working directory, its standard output and error captured (through the
+// files run.out and run.err there).
+inline ProgramRun RunCommand(const std::string& command) {
+  int status = std::system((command + " >run.out 2>run.err").c_str());
+  ProgramRun r;
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadAll("run.out");
+  r.err = ReadAll("run.err");
+  return r;
+}

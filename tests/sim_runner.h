@@ -11,23 +11,12 @@
 
 #include "tests/program_runner.h"
 
-struct SimRun {
-  int exitCode = -1;
-  std::string out;  // standard output (the state when --state -)
-  std::string err;
-};
+using SimRun = ProgramRun;  // out: the state when --state -
 
 // Runs tarsk-sim in the current directory with the script text and extra arguments.
 inline SimRun RunSim(const std::string& script, const std::string& args = "--state -") {
   std::ofstream("run.sim") << script;
-  std::string command = std::string(TARSK_BIN_DIR) + "/tarsk-sim --script run.sim " + args +
-                        " >sim.out 2>sim.err";
-  int status = std::system(command.c_str());
-  SimRun r;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadAll("sim.out");
-  r.err = ReadAll("sim.err");
-  return r;
+  return RunCommand(std::string(TARSK_BIN_DIR) + "/tarsk-sim --script run.sim " + args);
 }
 
 // The integer after "key": inside the object named section ("" for the top level).

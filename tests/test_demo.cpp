@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "platform/virtual_keys.h"
 #include "render/framebuffer.h"
+#include "tests/program_runner.h"
 #include "tests/sim_runner.h"
 #include "tests/temp_workdir.h"
 #include "tools/common/level_writer.h"
@@ -35,31 +36,8 @@ namespace {
 constexpr int kFramePixels = kScreenWidth * kScreenHeight;
 using Frame = std::vector<uint32_t>;
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct ProgramRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs a shell command line with standard output and error captured (in the working directory).
-ProgramRun RunCommand(const std::string& command) {
-  int status = std::system((command + " >run.out 2>run.err").c_str());
-  ProgramRun r;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadBytes("run.out");
-  r.err = ReadBytes("run.err");
-  return r;
 }
 
 std::string Bin(const std::string& name) { return std::string(TARSK_BIN_DIR) + "/" + name; }
@@ -92,7 +70,7 @@ struct DecodedDemo {
 
 DecodedDemo Decode(const std::string& path) {
   DecodedDemo d;
-  d.bytes = ReadBytes(path);
+  d.bytes = ReadAll(path);
   const auto* data = reinterpret_cast<const uint8_t*>(d.bytes.data());
   char error[160] = {};
   size_t at = 0;
@@ -444,10 +422,10 @@ TEST_F(Demo, ARealGameUnderXvfbReplaysToItsScreenshot) {
                                "xvfb-run -a -s '-screen 0 1400x1100x24' ./play.sh");
   if (xvfb.exitCode != 0 || !std::filesystem::exists("game.rc")) {
     GTEST_SKIP() << "Xvfb could not run the game (xvfb-run exit " << xvfb.exitCode << "): " << xvfb.err
-                 << ReadBytes("game.err");
+                 << ReadAll("game.err");
   }
-  ASSERT_EQ(ReadBytes("game.rc"), "0\n") << ReadBytes("game.err");
-  const std::string shot = ReadBytes("screenshot.bmp");
+  ASSERT_EQ(ReadAll("game.rc"), "0\n") << ReadAll("game.err");
+  const std::string shot = ReadAll("screenshot.bmp");
   ASSERT_EQ(shot.size(), 54u + 4u * kFramePixels) << "the game wrote no screenshot";
 
   DecodedDemo demo = Decode("play.dem");
@@ -461,14 +439,14 @@ TEST_F(Demo, ARealGameUnderXvfbReplaysToItsScreenshot) {
       Replay("play.dem", "--state state.json --frames frames --frame-at " + std::to_string(pass));
   ASSERT_EQ(replay.exitCode, 0) << replay.err;
   // The replay presses F12 in the same pass and writes the same file.
-  EXPECT_TRUE(ReadBytes("screenshot.bmp") == shot) << "the replay's screenshot differs";
+  EXPECT_TRUE(ReadAll("screenshot.bmp") == shot) << "the replay's screenshot differs";
   Frame frame = ReplayedFrame("frames", pass);
   ASSERT_FALSE(frame.empty());
   Frame fromShot(kFramePixels);
   std::memcpy(fromShot.data(), shot.data() + 54, 4u * kFramePixels);  // 32-bit B, G, R, 0: top row first
   EXPECT_TRUE(fromShot == frame) << "the screenshot is not the replayed frame of pass " << pass;
   // The play opened the door and walked through the portal into the second level.
-  const std::string state = ReadBytes("state.json");
+  const std::string state = ReadAll("state.json");
   EXPECT_EQ(JsonString(state, "", "level"), "assets\\\\b.dat") << state;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/sim_runner.h"
+#include "tests/program_runner.h"
 #include "tests/temp_workdir.h"
 
 namespace {
@@ -30,12 +31,9 @@ std::vector<fs::path> FilesWithExtension(const fs::path& folder, const std::stri
   return files;
 }
 
-// Runs tarsk-level with the arguments in the current directory; its standard output and error go to
-// level.out and level.err. Returns the exit code.
-int RunLevelTool(const std::string& args) {
-  std::string command = std::string(TARSK_BIN_DIR) + "/tarsk-level " + args + " >level.out 2>level.err";
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs tarsk-level with the arguments in the current directory.
+ProgramRun RunLevelTool(const std::string& args) {
+  return RunCommand(std::string(TARSK_BIN_DIR) + "/tarsk-level " + args);
 }
 
 // A working directory whose assets/ is the repository's, so tarsk-sim finds the episode as the game does.
@@ -58,7 +56,8 @@ TEST_F(Episode, EveryLevelFileIsItsSourceRebuilt) {
   for (const fs::path& source : sources) {
     const std::string name = source.stem().string() + ".dat";
     SCOPED_TRACE(name);
-    ASSERT_EQ(RunLevelTool("build " + source.string() + " -o " + name), 0) << ReadAll("level.err");
+    const ProgramRun build = RunLevelTool("build " + source.string() + " -o " + name);
+    ASSERT_EQ(build.exitCode, 0) << build.err;
     std::string committed = ReadAll((kAssets / name).string());
     ASSERT_FALSE(committed.empty()) << "assets/" << name << " is missing";
     EXPECT_TRUE(ReadAll(name) == committed) << "assets/" << name << " differs from its source: run scripts/build-assets.sh";
@@ -74,8 +73,9 @@ TEST_F(Episode, TheEngineAcceptsEveryLevelFile) {
   ASSERT_GE(levels.size(), 3u);
   for (const fs::path& level : levels) {
     const std::string path = "assets/" + level.filename().string();
-    EXPECT_EQ(RunLevelTool("check " + path), 0) << ReadAll("level.out");
-    EXPECT_EQ(ReadAll("level.out").rfind(path + ": ok (", 0), 0u) << ReadAll("level.out");
+    const ProgramRun check = RunLevelTool("check " + path);
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(check.out.rfind(path + ": ok (", 0), 0u) << check.out;
   }
 }
 

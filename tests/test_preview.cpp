@@ -24,6 +24,7 @@
 #include "game/level_file.h"
 #include "game/level_install.h"
 #include "light/light_anim.h"
+#include "tests/program_runner.h"
 #include "tools/common/level_writer.h"
 #include "preview/preview_block.h"
 #include "preview/preview_server.h"
@@ -361,28 +362,9 @@ TEST(PreviewOpen, RefusesNamesTooLongOrHoldingASlash) {
 
 // ---- tarsk-preview ----
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using ToolRun = ProgramRun;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-ToolRun RunTool(const std::string& args) {
-  std::string command = std::string(TARSK_BIN_DIR) + "/tarsk-preview " + args + " >tool.out 2>tool.err";
-  int status = std::system(command.c_str());
-  ToolRun r;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadText("tool.out");
-  r.err = ReadText("tool.err");
-  return r;
-}
+ToolRun RunTool(const std::string& args) { return RunCommand(std::string(TARSK_BIN_DIR) + "/tarsk-preview " + args); }
 
 // A lit version-5 level: walls of several codes, a door, a see-through pane, two entities, two lights
 // (one pulsing with flicker) and a lightmap that varies by cell.

@@ -15,29 +15,15 @@
 #include <vector>
 
 #include "tests/temp_workdir.h"
+#include "tests/program_runner.h"
 #include "tools/common/png_io.h"
 #include "world/texture_atlas.h"
 
 namespace {
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using ToolRun = ProgramRun;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-ToolRun RunTexpack(const std::string& args) {
-  std::string command = std::string(TARSK_BIN_DIR) + "/tarsk-texpack " + args + " >tool.out 2>tool.err";
-  int status = std::system(command.c_str());
-  return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText("tool.out"), ReadText("tool.err")};
-}
+ToolRun RunTexpack(const std::string& args) { return RunCommand(std::string(TARSK_BIN_DIR) + "/tarsk-texpack " + args); }
 
 std::vector<uint32_t> ReadPicture(const std::string& path) {
   std::vector<uint32_t> pixels(kTextureTexels);
