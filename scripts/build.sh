@@ -7,7 +7,7 @@
 #                GoogleTest, Google Benchmark or libpng)
 #     --clang    with clang into build-clang/, Release
 #     --asan     with AddressSanitizer and UndefinedBehaviorSanitizer (TARSK_SANITIZE=ON) into build-asan/,
-#                RelWithDebInfo, with GCC (or clang with --clang too, into build-asan-clang/)
+#                RelWithDebInfo, no benchmarks, with GCC (or clang with --clang too, into build-asan-clang/)
 #     --werror   compiler warnings are errors (TARSK_WERROR=ON); without it the folder keeps its setting
 set -euo pipefail
 
@@ -49,7 +49,7 @@ else
 fi
 if (( asan )); then
   if (( clang )); then dir="$root/build-asan-clang"; else dir="$root/build-asan"; fi
-  args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARSK_SANITIZE=ON)
+  args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARSK_SANITIZE=ON -DTARSK_BUILD_BENCH=OFF)
 fi
 if (( werror )); then args+=(-DTARSK_WERROR=ON); fi
 
