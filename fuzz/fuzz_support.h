@@ -2,6 +2,7 @@
 // check that libFuzzer reports as a crash, and byte snapshots of records for the no-change checks.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -25,22 +26,39 @@ inline void Check(bool holds, const char* what) {
   if (!holds) Fail(what);
 }
 
-// Makes a fresh directory under /tmp with an "assets" folder, enters it for the whole run and removes it at
-// the normal end of the process. Returns its path.
-inline const std::string& EnterScratchDirectory() {
+// A fresh directory under /tmp with "assets/textures", made on first use and removed at the normal end of
+// the process. Its path.
+inline const std::string& ScratchDirectory() {
   static std::string path;
   if (!path.empty()) return path;
   char pattern[] = "/tmp/tarsk_fuzz_XXXXXX";
   Check(mkdtemp(pattern) != nullptr, "cannot make a scratch directory");
   path = pattern;
-  Check(chdir(pattern) == 0, "cannot enter the scratch directory");
-  std::filesystem::create_directories("assets/textures");
+  std::filesystem::create_directories(path + "/assets/textures");
   std::atexit([] {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
   });
   return path;
 }
+
+// Works in the scratch directory for one input and goes back to the directory it was in, so the corpus
+// paths libFuzzer was given (often relative) keep their meaning between inputs.
+class InScratchDirectory {
+ public:
+  InScratchDirectory() : previous_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    Check(previous_ >= 0 && chdir(ScratchDirectory().c_str()) == 0, "cannot enter the scratch directory");
+  }
+  ~InScratchDirectory() {
+    if (fchdir(previous_) != 0) Fail("cannot leave the scratch directory");
+    close(previous_);
+  }
+  InScratchDirectory(const InScratchDirectory&) = delete;
+  InScratchDirectory& operator=(const InScratchDirectory&) = delete;
+
+ private:
+  int previous_;
+};
 
 // Writes bytes as the whole file at path (relative to the scratch directory).
 inline void WriteBytes(const char* path, const uint8_t* data, size_t size) {

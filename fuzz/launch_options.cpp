@@ -31,7 +31,6 @@ struct Fixture {
 
 Fixture& Setup() {
   static Fixture* fixture = [] {
-    fuzz::EnterScratchDirectory();
     auto* f = new Fixture;
     Engine& e = *f->start;
     BuildTrigTables(e.game.trig);
@@ -50,6 +49,7 @@ bool IsPreviewArgument(const char* argument) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InScratchDirectory scratch;
   Fixture& f = Setup();
   Engine& engine = *f.engine;
   std::memcpy(static_cast<void*>(&engine), f.start.get(), sizeof(Engine));

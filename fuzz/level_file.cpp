@@ -27,7 +27,6 @@ struct Fixture {
 
 Fixture& Setup() {
   static Fixture* fixture = [] {
-    fuzz::EnterScratchDirectory();
     auto* f = new Fixture;
     Engine& e = *f->engine;
     BuildTrigTables(e.game.trig);
@@ -61,6 +60,7 @@ void PressKeys(InputState& input, uint8_t bits, int32_t tick) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InScratchDirectory scratch;
   Fixture& f = Setup();
   Engine& engine = *f.engine;
   engine.game = *f.start;

@@ -27,7 +27,6 @@ struct Fixture {
 
 Fixture& Setup() {
   static Fixture* fixture = [] {
-    fuzz::EnterScratchDirectory();
     auto* f = new Fixture;
     ResetLighting(f->engine->game.lighting);
     BuildBuiltInLevel(f->engine->game);
@@ -46,6 +45,7 @@ int CountLines(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InScratchDirectory scratch;
   Fixture& f = Setup();
   const std::string text(reinterpret_cast<const char*>(data), size);
   SourceLines lines;

@@ -19,7 +19,6 @@ struct Fixture {
 
 Fixture& Setup() {
   static Fixture* fixture = [] {
-    fuzz::EnterScratchDirectory();
     auto* f = new Fixture;
     GenerateTextures(*f->generated);
     *f->atlas = *f->generated;
@@ -31,6 +30,7 @@ Fixture& Setup() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InScratchDirectory scratch;
   Fixture& f = Setup();
   fuzz::WriteBytes("assets/textures/texturepack.bin", data, size);
 

@@ -138,7 +138,9 @@ void LaunchSeeds() {
 }
 
 void SourceSeeds() {
-  for (const auto& [name, b] : Levels()) {
+  for (auto [name, b] : Levels()) {
+    // A lightmap of four colours in bands: a source of a few lines rather than one per cell.
+    for (uint32_t i = 0; i < 1024; ++i) b.lightmap[i] = 0x202020u + ((i / 96) % 4) * 0x181008u;
     const std::vector<uint8_t> bytes = b.Build();
     const std::string path = (gRoot / "level.tmp").string();
     Write("", "level.tmp", bytes.data(), bytes.size());
