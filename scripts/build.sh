@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Configures and builds, used by play.sh and test.sh.
 #
-#   scripts/build.sh [--game] [--clang] [--werror]
+#   scripts/build.sh [--game] [--clang] [--asan] [--werror]
 #     (default)  everything (game, tools, tests, benchmarks) with GCC into build/, RelWithDebInfo
 #     --game     only the game: no tests, benchmarks or tools, and only the target tarsk (needs no
 #                GoogleTest, Google Benchmark or libpng)
 #     --clang    with clang into build-clang/, Release
+#     --asan     with AddressSanitizer and UndefinedBehaviorSanitizer (TARSK_SANITIZE=ON) into build-asan/,
+#                RelWithDebInfo, no benchmarks, with GCC (or clang with --clang too, into build-asan-clang/)
 #     --werror   compiler warnings are errors (TARSK_WERROR=ON); without it the folder keeps its setting
 set -euo pipefail
 
@@ -14,14 +16,16 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 game=0
 clang=0
+asan=0
 werror=0
 for arg in "$@"; do
   case "$arg" in
     --game) game=1 ;;
     --clang) clang=1 ;;
+    --asan) asan=1 ;;
     --werror) werror=1 ;;
     *)
-      echo "usage: scripts/build.sh [--game] [--clang] [--werror]" >&2
+      echo "usage: scripts/build.sh [--game] [--clang] [--asan] [--werror]" >&2
       exit 2
       ;;
   esac
@@ -42,6 +46,10 @@ if (( game )); then
 else
   args+=(-DTARSK_BUILD_TESTS=ON -DTARSK_BUILD_BENCH=ON -DTARSK_BUILD_TOOLS=ON)
   target=()
+fi
+if (( asan )); then
+  if (( clang )); then dir="$root/build-asan-clang"; else dir="$root/build-asan"; fi
+  args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARSK_SANITIZE=ON -DTARSK_BUILD_BENCH=OFF)
 fi
 if (( werror )); then args+=(-DTARSK_WERROR=ON); fi
 

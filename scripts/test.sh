@@ -3,21 +3,29 @@
 #
 #   scripts/test.sh           GCC into build/ (RelWithDebInfo)
 #   scripts/test.sh --clang   and then clang into build-clang/ (Release); CI (CI=true) always does this
+#   scripts/test.sh --asan    and then the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer in
+#                             build-asan/, and every fuzz target briefly (scripts/fuzz.sh, 12 s each); CI always
+#                             does this too
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 clang=0
+asan=0
 for arg in "$@"; do
   case "$arg" in
     --clang) clang=1 ;;
+    --asan) asan=1 ;;
     *)
-      echo "usage: scripts/test.sh [--clang]" >&2
+      echo "usage: scripts/test.sh [--clang] [--asan]" >&2
       exit 2
       ;;
   esac
 done
-if [[ "${CI:-}" == "true" ]]; then clang=1; fi
+if [[ "${CI:-}" == "true" ]]; then
+  clang=1
+  asan=1
+fi
 
 "$root/scripts/setup.sh" full
 # The end-to-end tests play the real game under Xvfb; without the desktop packages they are skipped.
@@ -31,4 +39,13 @@ if (( clang )); then
   echo "== test: $(clang++ --version | head -n 1), build-clang/ =="
   "$root/scripts/build.sh" --clang --werror
   ctest --test-dir "$root/build-clang" --output-on-failure -j2
+fi
+
+if (( asan )); then
+  echo "== test: AddressSanitizer and UndefinedBehaviorSanitizer, build-asan/ =="
+  "$root/scripts/build.sh" --asan --werror
+  ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+    ctest --test-dir "$root/build-asan" --output-on-failure -j2
+  "$root/scripts/fuzz.sh" 12
 fi

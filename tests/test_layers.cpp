@@ -1,6 +1,6 @@
 // The layers call one way: a source file includes headers of its own layer and the layers below it only.
 // platform → world → light and cutscene (side by side, neither includes the other) → game → render → app →
-// preview; tools, tests and bench sit on top and may include anything. app/main.cpp is the program itself,
+// preview; tools, tests, bench and fuzz sit on top and may include anything. app/main.cpp is the program itself,
 // not part of the engine: it picks the preview server or the game, so it may include preview/.
 #include <gtest/gtest.h>
 

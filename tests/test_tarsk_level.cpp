@@ -157,6 +157,10 @@ TEST_F(LevelTool, SourceFaultsAndLoaderRefusalsNameTheSourceLine) {
   };
   const Case cases[] = {
       {"TOML syntax", start + "grid = [\n", "bad.toml:2: "},
+      // Letters from U+00A1 to U+0499 where whitespace may stand once reached a point the TOML reader
+      // marks unreachable.
+      {"a Cyrillic key", start + "\xD0\x90 = 1\n" + Grid(), "bad.toml:2: "},
+      {"a Cyrillic letter after a value", start + "ceiling = 0x383838 \xD0\x96\n" + Grid(), "bad.toml:2: "},
       {"unknown key", start + "colour = 3\n" + Grid(), "bad.toml:2: level: unknown key \"colour\""},
       {"short row", start + Grid({"#....#"}), "bad.toml:4: grid row 1: 6 characters, a row has 32"},
       {"unknown cell", start + Grid({"#" + std::string(29, '.') + "?#"}), "bad.toml:4: grid row 1: '?' is not a cell character"},

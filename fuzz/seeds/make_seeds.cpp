@@ -1,0 +1,187 @@
+// Writes the seed corpora of the fuzz targets into fuzz/corpus/TARGET/: level files of every version made
+// with the tests' level writer, a one-texture pack, preview requests, launch inputs and level sources. Run
+// by hand after a change of a format: tarsk_fuzz_seeds fuzz/corpus
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/level_file.h"
+#include "preview/preview_block.h"
+#include "tools/common/level_writer.h"
+#include "tools/level/level_source.h"
+
+namespace {
+
+std::filesystem::path gRoot;
+
+void Write(const char* target, const std::string& name, const void* data, size_t size) {
+  std::filesystem::create_directories(gRoot / target);
+  const std::string path = (gRoot / target / name).string();
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+void Write(const char* target, const std::string& name, const std::string& text) {
+  Write(target, name, text.data(), text.size());
+}
+
+// The level variants: the full level at every version, and smaller ones.
+std::vector<std::pair<std::string, LevelBuilder>> Levels() {
+  std::vector<std::pair<std::string, LevelBuilder>> out;
+  for (uint16_t version = 1; version <= 5; ++version) {
+    LevelBuilder b = FullLevel();
+    b.version = version;
+    if (version < 4) b.scriptFlags = 0;
+    if (version < 2) b.Cell(10, 10) = 0;  // a portal cell needs a portal
+    out.emplace_back("full_v" + std::to_string(version), b);
+  }
+  out.emplace_back("empty_v1", [] {
+    LevelBuilder b;
+    b.version = 1;
+    return b;
+  }());
+  out.emplace_back("enemies_v5", [] {
+    LevelBuilder b = FullLevel();
+    b.events.clear();
+    b.texts.clear();
+    b.scriptFlags = 0;
+    b.entities.clear();
+    b.AddEntity(300, 200, 13, 65536, 0x06020001 | (60 << 8));
+    b.AddEntity(250, 250, 11);
+    b.AddEntity(180, 260, 14);
+    b.AddEntity(200, 180, 15);
+    b.AddEntity(350, 350, 9, 65536, 0x00000004);
+    b.AddEntity(400, 300, 8, 65536, 0x00000005);
+    return b;
+  }());
+  return out;
+}
+
+void LevelSeeds() {
+  for (const auto& [name, b] : Levels()) {
+    const std::vector<uint8_t> bytes = b.Build();
+    Write("level_file", name + ".dat", bytes.data(), bytes.size());
+  }
+}
+
+void TexturePackSeeds() {
+  std::vector<uint8_t> pack = {'T', 'K', 'T', 'X', 1, 0, 1, 0};
+  for (uint32_t i = 0; i < static_cast<uint32_t>(kTextureTexels); ++i) {
+    const uint32_t texel = (i * 2654435761u) >> 8;
+    for (int k = 0; k < 4; ++k) pack.push_back(static_cast<uint8_t>(texel >> (8 * k)));
+  }
+  Write("texture_pack", "one_texture.bin", pack.data(), pack.size());
+  Write("texture_pack", "header_only.bin", pack.data(), 8);
+}
+
+// A request in the fuzz target's input layout: the block's first 2016 bytes, then its lights and lightmap.
+void PreviewSeed(const std::string& name, const LevelBuilder& b, uint32_t entityCount, uint32_t cutsceneLook,
+                 const char* caption) {
+  auto block = std::make_unique<PreviewBlock>();
+  std::memset(block.get(), 0, sizeof(PreviewBlock));
+  std::memcpy(block->magic, kPreviewMagic, 4);
+  block->version = kPreviewVersion;
+  block->previewState = kPreviewRequestPosted;
+  block->cameraX = b.startX * 64u + 32u;
+  block->cameraY = b.startY * 64u + 32u;
+  block->cameraAngle = 600;
+  block->ceilingColour = b.ceilingColour & 0xFFFFFF;
+  block->floorColour = b.floorColour & 0xFFFFFF;
+  block->entityCount = entityCount;
+  block->cutsceneLook = cutsceneLook;
+  block->cutsceneFade = cutsceneLook != 0 ? 6 : 99;
+  block->textureGeneration = 0xFFFFFFFFu;
+  block->lightingMode = static_cast<uint32_t>(b.lighting.mode);
+  block->ambient = static_cast<uint32_t>(b.lighting.ambient);
+  block->flashlightOn = 1;
+  block->lightCount = static_cast<uint32_t>(b.lights.size());
+  block->flashlightRange = static_cast<uint32_t>(b.lighting.flashlightRange);
+  block->flashlightIntensity = static_cast<uint32_t>(b.lighting.flashlightIntensity);
+  block->flashlightCone = static_cast<uint32_t>(b.lighting.flashlightCone);
+  block->lightPhase = 77;
+  std::memcpy(block->grid, b.grid, sizeof block->grid);
+  for (size_t i = 0; i < b.entities.size() && i < static_cast<size_t>(kMaxEntities); ++i) block->entities[i] = b.entities[i];
+  std::strncpy(block->caption, caption, sizeof block->caption - 1);
+  for (size_t i = 0; i < b.lights.size(); ++i) block->lights[i] = b.lights[i];
+  for (int32_t i = 0; i < kCellCount; ++i) block->lightmap[i] = b.lightmap[static_cast<size_t>(i)];
+
+  const auto* bytes = reinterpret_cast<const uint8_t*>(block.get());
+  std::vector<uint8_t> input(bytes, bytes + offsetof(PreviewBlock, textures));
+  input.insert(input.end(), bytes + offsetof(PreviewBlock, lights), bytes + kPreviewBlockBytes);
+  Write("preview_request", name + ".bin", input.data(), input.size());
+}
+
+void PreviewSeeds() {
+  LevelBuilder lit = FullLevel();
+  PreviewSeed("lit", lit, 4, 0, "");
+  PreviewSeed("cutscene_look", lit, 4, 1, "Hello\nworld, a caption long enough to be broken over two lines");
+  LevelBuilder off = lit;
+  off.lighting.mode = 0;
+  off.lights.clear();
+  PreviewSeed("unlit", off, 0, 0, "");
+}
+
+void LaunchSeeds() {
+  const std::string nul(1, '\0');
+  Write("launch_options", "no_project", std::string("tarsk"));
+  Write("launch_options", "level_and_words", "GameMode=1\r\n" + nul + "tarsk map2.dat debug-hud");
+  Write("launch_options", "quoted_program", "ShowWeapons=0" + nul + "\"C:\\Games\\tarsk.exe\" \"my level.dat\" ACTION");
+  Write("launch_options", "option_first", "GameMode=0" + nul + "tarsk -x clean-hud noweapons");
+  Write("launch_options", "preview", nul + "tarsk --preview:block");
+  Write("launch_options", "long_argument", nul + "tarsk " + std::string(259, 'a'));
+}
+
+void SourceSeeds() {
+  for (auto [name, b] : Levels()) {
+    // A lightmap of four colours in bands: a source of a few lines rather than one per cell.
+    for (uint32_t i = 0; i < 1024; ++i) b.lightmap[i] = 0x202020u + ((i / 96) % 4) * 0x181008u;
+    const std::vector<uint8_t> bytes = b.Build();
+    const std::string path = (gRoot / "level.tmp").string();
+    Write("", "level.tmp", bytes.data(), bytes.size());
+    auto staging = std::make_unique<LevelStaging>();
+    if (StageLevelFromExactPath(*staging, path.c_str(), kUseFileStartPose, 0, 0) == 0) {
+      std::fprintf(stderr, "seed level %s does not load\n", name.c_str());
+      std::exit(1);
+    }
+    std::filesystem::remove(path);
+    Write("level_source", name + ".toml", WriteLevelSource(*staging));
+  }
+  std::string rows;
+  for (int y = 0; y < 32; ++y) rows += (y == 0 || y == 31) ? std::string(32, '#') + "\n" : "#" + std::string(30, '.') + "#\n";
+  Write("level_source", "small.toml",
+        "start = { cell = [2, 2], angle = 0 }\n"
+        "grid = \"\"\"\n" + rows + "\"\"\"\n"
+        "[legend]\n\"=\" = 3\n"
+        "[[entity]]\ncell = [5, 7]\nsprite = 13\nscale = 1.5\nkind = \"enemy\"\nhealth = 60\n"
+        "[[portal]]\ncell = [3, 3]\nto = \"cellar.dat\"\narrive = [2, 14]\nangle = 0\nfade = true\n"
+        "[cutscene]\nautostart = true\ntexts = [\"ПОДВАЛ\\nсорок лет спустя\", \"wind.wav\"]\n"
+        "script = \"\"\"\n0 sound 1 loop\n0 show-caption 0 180\n0 move-camera 480 224 120\n"
+        "120 turn-camera 128 30\n150 wait 30\n180 hide-caption\n180 fade 16 32\n212 change-level 0\n212 end\n\"\"\"\n"
+        "[lighting]\nmode = \"baked\"\nambient = 40\nflashlight = true\nflashlight_range = 384\n"
+        "flashlight_intensity = 240\nflashlight_cone = 45\n"
+        "[[light]]\nat = [608, 416]\nradius = 256\nintensity = 220\ntype = \"pulse\"\nline_of_sight = true\n"
+        "colour = 0xFFC080\n"
+        "[[lightmap.fill]]\nfrom = [3, 3]\nto = [9, 6]\ncolour = 0x604030\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tarsk_fuzz_seeds CORPUS_DIR\n");
+    return 2;
+  }
+  gRoot = argv[1];
+  LevelSeeds();
+  TexturePackSeeds();
+  PreviewSeeds();
+  LaunchSeeds();
+  SourceSeeds();
+  return 0;
+}
