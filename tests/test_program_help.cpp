@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "app/usage.h"
+#include "game/input.h"
 #include "tarsk_version.h"
 #include "tests/program_runner.h"
 #include "tests/temp_workdir.h"
@@ -140,6 +143,40 @@ TEST(ManPage, HoldsTheHelpTables) {
   EXPECT_NE(page.find(".TP\n.B Alt+Enter\nfullscreen on/off\n"), std::string::npos);
   EXPECT_NE(page.find(".TP\n.B debug\\-hud\n"), std::string::npos);
   EXPECT_NE(page.find("assets\\e"), std::string::npos);
+}
+
+// Every key the action table binds is named in the help's key table, so a new binding cannot go unsaid.
+TEST(HelpKeys, EveryBoundKeyIsInTheHelp) {
+  // The words of the help's key rows, in upper case.
+  std::vector<std::string> words;
+  for (int32_t i = 0; i < kGameKeyCount; ++i) {
+    for (const char* text : {kGameKeys[i].term, kGameKeys[i].text}) {
+      std::string word;
+      for (const char* c = text;; ++c) {
+        if (*c != '\0' && std::isalnum(static_cast<unsigned char>(*c)) != 0) {
+          word += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        } else {
+          if (!word.empty()) words.push_back(word);
+          word.clear();
+          if (*c == '\0') break;
+        }
+      }
+    }
+  }
+  // The help writes a few keys in words of its own.
+  const auto helpWord = [](const std::string& name) { return name == "LBUTTON" ? std::string("MOUSE") : name; };
+  for (const ActionBinding& binding : kActionTable) {
+    for (int key : {binding.firstKey, binding.secondKey}) {
+      if (key == 0) continue;
+      std::string name;
+      for (const NamedKey& k : kNamedKeys) {
+        if (k.code == key) name = k.name;
+      }
+      ASSERT_FALSE(name.empty());
+      EXPECT_NE(std::find(words.begin(), words.end(), helpWord(name)), words.end())
+          << name << " (" << binding.what << ") is not in the help's key table";
+    }
+  }
 }
 
 }  // namespace
