@@ -55,10 +55,12 @@ bool OnPath(const std::string& name) {
 }
 
 // The children's environment: ours without any display or SDL driver choice, then this display with SDL's
-// X11 video and dummy audio drivers.
+// X11 video and dummy audio drivers. In a sanitizer build leak checking is off for them: the game's window
+// brings in X11, D-Bus and GL libraries that keep allocations past exit.
 std::vector<std::string> ChildEnvironment(const std::string& display) {
   static const char* const kDropped[] = {"DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY=", "SDL_VIDEODRIVER=",
-                                         "SDL_AUDIODRIVER="};
+                                         "SDL_AUDIODRIVER=", "ASAN_OPTIONS="};
+  const char* asan = std::getenv("ASAN_OPTIONS");
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     bool drop = false;
@@ -68,6 +70,7 @@ std::vector<std::string> ChildEnvironment(const std::string& display) {
   env.push_back("DISPLAY=" + display);
   env.push_back("SDL_VIDEODRIVER=x11");
   env.push_back("SDL_AUDIODRIVER=dummy");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0");
   return env;
 }
 

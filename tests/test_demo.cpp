@@ -417,9 +417,11 @@ TEST_F(Demo, ARealGameUnderXvfbReplaysToItsScreenshot) {
   ASSERT_TRUE(beyond.WriteTo("assets/b.dat"));
   WriteBytes("play.sh", kXvfbPlay);
   ASSERT_EQ(::chmod("play.sh", 0755), 0);
+  // In a sanitizer build the game's X11, D-Bus and GL libraries keep allocations past exit: no leak check.
   ProgramRun xvfb = RunCommand("TARSK=" + Bin("tarsk") +
-                               " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 60 "
-                               "xvfb-run -a -s '-screen 0 1400x1100x24' ./play.sh");
+                               " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy"
+                               " ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" timeout 60"
+                               " xvfb-run -a -s '-screen 0 1400x1100x24' ./play.sh");
   if (xvfb.exitCode != 0 || !std::filesystem::exists("game.rc")) {
     GTEST_SKIP() << "Xvfb could not run the game (xvfb-run exit " << xvfb.exitCode << "): " << xvfb.err
                  << ReadAll("game.err");
