@@ -188,4 +188,14 @@ TEST_F(LevelTool, SourceFaultsAndLoaderRefusalsNameTheSourceLine) {
   }
 }
 
+TEST_F(LevelTool, ACharacterWithoutAGlyphBuildsWithAWarningOnItsLine) {
+  WriteText("quote.toml", "start = { cell = [2, 2] }\n" + Grid() +
+                              "[cutscene]\ntexts = [\"\u00ABПривет\u00BB\", \"fine\"]\n"
+                              "script = \"\"\"\n0 show-caption 0 60\n60 end\n\"\"\"\n");
+  ToolRun run = RunLevelTool({"build", "quote.toml", "-o", "quote.dat"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "quote.toml:37: text 0: '\u00AB' has no glyph in the game's font and is drawn as '?'\n");
+  EXPECT_TRUE(std::filesystem::exists("quote.dat"));
+}
+
 }  // namespace

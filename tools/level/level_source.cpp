@@ -25,6 +25,7 @@
 #include <sstream>
 
 #include "cutscene/cutscene.h"
+#include "render/font.h"
 #include "world/text1251.h"
 
 namespace {
@@ -406,7 +407,7 @@ ScriptEvent ParseEvent(const std::string& row, int line) {
   return e;
 }
 
-void ReadCutscene(const Table& top, LevelBuilder& level, SourceLines& lines) {
+void ReadCutscene(const Table& top, LevelBuilder& level, SourceLines& lines, std::vector<std::string>& warnings) {
   auto section = top.Sub("cutscene");
   if (!section) return;
   section->AllowOnly({"autostart", "texts", "script"});
@@ -423,6 +424,14 @@ void ReadCutscene(const Table& top, LevelBuilder& level, SourceLines& lines) {
         Throw(LineOf(item), "text " + std::to_string(index) + ": " + std::to_string(bytes.size()) + " bytes, at most 95 fit");
       }
       lines.texts.push_back(LineOf(item));
+      for (char c : bytes) {
+        if (ShowsFallbackGlyph(static_cast<uint8_t>(c))) {
+          const char one[2] = {c, '\0'};
+          warnings.push_back(std::to_string(LineOf(item)) + ": text " + std::to_string(index) + ": '" + ToUtf8(one) +
+                             "' has no glyph in the game's font and is drawn as '?'");
+          break;
+        }
+      }
       std::array<char, 96> entry{};
       SetText(entry, bytes);
       level.texts.push_back(entry);
@@ -561,7 +570,7 @@ SourceResult ReadLevelSource(const std::string& text, LevelBuilder& level, Sourc
     ReadGrid(top, level, lines);
     ReadEntities(top, level, lines);
     ReadPortals(top, level, lines);
-    ReadCutscene(top, level, lines);
+    ReadCutscene(top, level, lines, result.warnings);
     bool lit = ReadLighting(top, level, lines);
 
     const bool scripted = !level.events.empty() || !level.texts.empty() || level.scriptFlags != 0;

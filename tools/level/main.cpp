@@ -133,6 +133,7 @@ int Build(int argc, char** argv) {
   auto level = std::make_unique<LevelBuilder>();
   SourceLines lines;
   SourceResult read = ReadLevelSource(text, *level, lines);
+  for (const std::string& warning : read.warnings) std::fprintf(stderr, "%s:%s\n", sourcePath.c_str(), warning.c_str());
   if (!read.ok) {
     std::fprintf(stderr, "%s:%s\n", sourcePath.c_str(), read.error.c_str());
     return 1;
