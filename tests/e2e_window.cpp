@@ -247,6 +247,7 @@ bool StartGame(Desktop& desktop, const std::string& dir, const std::vector<std::
     return false;
   }
   const Clock::time_point start = Clock::now();
+  std::vector<std::string> candidates;  // SDL may make more than one X window of that name
   while (game->window.empty() && MsSince(start) < kStartTimeoutMs) {
     int code = 0;
     if (desktop.WaitForExit(game->pid, 0, &code)) {
@@ -258,28 +259,43 @@ bool StartGame(Desktop& desktop, const std::string& dir, const std::vector<std::
     desktop.Run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(game->pid), "--name",
                  kGameTitle},
                 &found);
-    game->window = Trimmed(found.substr(0, found.find('\n')));
+    candidates.clear();
+    std::istringstream lines(found);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (!Trimmed(line).empty()) candidates.push_back(Trimmed(line));
+    }
+    if (!candidates.empty()) game->window = candidates.front();
     if (game->window.empty()) Pause(kPollStepMs * 2);
   }
   if (game->window.empty()) {
     *why = "the game's window did not appear: " + desktop.Log("game");
     return false;
   }
-  if (!Focus(desktop, game->window)) {
-    *why = "the game's window did not get the focus";
-    return false;
+  for (const std::string& window : candidates) {
+    if (Focus(desktop, window)) {
+      game->window = window;
+      return true;
+    }
   }
-  return true;
+  *why = "the game's window did not get the focus";
+  return false;
 }
 
 bool Focus(Desktop& desktop, const std::string& window) {
   const Clock::time_point start = Clock::now();
-  while (MsSince(start) < kStartTimeoutMs) {
+  for (int round = 0; MsSince(start) < kStartTimeoutMs; ++round) {
+    // Ask the window manager first; every other round also set the input focus directly, in case the window
+    // manager is slow to take the window on.
     desktop.Run({"xdotool", "windowactivate", window});
+    if (round % 2 == 1) desktop.Run({"xdotool", "windowfocus", window});
     for (int i = 0; i < 10; ++i) {
+      // The game goes by the keyboard focus; the window manager's active window follows it.
       std::string active;
+      std::string focused;
       desktop.Run({"xdotool", "getactivewindow"}, &active);
-      if (Trimmed(active) == window) return true;
+      desktop.Run({"xdotool", "getwindowfocus"}, &focused);
+      if (Trimmed(active) == window || Trimmed(focused) == window) return true;
       Pause(kPollStepMs);
     }
   }
