@@ -237,3 +237,17 @@ int32_t FinishOutput(std::FILE* out) {
   bool ok = std::fflush(out) == 0 && std::ferror(out) == 0;
   return ok ? 0 : 1;
 }
+
+bool AnswerHelpOrVersion(const char* argument, const char* program, const char* usage, const char* help,
+                         int* exitCode) {
+  if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+    std::fputs(usage, stdout);
+    std::fputs(help, stdout);
+  } else if (std::strcmp(argument, "--version") == 0) {
+    WriteVersion(stdout, program);
+  } else {
+    return false;
+  }
+  *exitCode = FinishOutput(stdout);
+  return true;
+}

@@ -35,3 +35,8 @@ void WriteGameManPage(std::FILE* out);
 // Flushes out; 0 when everything written reached it, else 1 (the exit code for --help and --version, so
 // that `tarsk --help > /dev/full` fails as it should).
 int32_t FinishOutput(std::FILE* out);
+
+// A tool's answer to an exact --help or -h (its usage, then its help) or --version as argument. Returns
+// true when the argument was one of them; *exitCode is then what the program exits with.
+bool AnswerHelpOrVersion(const char* argument, const char* program, const char* usage, const char* help,
+                         int* exitCode);

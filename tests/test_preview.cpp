@@ -423,6 +423,9 @@ TEST(PreviewTool, ExplainsBadInputAndARefusal) {
   ToolRun help = RunTool("--help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("usage: tarsk-preview"), std::string::npos);
+  ToolRun version = RunTool("--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("tarsk-preview ", 0), 0u) << version.out;
 
   struct Case {
     const char* args;

@@ -196,15 +196,8 @@ int Dump(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage(nullptr);
   const std::string command = argv[1];
-  if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return FinishOutput(stdout);
-  }
-  if (command == "--version") {
-    WriteVersion(stdout, "tarsk-level");
-    return FinishOutput(stdout);
-  }
+  int exitCode = 0;
+  if (AnswerHelpOrVersion(argv[1], "tarsk-level", kUsage, kHelp, &exitCode)) return exitCode;
   if (command == "check") return Check(argc, argv);
   if (command == "build") return Build(argc, argv);
   if (command == "dump") return Dump(argc, argv);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/usage.h"
 #include "game/level_file.h"
 #include "game/level_install.h"
 #include "preview/preview_block.h"
@@ -88,10 +89,8 @@ Options ParseOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
-    if (option == "--help" || option == "-h") {
-      std::fputs(kUsage, stdout);
-      std::exit(0);
-    }
+    int exitCode = 0;
+    if (AnswerHelpOrVersion(argv[i], "tarsk-preview", kUsage, "", &exitCode)) std::exit(exitCode);
     if (i + 1 >= argc) Fail("unknown option or missing value: '" + option + "' (see --help)");
     const char* value = argv[++i];
     if (option == "--engine") o.enginePath = value;

@@ -74,15 +74,8 @@ bool Parse(int argc, char** argv, bool fromAllowed, bool plainWanted, Arguments&
 int main(int argc, char** argv) {
   if (argc < 2) return Usage(nullptr);
   const std::string command = argv[1];
-  if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return FinishOutput(stdout);
-  }
-  if (command == "--version") {
-    WriteVersion(stdout, "tarsk-texpack");
-    return FinishOutput(stdout);
-  }
+  int exitCode = 0;
+  if (AnswerHelpOrVersion(argv[1], "tarsk-texpack", kUsage, kHelp, &exitCode)) return exitCode;
   Arguments a;
   if (command == "build") {
     if (!Parse(argc, argv, true, false, a)) return Usage("build needs -o FILE (and --from DIR for pictures)");
