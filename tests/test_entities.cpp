@@ -15,6 +15,7 @@
 #include "tests/engine_fixture.h"
 #include "tools/common/level_writer.h"
 #include "tests/sim_runner.h"
+#include "tests/content_workdir.h"
 #include "tests/temp_workdir.h"
 #include "world/world.h"
 
@@ -352,14 +353,7 @@ std::vector<std::string> DumpedEntities(const std::string& json) {
   return objects;
 }
 
-class EntitySim : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.ok());
-    ASSERT_EQ(::mkdir("assets", 0777), 0);
-  }
-  TempWorkDir dir_;
-};
+class EntitySim : public ContentWorkDir {};
 
 TEST_F(EntitySim, DeathThenRRestartsTheLevelWithFreshStatsAndEntities) {
   // At the start cell (2, 2): a key and an ammunition box under the player's feet, an enemy 40 units east.

@@ -12,6 +12,7 @@
 #include "render/projection.h"
 #include "tests/engine_fixture.h"
 #include "tools/common/level_writer.h"
+#include "tests/content_workdir.h"
 #include "tests/temp_workdir.h"
 #include "game/level_file.h"
 #include "game/level_start.h"
@@ -20,12 +21,11 @@
 
 namespace {
 
-class LevelFlow : public ::testing::Test {
+class LevelFlow : public ContentWorkDir {
  protected:
   void SetUp() override {
     headless::Reset();
-    ASSERT_TRUE(dir_.ok());
-    ASSERT_EQ(::mkdir("assets", 0777), 0);
+    ContentWorkDir::SetUp();
     engine = MakeBuiltInLevelEngine();
   }
   PlayerState& player() { return engine->game.world.player; }
@@ -44,7 +44,6 @@ class LevelFlow : public ::testing::Test {
     b.AddPortal(7, 3, "a.dat", 2, 2, 0, 0);
     return b;
   }
-  TempWorkDir dir_;
   std::unique_ptr<Engine> engine;
 };
 

@@ -11,20 +11,19 @@
 #include "game/transition.h"
 #include "platform/headless/headless.h"
 #include "tests/engine_fixture.h"
+#include "tests/content_workdir.h"
 #include "tests/temp_workdir.h"
 #include "tools/common/level_writer.h"
 
 namespace {
 
-class LoadReports : public ::testing::Test {
+class LoadReports : public ContentWorkDir {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.ok());
-    ASSERT_EQ(::mkdir("assets", 0777), 0);
+    ContentWorkDir::SetUp();
     headless::Reset();
   }
   void TearDown() override { headless::Reset(); }
-  TempWorkDir dir_;
 };
 
 void SetArgument(Engine& engine, const char* path) {

@@ -18,18 +18,12 @@
 #include "tools/common/level_writer.h"
 #include "world/text1251.h"
 #include "tools/common/png_io.h"
+#include "tests/content_workdir.h"
 #include "tests/temp_workdir.h"
 
 namespace {
 
-class Sim : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.ok());
-    ASSERT_EQ(::mkdir("assets", 0777), 0);
-  }
-  TempWorkDir dir_;
-};
+class Sim : public ContentWorkDir {};
 
 TEST_F(Sim, WalkingAndTurningFollowTheMovementArithmetic) {
   // 60 ticks at 3 units, then a quarter turn right (32 × 4), then 10 ticks along +y, then W+D at angle 128.

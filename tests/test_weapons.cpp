@@ -14,6 +14,7 @@
 #include "game/weapons.h"
 #include "tools/common/level_writer.h"
 #include "tests/sim_runner.h"
+#include "tests/content_workdir.h"
 #include "tests/temp_workdir.h"
 #include "world/trig.h"
 #include "world/world.h"
@@ -418,19 +419,14 @@ constexpr uint32_t Behaviour(int32_t kind, int32_t health) {
   return static_cast<uint32_t>(kind) | static_cast<uint32_t>(health) << 8 | 1u << 24;
 }
 
-class WeaponSim : public ::testing::Test {
+class WeaponSim : public ContentWorkDir {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.ok());
-    ASSERT_EQ(::mkdir("assets", 0777), 0);
-  }
   SimRun Run(const LevelBuilder& level, const std::string& script) {
     EXPECT_TRUE(level.WriteTo("assets/fight.dat"));
     SimRun r = RunSim(script, "--state - -- fight.dat");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r;
   }
-  TempWorkDir dir_;
 };
 
 TEST_F(WeaponSim, ThePistolKillsAnEnemyAcrossTheRoomInThreeShots) {
