@@ -133,8 +133,7 @@ bool DecodeDemoRecord(const uint8_t* data, size_t size, uint8_t keyCount, size_t
   } else if (tag == kDemoEndTag) {
     needed = kDemoEndBytes;
   } else {
-    std::snprintf(error, errorSize, "bad record at byte %zu: unknown tag 0x%02X", at,
-                  static_cast<unsigned>(tag));
+    std::snprintf(error, errorSize, "bad record at byte %zu: unknown tag 0x%02X", at, static_cast<unsigned>(tag));
     return false;
   }
   if (left < needed) {

@@ -17,8 +17,8 @@ constexpr int kDemoMaxTicksPerPass = 8;          // the tick clock's cap
 constexpr size_t kDemoHeaderFixedBytes = 8 + 2 + 1;
 constexpr size_t kDemoHeaderMaxBytes = kDemoHeaderFixedBytes + kDemoMaxKeys + 1 + 2 + kDemoMaxCommandLineChars;
 
-constexpr uint8_t kDemoRunTag = 'P';  // a run of identical passes
-constexpr uint8_t kDemoEndTag = 'E';  // the end record, written at shut-down
+constexpr uint8_t kDemoRunTag = 'P';                     // a run of identical passes
+constexpr uint8_t kDemoEndTag = 'E';                     // the end record, written at shut-down
 constexpr size_t kDemoRunBytes = 1 + 4 + 4 + 1 + 1 + 4;  // tag, repeat, keys, focus, ticks, frames per second
 constexpr size_t kDemoEndBytes = 1 + 8;                  // tag, passes in all
 
@@ -26,20 +26,20 @@ constexpr size_t kDemoEndBytes = 1 + 8;                  // tag, passes in all
 // not NUL-terminated.
 struct DemoHeader {
   uint16_t version = kDemoVersion;
-  uint8_t keyCount = 0;                   // 1..32
-  uint8_t keyCodes[kDemoMaxKeys] = {};    // virtual-key codes; bit i of a pass's keys is keyCodes[i]
-  uint8_t projectFileEffect = 0;          // ProjectFileEffect (app/launch_options.h)
-  uint16_t commandLineLength = 0;         // characters
+  uint8_t keyCount = 0;                 // 1..32
+  uint8_t keyCodes[kDemoMaxKeys] = {};  // virtual-key codes; bit i of a pass's keys is keyCodes[i]
+  uint8_t projectFileEffect = 0;        // ProjectFileEffect (app/launch_options.h)
+  uint16_t commandLineLength = 0;       // characters
   const char* commandLine = nullptr;
 };
 
 // What a main-loop pass saw, and how many consecutive passes saw exactly that.
 struct DemoRun {
-  uint32_t repeat = 1;           // passes, at least 1
-  uint32_t keys = 0;             // bit i set: key keyCodes[i] was down (AsyncKeyState bit 15)
-  uint8_t focused = 1;           // 1 when the window had the focus
-  uint8_t ticks = 0;             // game ticks the clock ran in the pass, 0..8
-  int32_t framesPerSecond = 0;   // the figure the frame was drawn with
+  uint32_t repeat = 1;          // passes, at least 1
+  uint32_t keys = 0;            // bit i set: key keyCodes[i] was down (AsyncKeyState bit 15)
+  uint8_t focused = 1;          // 1 when the window had the focus
+  uint8_t ticks = 0;            // game ticks the clock ran in the pass, 0..8
+  int32_t framesPerSecond = 0;  // the figure the frame was drawn with
 };
 
 // A decoded record: a run, or the end with the number of passes the file holds.

@@ -14,9 +14,9 @@ struct DemoRecorder {
   int32_t failed = 0;          // 1 once a write failed: nothing more is written
   const char* path = nullptr;  // the file as given, for the failure message; outlives the recorder
   platform::File file;
-  DemoRun sampled;             // this pass's keys and focus, from SampleDemoInput
-  DemoRun pending;             // the run not yet written (pending.repeat passes; none when passes is 0)
-  uint64_t passes = 0;         // passes recorded so far
+  DemoRun sampled;      // this pass's keys and focus, from SampleDemoInput
+  DemoRun pending;      // the run not yet written (pending.repeat passes; none when passes is 0)
+  uint64_t passes = 0;  // passes recorded so far
 };
 
 // Creates the file and writes the header: the keys of kNamedKeys, the project file's effect and the command

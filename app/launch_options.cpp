@@ -7,7 +7,6 @@
 
 namespace {
 
-
 bool StartsWith(const char* text, const char* prefix) {
   for (; *prefix != '\0'; ++text, ++prefix) {
     if (*text != *prefix) return false;
@@ -44,7 +43,8 @@ ProjectFileEffect ReadProjectFileEffect() {
 }
 
 void ApplyProjectFileEffect(Engine& engine, ProjectFileEffect effect) {
-  if (effect == ProjectFileEffect::kWeaponsOff) ApplyWeaponsOffPreset(engine.game.options, engine.game.world.player);
+  if (effect == ProjectFileEffect::kWeaponsOff)
+    ApplyWeaponsOffPreset(engine.game.options, engine.game.world.player);
   if (effect == ProjectFileEffect::kWeaponsOn) ApplyWeaponsOnPreset(engine.game.options, engine.game.world.player);
 }
 

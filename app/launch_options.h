@@ -7,7 +7,7 @@
 struct Engine;
 
 inline constexpr const char* kProjectFileName = "project.tarskproj";
-constexpr int32_t kProjectFileMaxBytes = 1023;   // bytes of the project file that are searched
+constexpr int32_t kProjectFileMaxBytes = 1023;  // bytes of the project file that are searched
 constexpr int32_t kLevelPathArgumentMaxChars = 258;
 
 // 1 when word occurs in text, the ASCII letters A-Z compared without regard to case (bytes 128-255 as they

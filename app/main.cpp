@@ -13,7 +13,7 @@
 namespace {
 Engine gEngine;          // the program's one engine state
 PreviewServer gPreview;  // used only in preview mode
-}
+}  // namespace
 
 int main(int argc, char** argv) {
   // "--record FILE" as the first two arguments records a demo; the rest is the game's own command line,

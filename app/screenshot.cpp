@@ -10,21 +10,21 @@ namespace {
 
 // The bitmap header is a constant: nothing in it depends on the frame.
 constexpr uint8_t kHeader[kScreenshotHeaderBytes] = {
-    'B', 'M',                // bfType
+    'B',  'M',               // bfType
     0x36, 0xB0, 0x04, 0x00,  // bfSize 307254
-    0, 0, 0, 0,              // bfReserved1, bfReserved2
-    54, 0, 0, 0,             // bfOffBits
-    40, 0, 0, 0,             // biSize
-    0x40, 0x01, 0, 0,        // biWidth 320
+    0,    0,    0,    0,     // bfReserved1, bfReserved2
+    54,   0,    0,    0,     // bfOffBits
+    40,   0,    0,    0,     // biSize
+    0x40, 0x01, 0,    0,     // biWidth 320
     0x10, 0xFF, 0xFF, 0xFF,  // biHeight -240: top row first
-    1, 0,                    // biPlanes
-    32, 0,                   // biBitCount
-    0, 0, 0, 0,              // biCompression: uncompressed
+    1,    0,                 // biPlanes
+    32,   0,                 // biBitCount
+    0,    0,    0,    0,     // biCompression: uncompressed
     0x00, 0xB0, 0x04, 0x00,  // biSizeImage 307200
-    0, 0, 0, 0,              // biXPelsPerMeter
-    0, 0, 0, 0,              // biYPelsPerMeter
-    0, 0, 0, 0,              // biClrUsed
-    0, 0, 0, 0,              // biClrImportant
+    0,    0,    0,    0,     // biXPelsPerMeter
+    0,    0,    0,    0,     // biYPelsPerMeter
+    0,    0,    0,    0,     // biClrUsed
+    0,    0,    0,    0,     // biClrImportant
 };
 
 // Pixels are written as they lie in memory, which is the file's byte order (blue, green, red, 0) only on a

@@ -37,14 +37,15 @@ bool LaunchEngine(Engine& engine, const char** errorText);
 // Returns false when no window could be created; errorText then says why.
 bool StartEngine(Engine& engine, const char** errorText);
 
-// One main-loop pass: window events, keyboard, due ticks, the demo's pass record, one frame, 1 ms sleep. Returns false when the
-// process should shut down (running was 0 at the start of the pass, or the window was closed).
+// One main-loop pass: window events, keyboard, due ticks, the demo's pass record, one frame, 1 ms sleep. Returns
+// false when the process should shut down (running was 0 at the start of the pass, or the window was closed).
 bool MainLoopPass(Engine& engine);
 
 // Composes one frame in engine.frame and presents it; counts frames per second.
 void DrawAndPresentFrame(Engine& engine);
 
-// Stops the cutscene (and its sound), finishes the demo being recorded, releases the window's drawing resources, restores the timer period.
+// Stops the cutscene (and its sound), finishes the demo being recorded, releases the window's drawing resources,
+// restores the timer period.
 void ShutDownEngine(Engine& engine);
 
 // Runs MainLoopPass until it reports the end, then shuts down and exits with code 0. Does not return.

@@ -1,7 +1,6 @@
 // Per-tick and per-level costs: a playing tick with the player walking, a whole composed frame, and loading
 // a full version-5 level file.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,10 +9,10 @@
 #include "app/engine.h"
 #include "app/shell.h"
 #include "game/game_tick.h"
+#include "game/level_file.h"
 #include "platform/headless/headless.h"
 #include "tests/engine_fixture.h"
 #include "tools/common/level_writer.h"
-#include "game/level_file.h"
 #include "world/texture_atlas.h"
 
 namespace {

@@ -1,7 +1,6 @@
 // A whole main-loop pass as tarsk-sim runs it, with a full table of 32 active entities: the headless
 // platform's events and keyboard sample, exactly one game tick, the frame composed and presented.
 #include <benchmark/benchmark.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +22,7 @@
 
 namespace {
 
-constexpr uint64_t kFrequency = 600'000;                     // counts per second
+constexpr uint64_t kFrequency = 600'000;                           // counts per second
 constexpr uint64_t kCountsPerPass = kFrequency / kTicksPerSecond;  // one tick per pass
 
 // An open hall with four pillars: the player circles in its middle; 24 enemies, awake wherever they are
@@ -105,8 +104,8 @@ void BM_GamePass32Entities(benchmark::State& state) {
     bool running = MainLoopPass(*engine);
     benchmark::DoNotOptimize(running);
   }
-  state.counters["passes"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+  state.counters["passes"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   int32_t chasing = 0;
   for (int32_t i = 0; i < engine->game.world.entities.entityCount; ++i) {
     chasing += engine->game.world.entityStates.state[i] == kEnemyChasing ? 1 : 0;

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "app/engine.h"
 #include "game/level_file.h"
 #include "game/level_install.h"
-#include "app/engine.h"
 #include "preview/preview_block.h"
 #include "preview/preview_server.h"
 #include "tools/common/preview_client.h"
@@ -64,7 +64,8 @@ void RunRoundTrip(benchmark::State& state, bool changeTextures) {
     sum += block.frame[kScreenPixels / 2];
   }
   benchmark::DoNotOptimize(sum);
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   StopPreviewServer(client, kTimeoutMs);
   ClosePreviewClient(client);
 }

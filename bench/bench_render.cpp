@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "app/engine.h"
+#include "game/level_install.h"
 #include "render/projection.h"
-#include "world/trig.h"
 #include "render/raycaster.h"
 #include "world/texture_atlas.h"
-#include "game/level_install.h"
+#include "world/trig.h"
 #include "world/world.h"
 
 namespace {

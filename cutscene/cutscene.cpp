@@ -58,12 +58,8 @@ void BuildSoundPath(CutsceneState& c, const char* name) {
 CutsceneOutcome RunEvent(CutsceneState& c, const ScriptData& script, const ScriptEvent& e) {
   CutsceneOutcome outcome;
   switch (e.opcode) {
-    case kOpEnd:
-      outcome.step = CutsceneStep::kEnded;
-      break;
-    case kOpWait:
-      c.waitTicks = e.paramA;
-      break;
+    case kOpEnd: outcome.step = CutsceneStep::kEnded; break;
+    case kOpWait: c.waitTicks = e.paramA; break;
     case kOpMoveCamera:
       c.move.fromX = c.camera.x;
       c.move.fromY = c.camera.y;
@@ -113,8 +109,7 @@ CutsceneOutcome RunEvent(CutsceneState& c, const ScriptData& script, const Scrip
       outcome.step = CutsceneStep::kChangeLevel;
       outcome.portalIndex = e.paramA;
       break;
-    default:
-      break;
+    default: break;
   }
   return outcome;
 }

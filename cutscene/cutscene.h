@@ -28,9 +28,9 @@ inline constexpr const char* kOpcodeNames[kLastOpcode + 1] = {
 constexpr uint32_t kSoundCueStop = 0xFFFFFFFFu;  // SoundCue paramA that stops the sound
 
 struct ScriptEvent {
-  uint16_t time = 0;    // sceneTick at which the event becomes due
-  uint8_t opcode = 0;   // a ScriptOpcode
-  uint8_t flag = 0;     // 1 = loop (sound cue only)
+  uint16_t time = 0;   // sceneTick at which the event becomes due
+  uint8_t opcode = 0;  // a ScriptOpcode
+  uint8_t flag = 0;    // 1 = loop (sound cue only)
   uint32_t paramA = 0;
   uint32_t paramB = 0;
   uint32_t paramC = 0;
@@ -65,19 +65,19 @@ struct FadeTrack {
 };
 
 struct CutsceneState {
-  int32_t active = 0;             // 1 while a cutscene runs
-  int32_t startRequested = 0;     // 1 = start at the next player tick (set by a level install)
-  uint32_t sceneTick = 0;         // ticks since the start: the time base of events and captions
-  uint32_t nextEvent = 0;         // index of the first event not yet run
-  uint32_t waitTicks = 0;         // ticks left of a Wait
-  int32_t captionIndex = -1;      // text entry shown as caption; -1 = none
-  uint32_t captionEndTick = 0;    // sceneTick at which the caption goes; 0 = it stays
-  int32_t sceneFade = 0;          // 0..16, 16 = black
-  CutsceneCamera camera;          // world units and angle units; the view while active
-  MoveTrack move;                 // a track runs while its duration (ticks) is non-zero
+  int32_t active = 0;           // 1 while a cutscene runs
+  int32_t startRequested = 0;   // 1 = start at the next player tick (set by a level install)
+  uint32_t sceneTick = 0;       // ticks since the start: the time base of events and captions
+  uint32_t nextEvent = 0;       // index of the first event not yet run
+  uint32_t waitTicks = 0;       // ticks left of a Wait
+  int32_t captionIndex = -1;    // text entry shown as caption; -1 = none
+  uint32_t captionEndTick = 0;  // sceneTick at which the caption goes; 0 = it stays
+  int32_t sceneFade = 0;        // 0..16, 16 = black
+  CutsceneCamera camera;        // world units and angle units; the view while active
+  MoveTrack move;               // a track runs while its duration (ticks) is non-zero
   TurnTrack turn;
   FadeTrack fade;
-  char soundPath[128] = {};       // the last cue's path, the sound folder and the text entry
+  char soundPath[128] = {};  // the last cue's path, the sound folder and the text entry
 };
 
 // The folder a sound cue's text entry names a file in, relative to the working directory.

@@ -51,9 +51,11 @@ int32_t ValidateScript(const ScriptEvent* events, int32_t eventCount, const char
   const uint32_t texts32 = static_cast<uint32_t>(textCount);
   for (int32_t i = 0; i < eventCount; ++i) {
     const ScriptEvent& e = events[i];
-    if (i > 0 && e.time < events[i - 1].time) return Fail(fault, ScriptRule::kEventTimeOrder, i, e.time, events[i - 1].time);
+    if (i > 0 && e.time < events[i - 1].time)
+      return Fail(fault, ScriptRule::kEventTimeOrder, i, e.time, events[i - 1].time);
     if (e.opcode > kLastOpcode) return Fail(fault, ScriptRule::kEventOpcode, i, e.opcode);
-    if (e.flag > (e.opcode == kOpSoundCue ? 1 : 0)) return Fail(fault, ScriptRule::kEventFlag, i, e.flag, e.opcode);
+    if (e.flag > (e.opcode == kOpSoundCue ? 1 : 0))
+      return Fail(fault, ScriptRule::kEventFlag, i, e.flag, e.opcode);
 
     uint32_t duration = 0;
     switch (e.opcode) {
@@ -68,7 +70,8 @@ int32_t ValidateScript(const ScriptEvent* events, int32_t eventCount, const char
         if (e.paramA >= 2048u) return Fail(fault, ScriptRule::kMoveTargetX, i, e.paramA);
         if (e.paramB >= 2048u) return Fail(fault, ScriptRule::kMoveTargetY, i, e.paramB);
         int32_t cell = static_cast<int32_t>((e.paramB >> kCellShift) * kGridSize + (e.paramA >> kCellShift));
-        if (!IsEnterableCode(grid.cells[cell])) return Fail(fault, ScriptRule::kMoveTargetCell, i, grid.cells[cell], cell);
+        if (!IsEnterableCode(grid.cells[cell]))
+          return Fail(fault, ScriptRule::kMoveTargetCell, i, grid.cells[cell], cell);
         if (e.paramC > kMaxScriptTicks) return Fail(fault, ScriptRule::kEventTicks, i, e.paramC, kOpMoveCamera);
         duration = e.paramC;
         break;
@@ -83,8 +86,7 @@ int32_t ValidateScript(const ScriptEvent* events, int32_t eventCount, const char
         if (e.paramB > kMaxScriptTicks) return Fail(fault, ScriptRule::kEventTicks, i, e.paramB, kOpShowCaption);
         duration = e.paramB;
         break;
-      case kOpHideCaption:
-        break;
+      case kOpHideCaption: break;
       case kOpSoundCue:
         if (e.paramA != kSoundCueStop) {
           if (e.paramA >= texts32) return Fail(fault, ScriptRule::kSoundText, i, e.paramA, textCount);
@@ -106,10 +108,10 @@ int32_t ValidateScript(const ScriptEvent* events, int32_t eventCount, const char
           return Fail(fault, ScriptRule::kChangeLevelPortal, i, e.paramA, portalCount);
         }
         break;
-      default:
-        break;
+      default: break;
     }
-    if (uint64_t{e.time} + duration > kLastSceneTick) return Fail(fault, ScriptRule::kEventSpan, i, e.time, duration);
+    if (uint64_t{e.time} + duration > kLastSceneTick)
+      return Fail(fault, ScriptRule::kEventSpan, i, e.time, duration);
   }
 
   if (eventCount > 0 && events[eventCount - 1].opcode != kOpEnd) {

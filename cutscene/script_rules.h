@@ -8,8 +8,8 @@
 #include "world/content_names.h"
 #include "world/world.h"
 
-constexpr uint32_t kMaxScriptTicks = 3600;   // longest wait, move, turn, caption or fade
-constexpr uint32_t kLastSceneTick = 65535;   // an event's time plus its duration may not pass this
+constexpr uint32_t kMaxScriptTicks = 3600;  // longest wait, move, turn, caption or fade
+constexpr uint32_t kLastSceneTick = 65535;  // an event's time plus its duration may not pass this
 
 // Every rule of a script, in the order they are checked.
 enum class ScriptRule : uint8_t {

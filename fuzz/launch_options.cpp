@@ -3,6 +3,8 @@
 // game options, the player's weapon fields and the level argument; the argument stays a string of at most 258
 // characters that begins with '-' only as "--preview:". The first level then starts from that argument as the
 // game starts it (a preview argument stops there, as the program hands it to the preview server).
+#include "app/launch_options.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "app/engine.h"
-#include "app/launch_options.h"
 #include "app/shell.h"
 #include "fuzz/fuzz_support.h"
 #include "game/level_install.h"
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.expected->game.options = engine.game.options;
   f.expected->game.world.player = engine.game.world.player;
   std::memcpy(f.expected->levelPathArgument, engine.levelPathArgument, sizeof engine.levelPathArgument);
-  fuzz::Check(std::memcmp(f.expected.get(), &engine, sizeof(Engine)) == 0, "the launch options changed other state");
+  fuzz::Check(std::memcmp(f.expected.get(), &engine, sizeof(Engine)) == 0,
+              "the launch options changed other state");
   const PlayerState& player = engine.game.world.player;
   const PlayerState fresh;
   fuzz::Check(player.x == fresh.x && player.health == fresh.health && player.ammo == fresh.ammo,

@@ -1,6 +1,8 @@
 // Fuzzes the level loader, every file version: the input is a level file's bytes, loaded with LoadLevel into
 // a running engine. A refused file must leave everything but the loader's staging record byte for byte as it
 // was; an accepted one is played for some ticks and drawn, so whatever the loader lets in is safe to run.
+#include "game/level_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,7 +11,6 @@
 #include "app/shell.h"
 #include "fuzz/fuzz_support.h"
 #include "game/game_tick.h"
-#include "game/level_file.h"
 #include "game/level_install.h"
 #include "platform/headless/headless.h"
 #include "render/projection.h"

@@ -17,8 +17,8 @@
 namespace {
 
 constexpr size_t kStagingOffset = offsetof(Engine, game) + offsetof(GameState, levelStaging);
-constexpr size_t kHeadBytes = offsetof(PreviewBlock, textures);                       // header .. caption
-constexpr size_t kTailBytes = kPreviewBlockBytes - offsetof(PreviewBlock, lights);    // lights, lightmap
+constexpr size_t kHeadBytes = offsetof(PreviewBlock, textures);                     // header .. caption
+constexpr size_t kTailBytes = kPreviewBlockBytes - offsetof(PreviewBlock, lights);  // lights, lightmap
 
 struct Fixture {
   std::unique_ptr<Engine> engine = std::make_unique<Engine>();

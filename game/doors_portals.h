@@ -6,7 +6,7 @@
 
 struct GameState;
 
-constexpr int32_t kUseReach = 60;           // world units ahead of the player
+constexpr int32_t kUseReach = 60;  // world units ahead of the player
 
 struct CellPos {
   int32_t x;

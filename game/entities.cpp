@@ -69,8 +69,7 @@ void PickupTick(GameState& game, int32_t i) {
       p.score += kKeyScore;
       ShowMessage(game.message, kKeyMessage);
       break;
-    default:
-      return;
+    default: return;
   }
   game.world.entities.records[i].sprite = 0;
   s.kind[i] = kKindInert;
@@ -111,9 +110,7 @@ void EntityTick(GameState& game) {
     const int32_t dy = p.y - e.y;
     const int32_t d2 = dx * dx + dy * dy;
     switch (world.entityStates.kind[i]) {
-      case kKindEnemy:
-        EnemyTick(game, i, dx, dy, d2);
-        break;
+      case kKindEnemy: EnemyTick(game, i, dx, dy, d2); break;
       case kKindHealth:
       case kKindAmmo:
       case kKindKey:

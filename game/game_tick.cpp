@@ -4,8 +4,8 @@
 
 #include "game/entities.h"
 #include "game/game_state.h"
-#include "game/player.h"
 #include "game/level_start.h"
+#include "game/player.h"
 #include "game/transition.h"
 #include "game/weapons.h"
 #include "light/light_anim.h"
@@ -27,8 +27,8 @@ void HandlePauseMenu(GameState& game) {
       ApplyWeaponsOnPreset(options, game.world.player);
     }
   }
-  if (in.menuPressed[2] != 0) options.debugHud ^= 1;  // clean/information HUD
-  if (in.menuPressed[3] != 0) RestartLevel(game);     // on success it also unpauses
+  if (in.menuPressed[2] != 0) options.debugHud ^= 1;            // clean/information HUD
+  if (in.menuPressed[3] != 0) RestartLevel(game);               // on success it also unpauses
   if (in.menuPressed[4] != 0) game.requests.quitRequested = 1;  // quit after the current frame; the last item
 }
 
@@ -108,19 +108,14 @@ void GameTick(GameState& game) {
     // Esc, resume and a restart end the tick here: the clock drops the time and runs no further tick.
     if (game.requests.clockResetRequested == 0) {
       switch (SelectPlayMode(game)) {
-        case kModeTransition:
-          TransitionTick(game);
-          break;
+        case kModeTransition: TransitionTick(game); break;
         case kModeDead:
           if (game.input.restartPressed != 0) RestartLevel(game);
           break;
         case kModePlaying:
-        case kModeCutscene:
-          RunPlaySequence(game);
-          break;
+        case kModeCutscene: RunPlaySequence(game); break;
         case kModePaused:
-        case kModeUnfocused:
-          break;
+        case kModeUnfocused: break;
       }
     }
   }

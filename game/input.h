@@ -6,7 +6,8 @@
 
 #include "platform/virtual_keys.h"
 
-constexpr int kBindingCount = 20;  // just-pressed rows: twelve single bindings, three weapon digits, five menu digits
+constexpr int kBindingCount =
+    20;  // just-pressed rows: twelve single bindings, three weapon digits, five menu digits
 
 // One just-pressed binding's own down level (0/1).
 struct KeyBinding {
@@ -44,17 +45,17 @@ struct InputState {
 
 // How a row's field follows its keys.
 enum class BindingKind : uint8_t {
-  kHeld,        // the field is the keys' level at every sample
-  kTickEdge,    // set on a press, kept until the end of the next game tick
-  kFrameEdge,   // set on a press, kept until a frame has used it (the screenshot)
+  kHeld,       // the field is the keys' level at every sample
+  kTickEdge,   // set on a press, kept until the end of the next game tick
+  kFrameEdge,  // set on a press, kept until a frame has used it (the screenshot)
 };
 
 struct ActionBinding {
   BindingKind kind;
   int firstKey;
-  int secondKey;                    // 0 = none
-  uint8_t& (*field)(InputState&);   // the level or flag the keys drive
-  const char* what;                 // what the action does, for help texts
+  int secondKey;                   // 0 = none
+  uint8_t& (*field)(InputState&);  // the level or flag the keys drive
+  const char* what;                // what the action does, for help texts
 };
 
 // Every binding, held keys first, then the just-pressed rows in the order they are sampled (which is the

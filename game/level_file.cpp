@@ -36,7 +36,6 @@ int32_t Fail(LevelLoadError* error, LevelRule rule, int32_t index, int64_t value
   return 0;
 }
 
-
 int32_t FailName(LevelLoadError* error, LevelRule rule, int32_t index, const char* field, FileNameFault fault,
                  int32_t offset, int64_t detail) {
   Fail(error, rule, index, 0, detail);
@@ -91,7 +90,8 @@ int32_t CheckHeader(LevelStaging& s, LevelLoadError* error) {
   if (h.startY >= kGridSize) return Fail(error, LevelRule::kHeaderStartY, -1, h.startY);
   if (h.startAngle > kAngleMask) return Fail(error, LevelRule::kHeaderStartAngle, -1, h.startAngle);
   if (h.entityCount > kMaxEntities) return Fail(error, LevelRule::kEntityCount, -1, h.entityCount);
-  if (h.version >= 2 && h.portalCount > kMaxPortals) return Fail(error, LevelRule::kPortalCount, -1, h.portalCount);
+  if (h.version >= 2 && h.portalCount > kMaxPortals)
+    return Fail(error, LevelRule::kPortalCount, -1, h.portalCount);
   if (h.version >= 4) {
     if (h.eventCount > kMaxScriptEvents) return Fail(error, LevelRule::kEventCount, -1, h.eventCount);
     if (h.textCount > kMaxTexts) return Fail(error, LevelRule::kTextCount, -1, h.textCount);
@@ -114,13 +114,14 @@ int64_t ExpectedFileSize(const LevelStaging& s) {
   int64_t size = kLevelHeaderBytes + kLevelGridBytes + int64_t{kLevelEntityBytes} * s.entityCount +
                  int64_t{kLevelPortalBytes} * s.portalCount + int64_t{kLevelEventBytes} * s.eventCount +
                  int64_t{kLevelTextBytes} * s.textCount;
-  if (s.version == 5) size += kLevelLightingHeaderBytes + kLevelLightmapBytes + int64_t{kLevelLightBytes} * s.lightCount;
+  if (s.version == 5)
+    size += kLevelLightingHeaderBytes + kLevelLightmapBytes + int64_t{kLevelLightBytes} * s.lightCount;
   return size;
 }
 
 // Steps 2 to 11 of a load over an open file: read and check everything into the staging record.
 int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int32_t startY, int32_t startAngle,
-                   LevelLoadError* error) {
+                      LevelLoadError* error) {
   if (!ReadBlock(file, s.headerBytes, kLevelHeaderBytes, LevelBlock::kHeader, error)) return 0;
   DecodeHeader(s.headerBytes, s.header);
   if (CheckHeader(s, error) == 0) return 0;
@@ -130,8 +131,10 @@ int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int3
   if (size != expected) return Fail(error, LevelRule::kFileSize, -1, size, expected);
 
   if (!ReadBlock(file, s.grid.cells, kLevelGridBytes, LevelBlock::kGrid, error)) return 0;
-  if (!ReadBlock(file, s.entities, int64_t{kLevelEntityBytes} * s.entityCount, LevelBlock::kEntities, error)) return 0;
-  if (!ReadBlock(file, s.portals, int64_t{kLevelPortalBytes} * s.portalCount, LevelBlock::kPortals, error)) return 0;
+  if (!ReadBlock(file, s.entities, int64_t{kLevelEntityBytes} * s.entityCount, LevelBlock::kEntities, error))
+    return 0;
+  if (!ReadBlock(file, s.portals, int64_t{kLevelPortalBytes} * s.portalCount, LevelBlock::kPortals, error))
+    return 0;
   if (!ReadBlock(file, s.events, int64_t{kLevelEventBytes} * s.eventCount, LevelBlock::kEvents, error)) return 0;
   if (!ReadBlock(file, s.texts, int64_t{kLevelTextBytes} * s.textCount, LevelBlock::kTexts, error)) return 0;
 
@@ -139,7 +142,8 @@ int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int3
   s.lightingHeader = LightingHeader{};
   for (uint32_t& colour : s.lightmap) colour = kDefaultLightmapColour;
   if (s.version == 5) {
-    if (!ReadBlock(file, &s.lightingHeader, kLevelLightingHeaderBytes, LevelBlock::kLightingHeader, error)) return 0;
+    if (!ReadBlock(file, &s.lightingHeader, kLevelLightingHeaderBytes, LevelBlock::kLightingHeader, error))
+      return 0;
     if (!ReadBlock(file, s.lights, int64_t{kLevelLightBytes} * s.lightCount, LevelBlock::kLights, error)) return 0;
     if (!ReadBlock(file, s.lightmap, kLevelLightmapBytes, LevelBlock::kLightmap, error)) return 0;
     LightingFault fault;
@@ -195,7 +199,8 @@ int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int3
     if (p.destAngle > kAngleMask) return Fail(error, LevelRule::kPortalDestAngle, i, p.destAngle);
     if (p.fade > 1) return Fail(error, LevelRule::kPortalFade, i, p.fade);
     int32_t cell = p.cellY * kGridSize + p.cellX;
-    if (!IsEnterableCode(s.grid.cells[cell])) return Fail(error, LevelRule::kPortalCell, i, s.grid.cells[cell], cell);
+    if (!IsEnterableCode(s.grid.cells[cell]))
+      return Fail(error, LevelRule::kPortalCell, i, s.grid.cells[cell], cell);
     for (int32_t j = 0; j < i; ++j) {
       if (s.portals[j].cellX == p.cellX && s.portals[j].cellY == p.cellY) {
         return Fail(error, LevelRule::kPortalDuplicate, i, j, cell);
@@ -238,7 +243,8 @@ int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int3
 }
 
 // Opens staging.path (already resolved), stages and closes.
-int32_t StageResolvedPath(LevelStaging& s, int32_t startX, int32_t startY, int32_t startAngle, LevelLoadError* error) {
+int32_t StageResolvedPath(LevelStaging& s, int32_t startX, int32_t startY, int32_t startAngle,
+                          LevelLoadError* error) {
   platform::File file;
   if (!platform::OpenContentFile(s.path, &file)) return Fail(error, LevelRule::kCannotOpen, -1, 0);
   int32_t staged = StageOpenFile(s, file, startX, startY, startAngle, error);

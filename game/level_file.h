@@ -37,11 +37,11 @@ struct LevelFileHeader {
   uint16_t entityCount = 0;
   uint32_t ceilingColour = 0;  // top byte ignored
   uint32_t floorColour = 0;
-  uint16_t portalCount = 0;    // versions 2..5
-  uint16_t eventCount = 0;     // versions 4..5
+  uint16_t portalCount = 0;  // versions 2..5
+  uint16_t eventCount = 0;   // versions 4..5
   uint16_t textCount = 0;
   uint16_t scriptFlags = 0;
-  uint16_t lightCount = 0;     // version 5
+  uint16_t lightCount = 0;  // version 5
   uint16_t reserved = 0;
 };
 
@@ -78,10 +78,10 @@ struct LevelStaging {
 // Every rule of the loader, in the order the loader checks them.
 enum class LevelRule : uint8_t {
   kNone = 0,
-  kPathTooLong,         // value: length of the path (or a lower bound when very long)
+  kPathTooLong,  // value: length of the path (or a lower bound when very long)
   kCannotOpen,
-  kShortRead,           // index: LevelBlock; value: bytes read; detail: bytes asked for
-  kMagic,               // value: the four bytes, first byte lowest
+  kShortRead,  // index: LevelBlock; value: bytes read; detail: bytes asked for
+  kMagic,      // value: the four bytes, first byte lowest
   kVersion,
   kWidth,
   kHeight,
@@ -94,29 +94,29 @@ enum class LevelRule : uint8_t {
   kTextCount,
   kReserved,
   kLightCount,
-  kFileSize,            // value: size of the file (-1 when unknown); detail: size the counts ask for
-  kLighting,            // lightingRule says which; index: light (-1 for the header); value: the word
-  kLightmapColour,      // index: cell; value: colour
-  kScript,              // scriptRule says which; index, value, detail, nameFault, nameOffset as it gives them
-  kGridCode,            // index: cell; value: code
-  kEntityX,             // index: entity; value: x (after the 16.16 conversion in version 1)
+  kFileSize,        // value: size of the file (-1 when unknown); detail: size the counts ask for
+  kLighting,        // lightingRule says which; index: light (-1 for the header); value: the word
+  kLightmapColour,  // index: cell; value: colour
+  kScript,          // scriptRule says which; index, value, detail, nameFault, nameOffset as it gives them
+  kGridCode,        // index: cell; value: code
+  kEntityX,         // index: entity; value: x (after the 16.16 conversion in version 1)
   kEntityY,
   kEntitySprite,
   kEntityScale,
-  kPortalCellX,         // index: portal; value: the field
+  kPortalCellX,  // index: portal; value: the field
   kPortalCellY,
-  kPortalFileName,      // index: portal; nameFault, value (byte), nameOffset
+  kPortalFileName,  // index: portal; nameFault, value (byte), nameOffset
   kPortalDestX,
   kPortalDestY,
   kPortalDestAngle,
   kPortalFade,
-  kPortalCell,          // index: portal; value: code of its cell; detail: cell index
-  kPortalDuplicate,     // index: portal; value: the earlier portal; detail: cell index
-  kPortalMissing,       // index: cell of code 10 without a portal
-  kStartX,              // value: start x used; detail: 1 when the caller gave the pose
+  kPortalCell,       // index: portal; value: code of its cell; detail: cell index
+  kPortalDuplicate,  // index: portal; value: the earlier portal; detail: cell index
+  kPortalMissing,    // index: cell of code 10 without a portal
+  kStartX,           // value: start x used; detail: 1 when the caller gave the pose
   kStartY,
   kStartAngle,
-  kStartCell,           // value: code; index: cell; detail: 1 when the caller gave the pose
+  kStartCell,  // value: code; index: cell; detail: 1 when the caller gave the pose
 };
 
 // The blocks of a file, in file order (LevelRule::kShortRead names one by its index).
@@ -137,9 +137,9 @@ struct LevelLoadError {
   LightingRule lightingRule = LightingRule::kNone;
   ScriptRule scriptRule = ScriptRule::kNone;
   FileNameFault nameFault = FileNameFault::kNone;
-  int32_t index = -1;  // the record (entity, portal, event, text, light, cell) or block; -1 for the file
-  int64_t value = 0;   // the offending value
-  int64_t detail = 0;  // a second number the message needs (see LevelRule)
+  int32_t index = -1;      // the record (entity, portal, event, text, light, cell) or block; -1 for the file
+  int64_t value = 0;       // the offending value
+  int64_t detail = 0;      // a second number the message needs (see LevelRule)
   int32_t nameOffset = 0;  // file-name faults: offset of the bad byte, or the field size for kNoNul
 };
 

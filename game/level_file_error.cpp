@@ -55,17 +55,15 @@ void AddNameFault(Writer& w, const LevelLoadError& e, int32_t fieldBytes, const 
     case FileNameFault::kBadByte:
       w.Add("the character ");
       AddByte(w, e.value);
-      w.Add(" at offset %" PRId32 " is not allowed (only printable ASCII without \\ / : * ? < > | \")", e.nameOffset);
+      w.Add(" at offset %" PRId32 " is not allowed (only printable ASCII without \\ / : * ? < > | \")",
+            e.nameOffset);
       break;
     case FileNameFault::kNoNul:
-      w.Add("no terminating NUL within %" PRId32 " bytes (at most %" PRId32 " characters)", fieldBytes, fieldBytes - 1);
+      w.Add("no terminating NUL within %" PRId32 " bytes (at most %" PRId32 " characters)", fieldBytes,
+            fieldBytes - 1);
       break;
-    case FileNameFault::kBadEnding:
-      w.Add("must have at least 5 characters and end in \"%s\"", extension);
-      break;
-    case FileNameFault::kNone:
-      w.Add("is not valid");
-      break;
+    case FileNameFault::kBadEnding: w.Add("must have at least 5 characters and end in \"%s\"", extension); break;
+    case FileNameFault::kNone: w.Add("is not valid"); break;
   }
 }
 
@@ -114,7 +112,8 @@ void AddScript(Writer& w, const LevelLoadError& e) {
       w.Add("text %" PRId32 ": no terminating NUL within 96 bytes (at most 95 characters)", i);
       break;
     case ScriptRule::kTextByte:
-      w.Add("text %" PRId32 ": control byte 0x%02" PRIX64 " at offset %" PRId64 " (only 0x0A or 0x20 and up)", i, v, d);
+      w.Add("text %" PRId32 ": control byte 0x%02" PRIX64 " at offset %" PRId64 " (only 0x0A or 0x20 and up)", i,
+            v, d);
       break;
     case ScriptRule::kEventTimeOrder:
       w.Add("event %" PRId32 ": time %" PRId64 " is before the previous event's time %" PRId64, i, v, d);
@@ -131,33 +130,46 @@ void AddScript(Writer& w, const LevelLoadError& e) {
     case ScriptRule::kEventTicks:
       w.Add("event %" PRId32 ": %s of %" PRId64 " ticks is above 3600", i, OpcodeName(d), v);
       break;
-    case ScriptRule::kMoveTargetX: w.Add("event %" PRId32 ": move camera x %" PRIu32 " is not below 2048", i, static_cast<uint32_t>(v)); break;
-    case ScriptRule::kMoveTargetY: w.Add("event %" PRId32 ": move camera y %" PRIu32 " is not below 2048", i, static_cast<uint32_t>(v)); break;
+    case ScriptRule::kMoveTargetX:
+      w.Add("event %" PRId32 ": move camera x %" PRIu32 " is not below 2048", i, static_cast<uint32_t>(v));
+      break;
+    case ScriptRule::kMoveTargetY:
+      w.Add("event %" PRId32 ": move camera y %" PRIu32 " is not below 2048", i, static_cast<uint32_t>(v));
+      break;
     case ScriptRule::kMoveTargetCell:
       w.Add("event %" PRId32 ": move camera target cell ", i);
       AddCell(w, d);
       w.Add(" has code %" PRId64 ", not 0, 6 or 10", v);
       break;
-    case ScriptRule::kTurnAngle: w.Add("event %" PRId32 ": turn camera angle %" PRIu32 " is above 511", i, static_cast<uint32_t>(v)); break;
+    case ScriptRule::kTurnAngle:
+      w.Add("event %" PRId32 ": turn camera angle %" PRIu32 " is above 511", i, static_cast<uint32_t>(v));
+      break;
     case ScriptRule::kCaptionText:
-      w.Add("event %" PRId32 ": caption text %" PRIu32 " is not below the text count %" PRId64, i, static_cast<uint32_t>(v), d);
+      w.Add("event %" PRId32 ": caption text %" PRIu32 " is not below the text count %" PRId64, i,
+            static_cast<uint32_t>(v), d);
       break;
     case ScriptRule::kSoundText:
-      w.Add("event %" PRId32 ": sound text %" PRIu32 " is not below the text count %" PRId64, i, static_cast<uint32_t>(v), d);
+      w.Add("event %" PRId32 ": sound text %" PRIu32 " is not below the text count %" PRId64, i,
+            static_cast<uint32_t>(v), d);
       break;
     case ScriptRule::kSoundName:
       w.Add("event %" PRId32 ": sound file name in text %" PRId64 ": ", i, d);
       AddNameFault(w, e, kSoundFileNameBytes, ".wav");
       break;
-    case ScriptRule::kFadeLevel: w.Add("event %" PRId32 ": fade level %" PRIu32 " is above 16", i, static_cast<uint32_t>(v)); break;
+    case ScriptRule::kFadeLevel:
+      w.Add("event %" PRId32 ": fade level %" PRIu32 " is above 16", i, static_cast<uint32_t>(v));
+      break;
     case ScriptRule::kChangeLevelPortal:
-      w.Add("event %" PRId32 ": change level portal %" PRIu32 " is not below the portal count %" PRId64, i, static_cast<uint32_t>(v), d);
+      w.Add("event %" PRId32 ": change level portal %" PRIu32 " is not below the portal count %" PRId64, i,
+            static_cast<uint32_t>(v), d);
       break;
     case ScriptRule::kEventSpan:
-      w.Add("event %" PRId32 ": time %" PRId64 " plus %" PRId64 " ticks ends at %" PRId64 ", after 65535", i, v, d, v + d);
+      w.Add("event %" PRId32 ": time %" PRId64 " plus %" PRId64 " ticks ends at %" PRId64 ", after 65535", i, v, d,
+            v + d);
       break;
     case ScriptRule::kScriptNoEnd:
-      w.Add("event %" PRId32 ": the last event is %s (opcode %" PRId64 "), not end (opcode 0)", i, OpcodeName(v), v);
+      w.Add("event %" PRId32 ": the last event is %s (opcode %" PRId64 "), not end (opcode 0)", i, OpcodeName(v),
+            v);
       break;
   }
 }

@@ -27,8 +27,8 @@ inline constexpr InstallVariant kInstallFromPreview{false, false, true};
 
 // Installs a staged level, in this fixed order: the cutscene ended (the camera handed to the player), the
 // script and its autostart request, grid, entity and portal tables and their counts, colours, the portal
-// trigger, the player's pose (by variant), CurrentLevel (path and start pose), movement remainders, the load-error line
-// (by variant), lighting. The player's stats and weapon, the entity states and the transition state (but
+// trigger, the player's pose (by variant), CurrentLevel (path and start pose), movement remainders, the load-error
+// line (by variant), lighting. The player's stats and weapon, the entity states and the transition state (but
 // loadErrorTimer) stay; callers derive the entity states.
 void CommitLevel(GameState& game, const LevelStaging& staging, const InstallVariant& variant);
 

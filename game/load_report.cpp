@@ -12,7 +12,7 @@ void ReportRefusedLevel(const LevelStaging& staging, const char* requested, cons
   char reason[256];
   char line[640];
   // A path too long to resolve is cut: the line names its start.
-  std::snprintf(line, sizeof line, "level %.300s: %s (%s)", path, FormatLevelLoadError(error, reason, sizeof reason),
-                consequence);
+  std::snprintf(line, sizeof line, "level %.300s: %s (%s)", path,
+                FormatLevelLoadError(error, reason, sizeof reason), consequence);
   platform::ReportProblem(line);
 }

@@ -17,7 +17,7 @@ struct MessageLine {
 struct MessageSpec {
   const char* text;  // Windows-1251, NUL-terminated
   int32_t ticks;
-  uint32_t colour;   // 0x00RRGGBB
+  uint32_t colour;  // 0x00RRGGBB
 };
 
 // Replaces the message at once: copies text up to and including its terminator, cut after 63 characters

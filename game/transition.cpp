@@ -61,7 +61,6 @@ void TransitionTick(GameState& game) {
         t.state = kTransitionIdle;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }

@@ -22,19 +22,19 @@ constexpr WeaponSpec kWeapons[3] = {
 };
 constexpr int32_t kEmptyCooldown = 12;  // ticks: a press without enough ammunition
 
-constexpr int32_t kMinTargetDepth = 16;    // targets at this depth or nearer are never hit, world units
+constexpr int32_t kMinTargetDepth = 16;  // targets at this depth or nearer are never hit, world units
 constexpr int32_t kNoTargetDepth = 999999;
-constexpr int32_t kShotRaySteps = 66;      // cells the shot ray crosses at most
+constexpr int32_t kShotRaySteps = 66;  // cells the shot ray crosses at most
 
 constexpr int32_t kShotKillScore = 100;
 constexpr int32_t kShotKillAmmo = 10;
 
 constexpr int32_t kBarrelScore = 200;
-constexpr int32_t kBarrelHurtFlash = 8;      // ticks of the hurt border, wherever the player is
-constexpr int32_t kBlastEnemyReach = 128;    // world units on each axis
+constexpr int32_t kBarrelHurtFlash = 8;    // ticks of the hurt border, wherever the player is
+constexpr int32_t kBlastEnemyReach = 128;  // world units on each axis
 constexpr int32_t kBlastEnemyDamage = 60;
 constexpr int32_t kBlastKillScore = 150;
-constexpr int32_t kBlastPlayerReach = 96;    // world units on each axis
+constexpr int32_t kBlastPlayerReach = 96;  // world units on each axis
 constexpr int32_t kBlastPlayerDamage = 25;
 
 // A flash light: lit at full intensity, loses `decay` per tick and switches itself off at 0.
@@ -65,9 +65,7 @@ void SpawnFlashLight(LightingState& lighting, const FlashLightSpec& spec, int32_
 }
 
 // |a - b| ≤ reach, the difference taken in 64 bits.
-bool Within(int32_t a, int32_t b, int32_t reach) {
-  return std::llabs(static_cast<int64_t>(a) - b) <= reach;
-}
+bool Within(int32_t a, int32_t b, int32_t reach) { return std::llabs(static_cast<int64_t>(a) - b) <= reach; }
 
 }  // namespace
 

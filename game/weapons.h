@@ -15,13 +15,13 @@ constexpr int32_t kExplosionLightSlot = 15;
 
 // One weapon's figures.
 struct WeaponSpec {
-  int32_t ammoPerShot;   // rounds spent by a shot
-  int32_t damage;        // hit points taken from an enemy
-  int32_t reach;         // greatest depth hit, world units
-  int32_t halfWidth;     // greatest offset across the view hit at scale 1.0, world units
-  int32_t cooldown;      // fireCooldown after a shot, ticks
-  int32_t flashTicks;    // muzzleFlashTimer after a shot, ticks
-  int32_t muzzleLight;   // 1 = a shot lights the muzzle-flash light
+  int32_t ammoPerShot;  // rounds spent by a shot
+  int32_t damage;       // hit points taken from an enemy
+  int32_t reach;        // greatest depth hit, world units
+  int32_t halfWidth;    // greatest offset across the view hit at scale 1.0, world units
+  int32_t cooldown;     // fireCooldown after a shot, ticks
+  int32_t flashTicks;   // muzzleFlashTimer after a shot, ticks
+  int32_t muzzleLight;  // 1 = a shot lights the muzzle-flash light
 };
 
 // The weapon that currentWeapon selects: 0 the knife, 2 the shotgun, any other value the pistol.
@@ -40,8 +40,7 @@ int32_t WallDistanceAhead(const LevelGrid& grid, const TrigTables& trig, int32_t
 // The entity a shot from the player's pose hits: the nearest enemy or barrel (not dying, not gone) with
 // 16 < depth ≤ reach, depth × 256 < wall and its offset across the view within halfWidth scaled by its scale;
 // the earlier in the table on equal depth. -1 when there is none. Reads the world only.
-int32_t FindShotTarget(const World& world, const TrigTables& trig, int32_t reach, int32_t halfWidth,
-                       int32_t wall);
+int32_t FindShotTarget(const World& world, const TrigTables& trig, int32_t reach, int32_t halfWidth, int32_t wall);
 
 // Barrel i explodes: it is gone at once, the hurt border flashes, +200 score and the message, the explosion
 // light at the barrel, 60 damage to every enemy still there within 128 on both axes (+150 for each killed) and

@@ -28,7 +28,8 @@ void AnimateLights(LightingState& lighting, const TrigTables& trig) {
     LightSource& light = lighting.lights[i];
     if ((light.flags & kLightFlagActive) == 0) continue;
     if (light.type == kLightTypeFlash) {
-      const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(light.intensity) - static_cast<uint32_t>(light.decay));
+      const int32_t v =
+          static_cast<int32_t>(static_cast<uint32_t>(light.intensity) - static_cast<uint32_t>(light.decay));
       if (v > 0) {
         light.intensity = v;
       } else {

@@ -7,11 +7,11 @@
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kFullChannel = 256;       // light above this in a channel is full brightness
-constexpr int32_t kNearDepth = 280;          // attenuation starts here
-constexpr int32_t kFarDepth = 720;           // and ends here, at kFarAttenuation
+constexpr uint32_t kFullChannel = 256;  // light above this in a channel is full brightness
+constexpr int32_t kNearDepth = 280;     // attenuation starts here
+constexpr int32_t kFarDepth = 720;      // and ends here, at kFarAttenuation
 constexpr uint32_t kFarAttenuation = 32;
-constexpr int32_t kWorldLimit = 2048;        // points of a line of sight lie in 0..2047
+constexpr int32_t kWorldLimit = 2048;  // points of a line of sight lie in 0..2047
 constexpr int32_t kMaxWalkSteps = 65;
 constexpr uint32_t kNoCrossing = 0x3FFFFFFF;  // the walk never crosses a line of this axis
 
@@ -52,8 +52,8 @@ void AddFlashlight(LightAccumulator& total, const LightingSettings& settings, co
   const int32_t across = WrapSub(Mul16(dy, cos), Mul16(dx, sin));
 
   const int32_t cone = settings.flashlightCone & kAngleMask;
-  const int32_t half = static_cast<int32_t>((static_cast<int64_t>(along) * trig.sinTable[cone]) /
-                                            trig.cosTable[cone]);
+  const int32_t half =
+      static_cast<int32_t>((static_cast<int64_t>(along) * trig.sinTable[cone]) / trig.cosTable[cone]);
   if (half <= 0) return;
   const uint32_t off = Magnitude(across);
   if (off >= static_cast<uint32_t>(half)) return;
@@ -118,8 +118,8 @@ LightMultipliers EvaluateLight(const LightingState& lighting, const LevelGrid& g
   const LightingSettings& settings = lighting.settings;
   if (settings.mode == kLightingOff) return kUnityLight;
 
-  const uint32_t c = lighting.lightmap[((y >> kCellShift) & (kGridSize - 1)) * kGridSize +
-                                       ((x >> kCellShift) & (kGridSize - 1))];
+  const uint32_t c =
+      lighting.lightmap[((y >> kCellShift) & (kGridSize - 1)) * kGridSize + ((x >> kCellShift) & (kGridSize - 1))];
   LightAccumulator total{(c >> 16) & 0xFFu, (c >> 8) & 0xFFu, c & 0xFFu};
 
   if (settings.mode == kLightingDynamic) {

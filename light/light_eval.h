@@ -41,7 +41,7 @@ struct LightAccumulator {
 // Where the light is seen from: the pose the frame is drawn from (the player's, or the cutscene camera's
 // while a cutscene runs). The flashlight shines from it along its angle.
 struct LightEye {
-  int32_t x = 0;      // world units
+  int32_t x = 0;  // world units
   int32_t y = 0;
   int32_t angle = 0;  // angle units, taken modulo 512
 };

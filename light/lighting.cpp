@@ -45,10 +45,13 @@ int32_t ValidateLighting(const LightingHeader& header, const LightSource* lights
     const LightSource& light = lights[i];
     if (U(light.x) >= 2048) return Refuse(fault, LightingRule::kLightX, i, U(light.x));
     if (U(light.y) >= 2048) return Refuse(fault, LightingRule::kLightY, i, U(light.y));
-    if (U(light.radius) < 1 || U(light.radius) > 2048) return Refuse(fault, LightingRule::kLightRadius, i, U(light.radius));
-    if (U(light.baseIntensity) > 255) return Refuse(fault, LightingRule::kLightBaseIntensity, i, U(light.baseIntensity));
+    if (U(light.radius) < 1 || U(light.radius) > 2048)
+      return Refuse(fault, LightingRule::kLightRadius, i, U(light.radius));
+    if (U(light.baseIntensity) > 255)
+      return Refuse(fault, LightingRule::kLightBaseIntensity, i, U(light.baseIntensity));
     if (U(light.intensity) > 255) return Refuse(fault, LightingRule::kLightIntensity, i, U(light.intensity));
-    if (light.type != 0 && light.type != 1 && light.type != 4) return Refuse(fault, LightingRule::kLightType, i, U(light.type));
+    if (light.type != 0 && light.type != 1 && light.type != 4)
+      return Refuse(fault, LightingRule::kLightType, i, U(light.type));
     if ((U(light.flags) & ~7u) != 0) return Refuse(fault, LightingRule::kLightFlags, i, U(light.flags));
     if (light.colour > 0xFFFFFFu) return Refuse(fault, LightingRule::kLightColour, i, light.colour);
   }

@@ -41,7 +41,7 @@ static_assert(sizeof(LightingHeader) == 32);
 // LightSource::type values.
 constexpr int32_t kLightTypeStatic = 0;  // animated but never evaluated
 constexpr int32_t kLightTypeSteady = 1;
-constexpr int32_t kLightTypeFlash = 3;   // made only by the weapons; decays and switches itself off
+constexpr int32_t kLightTypeFlash = 3;  // made only by the weapons; decays and switches itself off
 constexpr int32_t kLightTypePulse = 4;
 
 // LightSource::flags bits.
@@ -50,7 +50,7 @@ constexpr int32_t kLightFlagLineOfSight = 2;  // lights only what it can see thr
 constexpr int32_t kLightFlagFlicker = 4;
 
 struct LightSource {
-  int32_t x = 0;              // world units
+  int32_t x = 0;  // world units
   int32_t y = 0;
   int32_t radius = 0;         // world units
   int32_t baseIntensity = 0;  // 0..255
@@ -97,8 +97,8 @@ enum class LightingRule : uint8_t {
 
 struct LightingFault {
   LightingRule rule = LightingRule::kNone;
-  int32_t light = -1;   // index into the checked lights; -1 for the header and the count
-  uint32_t value = 0;   // the offending value as an unsigned word
+  int32_t light = -1;  // index into the checked lights; -1 for the header and the count
+  uint32_t value = 0;  // the offending value as an unsigned word
 };
 
 // 1 when the header and the count lights satisfy every lighting rule (all comparisons unsigned 32-bit),

@@ -41,7 +41,7 @@ uint64_t PerformanceFrequency();  // counts per second, fixed for the run
 uint64_t PerformanceCounter();    // monotonic, never goes back
 uint32_t TickCountMs();           // milliseconds, wrapping at 2^32
 void SleepMs(uint32_t milliseconds);
-void BeginTimerPeriod();          // 1 ms sleep granularity for the life of the process
+void BeginTimerPeriod();  // 1 ms sleep granularity for the life of the process
 void EndTimerPeriod();
 
 // ---- Files (platform/posix) ----

@@ -40,11 +40,11 @@ struct NamedKey {
 
 // Every key the game reads, once.
 inline constexpr NamedKey kNamedKeys[] = {
-    {vk::kW, "W"},         {vk::kA, "A"},          {vk::kS, "S"},          {vk::kD, "D"},
-    {vk::kUp, "UP"},       {vk::kDown, "DOWN"},    {vk::kLeft, "LEFT"},    {vk::kRight, "RIGHT"},
-    {vk::kShift, "SHIFT"}, {vk::kControl, "CTRL"}, {vk::kSpace, "SPACE"},  {vk::kE, "E"},
-    {vk::kR, "R"},         {vk::kC, "C"},          {vk::kTab, "TAB"},      {vk::kM, "M"},
-    {vk::kF, "F"},         {vk::kH, "H"},          {vk::kL, "L"},          {vk::kF1, "F1"},
-    {vk::kF12, "F12"},     {vk::kEscape, "ESC"},   {vk::k1, "1"},          {vk::k2, "2"},
-    {vk::k3, "3"},         {vk::k4, "4"},          {vk::k5, "5"},          {vk::kLButton, "LBUTTON"},
+    {vk::kW, "W"},         {vk::kA, "A"},          {vk::kS, "S"},         {vk::kD, "D"},
+    {vk::kUp, "UP"},       {vk::kDown, "DOWN"},    {vk::kLeft, "LEFT"},   {vk::kRight, "RIGHT"},
+    {vk::kShift, "SHIFT"}, {vk::kControl, "CTRL"}, {vk::kSpace, "SPACE"}, {vk::kE, "E"},
+    {vk::kR, "R"},         {vk::kC, "C"},          {vk::kTab, "TAB"},     {vk::kM, "M"},
+    {vk::kF, "F"},         {vk::kH, "H"},          {vk::kL, "L"},         {vk::kF1, "F1"},
+    {vk::kF12, "F12"},     {vk::kEscape, "ESC"},   {vk::k1, "1"},         {vk::k2, "2"},
+    {vk::k3, "3"},         {vk::k4, "4"},          {vk::k5, "5"},         {vk::kLButton, "LBUTTON"},
 };

@@ -32,36 +32,36 @@ enum PreviewStateValue : uint32_t {
 
 // Every multi-byte field is little-endian, as the machine is. Each u32 range is checked unsigned.
 struct PreviewBlock {
-  char magic[4];                  // "TKPV"
-  uint32_t version;               // 2
-  uint32_t previewState;          // a PreviewStateValue; read and written only through the functions below
-  uint32_t editorProcessId;       // watched for the editor's end
-  uint32_t cameraX;               // world units, below 2048
-  uint32_t cameraY;               // world units, below 2048
-  uint32_t cameraAngle;           // angle units; only the low 9 bits are used
-  uint32_t ceilingColour;         // 0x00RRGGBB, not checked
-  uint32_t floorColour;           // 0x00RRGGBB, not checked
-  uint32_t entityCount;           // 0..32
-  uint32_t cutsceneLook;          // non-zero: cutscene bars, caption and fade over the view
-  uint32_t cutsceneFade;          // 0..16 (16 = black), checked only with cutsceneLook set
-  uint32_t textureGeneration;     // changed by the editor whenever it changes textures
-  uint32_t lightingMode;          // 0..2
-  uint32_t ambient;               // 0..255
-  uint32_t flashlightOn;          // 0..1
-  uint32_t lightCount;            // 0..13
-  uint32_t flashlightRange;       // world units, 32..2048
-  uint32_t flashlightIntensity;   // 0..255
-  uint32_t flashlightCone;        // angle units, 1..96
-  uint32_t reserved80;            // not read
-  uint32_t lightPhase;            // the light animation counter to render at
-  uint8_t reserved88[40];         // not read
-  uint8_t grid[kCellCount];       // cell codes 0..15, row-major
+  char magic[4];                        // "TKPV"
+  uint32_t version;                     // 2
+  uint32_t previewState;                // a PreviewStateValue; read and written only through the functions below
+  uint32_t editorProcessId;             // watched for the editor's end
+  uint32_t cameraX;                     // world units, below 2048
+  uint32_t cameraY;                     // world units, below 2048
+  uint32_t cameraAngle;                 // angle units; only the low 9 bits are used
+  uint32_t ceilingColour;               // 0x00RRGGBB, not checked
+  uint32_t floorColour;                 // 0x00RRGGBB, not checked
+  uint32_t entityCount;                 // 0..32
+  uint32_t cutsceneLook;                // non-zero: cutscene bars, caption and fade over the view
+  uint32_t cutsceneFade;                // 0..16 (16 = black), checked only with cutsceneLook set
+  uint32_t textureGeneration;           // changed by the editor whenever it changes textures
+  uint32_t lightingMode;                // 0..2
+  uint32_t ambient;                     // 0..255
+  uint32_t flashlightOn;                // 0..1
+  uint32_t lightCount;                  // 0..13
+  uint32_t flashlightRange;             // world units, 32..2048
+  uint32_t flashlightIntensity;         // 0..255
+  uint32_t flashlightCone;              // angle units, 1..96
+  uint32_t reserved80;                  // not read
+  uint32_t lightPhase;                  // the light animation counter to render at
+  uint8_t reserved88[40];               // not read
+  uint8_t grid[kCellCount];             // cell codes 0..15, row-major
   EntityRecord entities[kMaxEntities];  // the first entityCount are checked
   char caption[kPreviewCaptionBytes];   // single-byte text, NUL-terminated; first byte 0 = no caption
   uint32_t textures[kTextureSlots][kTextureTexels];  // the atlas slots, in the atlas's layout
-  uint32_t frame[kScreenPixels];  // output: the finished frame, 0x00RRGGBB, top row first
-  LightSource lights[kMaxLevelLights];  // the level file's light-record layout
-  uint32_t lightmap[kCellCount];  // 0x00RRGGBB per cell; the top byte must be 0
+  uint32_t frame[kScreenPixels];                     // output: the finished frame, 0x00RRGGBB, top row first
+  LightSource lights[kMaxLevelLights];               // the level file's light-record layout
+  uint32_t lightmap[kCellCount];                     // 0x00RRGGBB per cell; the top byte must be 0
 };
 
 static_assert(std::endian::native == std::endian::little);

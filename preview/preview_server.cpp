@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint32_t kWorldExtent = kGridSize * kCellSize;  // 2048: positions run 0..2047
 constexpr uint8_t kMaxCellCode = 15;
-constexpr int32_t kMaxEntityScale = 1048576;                // 16.0 in 16.16
+constexpr int32_t kMaxEntityScale = 1048576;  // 16.0 in 16.16
 constexpr uint32_t kMaxCutsceneFade = 16;
 constexpr int32_t kIdleSleepMs = 1;
 

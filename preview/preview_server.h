@@ -16,15 +16,15 @@ struct Framebuffer;
 // One request's own fields, copied out of the block before anything is checked: the editor may write the
 // block at any moment, so every check and every install reads this copy, never the block.
 struct PreviewRequest {
-  uint32_t cameraX = 0;            // world units
+  uint32_t cameraX = 0;  // world units
   uint32_t cameraY = 0;
-  uint32_t cameraAngle = 0;        // as written; masked to 9 bits on install
+  uint32_t cameraAngle = 0;  // as written; masked to 9 bits on install
   uint32_t entityCount = 0;
   uint32_t cutsceneLook = 0;
   uint32_t cutsceneFade = 0;
   uint32_t textureGeneration = 0;
   uint32_t lightCount = 0;
-  uint32_t lightPhase = 0;         // light animation counter to render at
+  uint32_t lightPhase = 0;  // light animation counter to render at
   char caption[kPreviewCaptionBytes] = {};
 };
 

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int32_t kBarHeight = 52;
 constexpr int32_t kBottomBarTop = kScreenHeight - kBarHeight;  // 188
-constexpr int32_t kBandHeight = 30;                           // rows 158..187, just above the bottom bar
+constexpr int32_t kBandHeight = 30;                            // rows 158..187, just above the bottom bar
 constexpr int32_t kFirstLineRow = 160;
 constexpr int32_t kLineSpacing = 10;
 constexpr int32_t kGlyphWidth = 8;

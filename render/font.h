@@ -20,11 +20,19 @@ extern const Font kFont;
 // The codes of 0xA1..0xBF that have a glyph of their own: Ў ў ¤ Ё Є Ї ° · ё № є ї.
 constexpr bool HasOwnGlyphInA1ToBF(int32_t code) {
   switch (code) {
-    case 0xA1: case 0xA2: case 0xA4: case 0xA8: case 0xAA: case 0xAF:
-    case 0xB0: case 0xB7: case 0xB8: case 0xB9: case 0xBA: case 0xBF:
-      return true;
-    default:
-      return false;
+    case 0xA1:
+    case 0xA2:
+    case 0xA4:
+    case 0xA8:
+    case 0xAA:
+    case 0xAF:
+    case 0xB0:
+    case 0xB7:
+    case 0xB8:
+    case 0xB9:
+    case 0xBA:
+    case 0xBF: return true;
+    default: return false;
   }
 }
 

@@ -20,6 +20,8 @@ struct GlyphArt {
   const char* rows[kGlyphSize];  // top row first
 };
 
+// The art is laid out by hand, one row a line.
+// clang-format off
 constexpr GlyphArt kGlyphArt[] = {
     // 0x00  blank
     {0x00, {"......",
@@ -1867,6 +1869,7 @@ constexpr GlyphArt kGlyphArt[] = {
             "#...#.",
             "......"}},
 };
+// clang-format on
 
 constexpr int32_t kFallbackCode = '?';
 constexpr int32_t kArtColumns = 6;

@@ -34,12 +34,12 @@ struct WeaponHud {
 
 // The knife thrusts up while it strikes; it has no flash.
 constexpr HudBox kKnifeBody[] = {
-    {166, 0, 6, 26, 0xD0D0D0},   // blade
-    {168, 0, 2, 26, 0xFFFFFF},   // blade edge
-    {167, -4, 4, 4, 0xB0B0B0},   // tip
-    {168, -7, 2, 3, 0xE0E0E0},   // point
-    {160, 26, 18, 5, 0xD4AF37},  // guard
-    {164, 31, 10, 22, 0x502A10}, // grip
+    {166, 0, 6, 26, 0xD0D0D0},    // blade
+    {168, 0, 2, 26, 0xFFFFFF},    // blade edge
+    {167, -4, 4, 4, 0xB0B0B0},    // tip
+    {168, -7, 2, 3, 0xE0E0E0},    // point
+    {160, 26, 18, 5, 0xD4AF37},   // guard
+    {164, 31, 10, 22, 0x502A10},  // grip
 };
 
 constexpr HudBox kPistolFlash[] = {
@@ -83,8 +83,8 @@ const WeaponHud& WeaponHudFor(int32_t weapon) {
 
 constexpr uint32_t kHealthLowColour = 0xFF2222;
 constexpr uint32_t kHealthColour = 0x00CC33;
-constexpr int32_t kHealthLowLimit = 30;   // health at or below this shows the red bar
-constexpr uint32_t kHealthBarFill = 48;    // pixels of fill at full health
+constexpr int32_t kHealthLowLimit = 30;      // health at or below this shows the red bar
+constexpr uint32_t kHealthBarFill = 48;      // pixels of fill at full health
 constexpr uint32_t kDefaultMaxHealth = 100;  // stands in for a maxHealth of 0
 
 void DrawCrosshair(Framebuffer& frame) {

@@ -1,8 +1,8 @@
 // The play overlay.
 #include "render/overlay.h"
 
-#include "game/game_state.h"
 #include "game/doors_portals.h"
+#include "game/game_state.h"
 #include "render/cutscene_view.h"
 #include "render/draw.h"
 #include "render/message_line.h"
@@ -49,8 +49,7 @@ void DrawMinimap(Framebuffer& frame, const GameState& game) {
   int32_t py = (p.y >> 5) + kMapTop + 1;
   FillBox(frame, px, py, 2, 2, 0xFFFF00);
   int32_t a = p.angle & kAngleMask;
-  PutPixel(frame, px + ((game.trig.cosTable[a] * 6) >> 16), py + ((game.trig.sinTable[a] * 6) >> 16),
-           0xFF0000);
+  PutPixel(frame, px + ((game.trig.cosTable[a] * 6) >> 16), py + ((game.trig.sinTable[a] * 6) >> 16), 0xFF0000);
 }
 
 void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSecond) {

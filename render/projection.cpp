@@ -15,7 +15,8 @@ constexpr float kAngleUnitsPerRadian = 81.48733f;
 void BuildProjectionTables(ProjectionTables& tables, const TrigTables& trig) {
   for (int32_t c = 0; c < kScreenWidth; ++c) {
     double t = (c - 160.0) / 160.0 * static_cast<double>(kHalfFieldTan);
-    tables.columnAngle[c] = static_cast<int32_t>(std::lround(std::atan(t) * static_cast<double>(kAngleUnitsPerRadian)));
+    tables.columnAngle[c] =
+        static_cast<int32_t>(std::lround(std::atan(t) * static_cast<double>(kAngleUnitsPerRadian)));
     tables.columnCos[c] = trig.cosTable[tables.columnAngle[c] & kAngleMask];
   }
 }

@@ -206,7 +206,8 @@ void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice) 
 }
 
 ViewPose ViewPoseFor(const GameState& game) {
-  if (game.cutscene.active != 0) return ViewPose{game.cutscene.camera.x, game.cutscene.camera.y, game.cutscene.camera.angle};
+  if (game.cutscene.active != 0)
+    return ViewPose{game.cutscene.camera.x, game.cutscene.camera.y, game.cutscene.camera.angle};
   const PlayerState& p = game.world.player;
   return ViewPose{p.x, p.y, p.angle};
 }

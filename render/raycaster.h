@@ -19,7 +19,7 @@ constexpr int32_t kFlatShadeDepth = 700;          // lighting off: flat kFarShad
 constexpr uint32_t kFarShadeColour = 0x111111;
 
 struct ViewPose {
-  int32_t x = 0;      // world units
+  int32_t x = 0;  // world units
   int32_t y = 0;
   int32_t angle = 0;  // 0..511
 };
@@ -61,11 +61,11 @@ struct SliceGeometry {
 
 // One ray through the grid, from the view position in direction (dirX, dirY) (16.16).
 struct RayHit {
-  SliceGeometry wall;        // the face of the cell that stopped the ray
-  int32_t code = 0;          // that cell's code (1 outside the grid)
-  int32_t cellX = 0;         // that cell
+  SliceGeometry wall;  // the face of the cell that stopped the ray
+  int32_t code = 0;    // that cell's code (1 outside the grid)
+  int32_t cellX = 0;   // that cell
   int32_t cellY = 0;
-  int32_t stepX = 0;         // ±1
+  int32_t stepX = 0;  // ±1
   int32_t stepY = 0;
   int32_t seeThroughFound = 0;  // 1 when the ray crossed a see-through cell before the wall
   SliceGeometry seeThrough;     // the first such cell, as entered; meaningful only when found
@@ -73,8 +73,7 @@ struct RayHit {
 
 // Marches one ray from (viewX, viewY) (world units) until a cell stops it; columnCos (16.16) turns ray
 // length into perpendicular distance. The start cell is never tested. Pure: reads only the grid.
-RayHit CastRay(const LevelGrid& grid, int32_t viewX, int32_t viewY, int32_t dirX, int32_t dirY,
-               int32_t columnCos);
+RayHit CastRay(const LevelGrid& grid, int32_t viewX, int32_t viewY, int32_t dirX, int32_t dirY, int32_t columnCos);
 
 // What the column drawer needs for one wall slice.
 struct WallSlice {
@@ -82,11 +81,11 @@ struct WallSlice {
   int32_t u = 0;                      // texture column 0..127
   int32_t top = 0;                    // rows top..bottom inclusive are drawn
   int32_t bottom = 0;
-  int32_t height = 1;                 // unclipped projected height, pixels
-  int32_t side = 0;                   // 0 x-side, 1 y-side
-  int32_t depth = 1;                  // whole world units
-  int32_t lightingMode = 0;           // 0 depth shading, 1 and 2 lit texels
-  LightMultipliers light;             // lit modes: the light of this slice (unity until evaluated)
+  int32_t height = 1;        // unclipped projected height, pixels
+  int32_t side = 0;          // 0 x-side, 1 y-side
+  int32_t depth = 1;         // whole world units
+  int32_t lightingMode = 0;  // 0 depth shading, 1 and 2 lit texels
+  LightMultipliers light;    // lit modes: the light of this slice (unity until evaluated)
 };
 
 // Draws one textured wall slice into column `column` of the frame, shading each texel. With lighting off a

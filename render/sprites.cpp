@@ -10,10 +10,10 @@
 namespace {
 
 constexpr int32_t kCentreColumn = kScreenWidth / 2;
-constexpr int32_t kScreenDistance = 239;  // pixels per world unit of lateral offset at depth 1
+constexpr int32_t kScreenDistance = 239;                    // pixels per world unit of lateral offset at depth 1
 constexpr uint32_t kSpriteHeightScale = kHeightScale >> 8;  // 15,296: a wall's height in pixels × its depth
-constexpr int32_t kUnitScale = 65536;    // 16.16 scale 1.0, also what a scale of 0 stands for
-constexpr int32_t kPaneBorder = 6;       // texels of opaque frame on each edge of a pane
+constexpr int32_t kUnitScale = 65536;                       // 16.16 scale 1.0, also what a scale of 0 stands for
+constexpr int32_t kPaneBorder = 6;                          // texels of opaque frame on each edge of a pane
 constexpr uint32_t kPaneHighlight = 0x203040;
 
 // The light of a billboard at world (x, y), depth world units ahead, evaluated once per billboard drawn.
@@ -140,7 +140,8 @@ SpriteProjection ProjectSprite(int32_t x, int32_t y, int32_t scale, const ViewPo
   p.lateral = Mul16(dx, s) + Mul16(dy, c);
   if (p.depth <= kSpriteNearDepth) return p;
 
-  p.centreColumn = static_cast<int32_t>(static_cast<int64_t>(p.lateral) * kScreenDistance / p.depth) + kCentreColumn;
+  p.centreColumn =
+      static_cast<int32_t>(static_cast<int64_t>(p.lateral) * kScreenDistance / p.depth) + kCentreColumn;
   p.baseHeight = static_cast<int32_t>(kSpriteHeightScale / static_cast<uint32_t>(p.depth));
   p.size = Mul16(p.baseHeight, scale == 0 ? kUnitScale : scale);
   if (p.size <= 0) p.size = 1;

@@ -9,7 +9,7 @@
 #include "world/trig.h"
 #include "world/world.h"
 
-constexpr int32_t kSpritesBehindSeeThrough = 1;  // pass 1: at or behind each column's pane, or no pane
+constexpr int32_t kSpritesBehindSeeThrough = 1;     // pass 1: at or behind each column's pane, or no pane
 constexpr int32_t kSpritesInFrontOfSeeThrough = 2;  // pass 2: in front of a pane
 constexpr int32_t kSpriteNearDepth = 8;  // a billboard at this depth or nearer is not drawn, world units
 constexpr int32_t kSeeThroughSlot = 8;   // atlas slot of every see-through pane
@@ -27,9 +27,9 @@ struct SpriteProjection {
   int32_t bottom = 0;        // the floor line at this depth, whatever the scale
   int32_t firstColumn = 0;   // clipped to 0..319
   int32_t lastColumn = 0;
-  int32_t firstRow = 0;      // clipped to 0..239
+  int32_t firstRow = 0;  // clipped to 0..239
   int32_t lastRow = 0;
-  uint32_t step = 0;         // 16.16 texels per pixel, both axes
+  uint32_t step = 0;  // 16.16 texels per pixel, both axes
 };
 
 // Rebuilds order from the first entityCount records: their squared distances from view and the indices

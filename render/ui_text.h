@@ -1,5 +1,5 @@
-// The on-screen texts the renderer draws itself (the cutscene hint, the pause panel), written as readable UTF-8 and turned into
-// Windows-1251 bytes at compile time. Use .data() for the zero-terminated string.
+// The on-screen texts the renderer draws itself (the cutscene hint, the pause panel), written as readable UTF-8
+// and turned into Windows-1251 bytes at compile time. Use .data() for the zero-terminated string.
 #pragma once
 
 #include "world/text1251.h"

@@ -25,9 +25,9 @@ namespace e2e {
 
 namespace {
 
-constexpr int kPollStepMs = 50;        // how often a wait looks at its condition
-constexpr int kStopGraceMs = 3000;     // SIGTERM to SIGKILL
-constexpr int kShotAppearMs = 1500;    // how long one F12 press is given to write its file
+constexpr int kPollStepMs = 50;      // how often a wait looks at its condition
+constexpr int kStopGraceMs = 3000;   // SIGTERM to SIGKILL
+constexpr int kShotAppearMs = 1500;  // how long one F12 press is given to write its file
 constexpr const char* kGameTitle = "TARSK ENGINE 3D";
 
 using Clock = std::chrono::steady_clock;
@@ -58,8 +58,8 @@ bool OnPath(const std::string& name) {
 // X11 video and dummy audio drivers. In a sanitizer build leak checking is off for them: the game's window
 // brings in X11, D-Bus and GL libraries that keep allocations past exit.
 std::vector<std::string> ChildEnvironment(const std::string& display) {
-  static const char* const kDropped[] = {"DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY=", "SDL_VIDEODRIVER=",
-                                         "SDL_AUDIODRIVER=", "ASAN_OPTIONS="};
+  static const char* const kDropped[] = {
+      "DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "ASAN_OPTIONS="};
   const char* asan = std::getenv("ASAN_OPTIONS");
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -115,8 +115,8 @@ bool Desktop::Start(std::string* why) {
     *why = "cannot make a pipe";
     return false;
   }
-  pid_t server = SpawnWithFd({"Xvfb", "-displayfd", "3", "-screen", "0", "1400x1100x24", "-nolisten", "tcp"},
-                             dir_, "xvfb", fds[1]);
+  pid_t server = SpawnWithFd({"Xvfb", "-displayfd", "3", "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, dir_,
+                             "xvfb", fds[1]);
   ::close(fds[1]);
   std::string number;
   const Clock::time_point start = Clock::now();
@@ -251,14 +251,14 @@ bool StartGame(Desktop& desktop, const std::string& dir, const std::vector<std::
   while (game->window.empty() && MsSince(start) < kStartTimeoutMs) {
     int code = 0;
     if (desktop.WaitForExit(game->pid, 0, &code)) {
-      *why = "the game ended with exit code " + std::to_string(code) + " before its window appeared: " +
-             desktop.Log("game");
+      *why = "the game ended with exit code " + std::to_string(code) +
+             " before its window appeared: " + desktop.Log("game");
       return false;
     }
     std::string found;
-    desktop.Run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(game->pid), "--name",
-                 kGameTitle},
-                &found);
+    desktop.Run(
+        {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(game->pid), "--name", kGameTitle},
+        &found);
     candidates.clear();
     std::istringstream lines(found);
     std::string line;

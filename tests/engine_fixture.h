@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "app/engine.h"
+#include "game/level_install.h"
 #include "render/projection.h"
 #include "world/trig.h"
-#include "game/level_install.h"
 #include "world/world.h"
 
 inline std::unique_ptr<Engine> MakeBuiltInLevelEngine() {

@@ -46,10 +46,10 @@ TEST_F(ClockTest, LongPassesAreCappedOrDropped) {
     uint64_t accumulatorAfter;
   };
   const Case cases[] = {
-      {kFrequency / 5, 8, 0},           // 200 ms: 12 due, 8 run, the rest dropped
-      {kFrequency / 4, 8, 0},           // exactly a quarter second: accepted, 15 due, 8 run
-      {kFrequency / 4 + 1, 0, 0},       // just over: no tick, fraction dropped
-      {kFrequency / 60, 1, 0},          // one tick exactly
+      {kFrequency / 5, 8, 0},                        // 200 ms: 12 due, 8 run, the rest dropped
+      {kFrequency / 4, 8, 0},                        // exactly a quarter second: accepted, 15 due, 8 run
+      {kFrequency / 4 + 1, 0, 0},                    // just over: no tick, fraction dropped
+      {kFrequency / 60, 1, 0},                       // one tick exactly
       {kFrequency / 120, 0, kFrequency / 120 * 60},  // half a tick waits
   };
   for (const Case& c : cases) {

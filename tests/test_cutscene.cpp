@@ -1,7 +1,6 @@
 // The cutscene player: event timing, the move, turn and fade tracks, captions, waits and sound cues; the game's
 // hand-off (C, Tab, End, ChangeLevel with the fade hand-over); the cutscene fade and the caption band.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
@@ -15,8 +14,8 @@
 #include "render/cutscene_view.h"
 #include "render/draw.h"
 #include "tests/engine_fixture.h"
-#include "tools/common/level_writer.h"
 #include "tests/temp_workdir.h"
+#include "tools/common/level_writer.h"
 
 namespace {
 

@@ -141,19 +141,19 @@ TEST_F(Demo, AShellRecordingReplaysToTheSameStateAndFrames) {
   const std::vector<PlayStep> play = {
       {10, {}, true, 16'667, 16},
       {60, {kW}, true, 16'667, 17},
-      {3, {kW}, true, 200'000, 200},          // 12 ticks due each: 8 run, the rest dropped
-      {40, {kW, kShift}, true, 5'000, 5},     // mostly passes of no tick
-      {16, {kRight}, true, 33'000, 33},       // about two ticks a pass
-      {1, {kE}, true, 0, 0},                  // pressed in a pass without a tick: the next tick uses it
+      {3, {kW}, true, 200'000, 200},       // 12 ticks due each: 8 run, the rest dropped
+      {40, {kW, kShift}, true, 5'000, 5},  // mostly passes of no tick
+      {16, {kRight}, true, 33'000, 33},    // about two ticks a pass
+      {1, {kE}, true, 0, 0},               // pressed in a pass without a tick: the next tick uses it
       {4, {}, true, 16'667, 16},
-      {20, {}, false, 16'667, 16},            // focus lost: keys are not read
+      {20, {}, false, 16'667, 16},  // focus lost: keys are not read
       {10, {kW, kM}, false, 16'667, 16},
-      {1, {kM}, true, 16'667, 16},            // focus back: the press of that pass counts for nothing
+      {1, {kM}, true, 16'667, 16},  // focus back: the press of that pass counts for nothing
       {30, {kW}, true, 16'667, 16},
-      {2, {}, true, 300'000, 300},            // a stall: dropped
+      {2, {}, true, 300'000, 300},  // a stall: dropped
       {1, {kM}, true, 0, 1},
       {5, {}, true, 16'667, 16},
-      {1, {kEscape}, true, 16'667, 16},       // the pause menu, then resume
+      {1, {kEscape}, true, 16'667, 16},  // the pause menu, then resume
       {5, {}, true, 16'667, 16},
       {1, {k1}, true, 16'667, 16},
       {25, {kLeft, kA, kShift}, true, 16'667, 40},
@@ -196,7 +196,8 @@ TEST_F(Demo, AShellRecordingReplaysToTheSameStateAndFrames) {
   ProgramRun replay = Replay("../game/play.dem", "--state - --frames frames --frame-every 1");
   ASSERT_EQ(replay.exitCode, 0) << replay.err;
   // The first word is taken for a level path, as the game took it; there is no such file.
-  EXPECT_EQ(replay.err, "tarsk-sim: level assets\\debug-hud: cannot open the file (the built-in level is played)\n");
+  EXPECT_EQ(replay.err,
+            "tarsk-sim: level assets\\debug-hud: cannot open the file (the built-in level is played)\n");
   EXPECT_EQ(replay.out, state);
   for (uint64_t pass = 1; pass <= passes; ++pass) {
     Frame replayed = ReplayedFrame("frames", pass);
@@ -291,8 +292,9 @@ TEST_F(Demo, AFileWithoutItsEndRecordReplaysWhatItHolds) {
   WriteBytes("cut.dem", valid.substr(0, valid.size() - kDemoEndBytes));
   ProgramRun r = Replay("cut.dem");
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.err, "tarsk-sim: note: cut.dem has no end record (the game did not shut down cleanly); "
-                   "replaying the 3 passes it holds\n");
+  EXPECT_EQ(r.err,
+            "tarsk-sim: note: cut.dem has no end record (the game did not shut down cleanly); "
+            "replaying the 3 passes it holds\n");
   EXPECT_NE(r.out.find("\"tick\": 3,"), std::string::npos);
 }
 
@@ -437,8 +439,7 @@ TEST_F(Demo, ARealGameUnderXvfbReplaysToItsScreenshot) {
 
   // The replay runs where the same content is: here, and writes its own screenshot.bmp.
   ASSERT_EQ(std::remove("screenshot.bmp"), 0);
-  ProgramRun replay =
-      Replay("play.dem", "--state state.json --frames frames --frame-at " + std::to_string(pass));
+  ProgramRun replay = Replay("play.dem", "--state state.json --frames frames --frame-at " + std::to_string(pass));
   ASSERT_EQ(replay.exitCode, 0) << replay.err;
   // The replay presses F12 in the same pass and writes the same file.
   EXPECT_TRUE(ReadAll("screenshot.bmp") == shot) << "the replay's screenshot differs";

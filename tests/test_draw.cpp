@@ -69,7 +69,8 @@ TEST_F(DrawTest, PutPixelWritesOnlyInsideTheFrame) {
   const int32_t inside[][2] = {{0, 0}, {319, 0}, {0, 239}, {319, 239}, {160, 120}};
   for (const auto& p : inside) PutPixel(*frame, p[0], p[1], kInk);
   for (const auto& p : inside) EXPECT_EQ(At(p[0], p[1]), kInk) << p[0] << "," << p[1];
-  const int32_t outside[][2] = {{-1, 0}, {320, 0}, {0, -1}, {0, 240}, {320, 240}, {INT32_MIN, INT32_MIN},
+  const int32_t outside[][2] = {{-1, 0},        {320, 0},       {0, -1},
+                                {0, 240},       {320, 240},     {INT32_MIN, INT32_MIN},
                                 {INT32_MAX, 5}, {5, INT32_MAX}, {-1, 239}};
   for (const auto& p : outside) PutPixel(*frame, p[0], p[1], 0x00FF00);
   EXPECT_EQ(ChangedPixels(), 5);
@@ -82,18 +83,18 @@ struct BoxCase {
 
 TEST_F(DrawTest, FillBoxFillsExactlyTheVisiblePartOfTheRectangle) {
   const BoxCase cases[] = {
-      {10, 20, 5, 3, 10, 20, 15, 23},                // inside
-      {-3, -2, 6, 5, 0, 0, 3, 3},                    // over the top-left corner
-      {316, 237, 10, 10, 316, 237, 320, 240},        // over the bottom-right corner
-      {319, 239, 1, 1, 319, 239, 320, 240},          // the last pixel
-      {0, 0, 320, 240, 0, 0, 320, 240},              // the whole frame
-      {-100, 100, INT32_MAX, 2, 0, 100, 320, 102},   // ends beyond 32 bits
-      {INT32_MAX, 0, INT32_MAX, 5, 0, 0, 0, 0},      // far right
-      {320, 0, 5, 5, 0, 0, 0, 0},                    // just right of the frame
-      {0, 240, 5, 5, 0, 0, 0, 0},                    // just below the frame
-      {-5, 0, 5, 5, 0, 0, 0, 0},                     // ends just left of the frame
-      {10, 10, 0, 5, 0, 0, 0, 0},                    // zero width
-      {10, 10, 5, -1, 0, 0, 0, 0},                   // negative height
+      {10, 20, 5, 3, 10, 20, 15, 23},               // inside
+      {-3, -2, 6, 5, 0, 0, 3, 3},                   // over the top-left corner
+      {316, 237, 10, 10, 316, 237, 320, 240},       // over the bottom-right corner
+      {319, 239, 1, 1, 319, 239, 320, 240},         // the last pixel
+      {0, 0, 320, 240, 0, 0, 320, 240},             // the whole frame
+      {-100, 100, INT32_MAX, 2, 0, 100, 320, 102},  // ends beyond 32 bits
+      {INT32_MAX, 0, INT32_MAX, 5, 0, 0, 0, 0},     // far right
+      {320, 0, 5, 5, 0, 0, 0, 0},                   // just right of the frame
+      {0, 240, 5, 5, 0, 0, 0, 0},                   // just below the frame
+      {-5, 0, 5, 5, 0, 0, 0, 0},                    // ends just left of the frame
+      {10, 10, 0, 5, 0, 0, 0, 0},                   // zero width
+      {10, 10, 5, -1, 0, 0, 0, 0},                  // negative height
   };
   for (const BoxCase& c : cases) {
     Clear(*frame);
@@ -112,15 +113,15 @@ TEST_F(DrawTest, FillBoxFillsExactlyTheVisiblePartOfTheRectangle) {
 TEST_F(DrawTest, DrawFrameOutlinesTheOutermostPixelsAndClips) {
   const BoxCase cases[] = {
       // left, top, right, bottom here are the rectangle's own inclusive corners (x, y, x+w−1, y+h−1).
-      {10, 20, 6, 4, 10, 20, 15, 23},          // ordinary outline
-      {50, 60, 1, 7, 50, 60, 50, 66},          // width 1: a vertical line
-      {50, 60, 9, 1, 50, 60, 58, 60},          // height 1: a horizontal line
-      {-2, -3, 6, 8, -2, -3, 3, 4},            // left and top sides off screen
-      {315, 236, 5, 4, 315, 236, 319, 239},    // sides exactly on column 319 and row 239
-      {315, 236, 6, 5, 315, 236, 320, 240},    // right and bottom sides just off screen
+      {10, 20, 6, 4, 10, 20, 15, 23},        // ordinary outline
+      {50, 60, 1, 7, 50, 60, 50, 66},        // width 1: a vertical line
+      {50, 60, 9, 1, 50, 60, 58, 60},        // height 1: a horizontal line
+      {-2, -3, 6, 8, -2, -3, 3, 4},          // left and top sides off screen
+      {315, 236, 5, 4, 315, 236, 319, 239},  // sides exactly on column 319 and row 239
+      {315, 236, 6, 5, 315, 236, 320, 240},  // right and bottom sides just off screen
       {-10, 100, INT32_MAX, 3, -10, 100, int64_t{INT32_MAX} - 11, 102},
-      {10, 10, 0, 5, 0, 0, -1, -1},            // nothing
-      {10, 10, 5, -3, 0, 0, -1, -1},           // nothing
+      {10, 10, 0, 5, 0, 0, -1, -1},   // nothing
+      {10, 10, 5, -3, 0, 0, -1, -1},  // nothing
   };
   for (const BoxCase& c : cases) {
     Clear(*frame);
@@ -157,8 +158,9 @@ TEST_F(DrawTest, GlyphInkCastsShadowOnlyWhereTheGlyphHasNoInk) {
 TEST_F(DrawTest, GlyphsClipPixelByPixelAtEveryEdge) {
   const auto kTail = Cp1251("Щ");  // ink in column 5 and row 7: the widest and lowest reach
   const int32_t codes[] = {'A', 'g', static_cast<uint8_t>(kTail[0]), 0x02};
-  const int32_t positions[][2] = {{-3, 10},  {10, 236}, {-5, -6},   {315, 233}, {319, 100}, {100, 239},
-                                  {-8, 50},  {-7, 50},  {50, -8},   {50, -7},   {320, 0},   {0, 240},
+  const int32_t positions[][2] = {{-3, 10},   {10, 236},      {-5, -6},       {315, 233},
+                                  {319, 100}, {100, 239},     {-8, 50},       {-7, 50},
+                                  {50, -8},   {50, -7},       {320, 0},       {0, 240},
                                   {313, 235}, {INT32_MAX, 0}, {0, INT32_MAX}, {INT32_MIN, INT32_MIN}};
   for (int32_t code : codes) {
     for (const auto& p : positions) {
@@ -222,7 +224,11 @@ TEST_F(DrawTest, NumbersAreDrawnInDecimalWithoutPadding) {
     uint32_t value;
     const char* digits;
   };
-  const Case cases[] = {{0, "0"}, {7, "7"}, {10, "10"}, {100, "100"}, {4294967295u, "4294967295"},
+  const Case cases[] = {{0, "0"},
+                        {7, "7"},
+                        {10, "10"},
+                        {100, "100"},
+                        {4294967295u, "4294967295"},
                         {static_cast<uint32_t>(-25), "4294967271"}};
   for (const Case& c : cases) {
     Clear(*frame);

@@ -2,7 +2,6 @@
 // through its own F12 screenshot and compared byte for byte with the screenshot tarsk-sim takes of the same
 // game state; a view reached after a number of ticks the test cannot control is found among tarsk-sim's frames.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -92,7 +91,7 @@ class E2eWindow : public ::testing::Test {
   e2e::Game game_;
 };
 
-#define EXPECT_SAME_SCREENSHOT(actual, expected)                                                        \
+#define EXPECT_SAME_SCREENSHOT(actual, expected)                                                         \
   EXPECT_TRUE((actual) == (expected)) << DifferingBytes(actual, expected) << " of " << (expected).size() \
                                       << " bytes differ"
 

@@ -1,6 +1,5 @@
 // Entities: enemy chase and strikes, dying, pickups, switches, the player's death and the restart after it.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
@@ -12,11 +11,11 @@
 #include "game/entities.h"
 #include "game/game_text.h"
 #include "game/game_tick.h"
-#include "tests/engine_fixture.h"
-#include "tools/common/level_writer.h"
-#include "tests/sim_runner.h"
 #include "tests/content_workdir.h"
+#include "tests/engine_fixture.h"
+#include "tests/sim_runner.h"
 #include "tests/temp_workdir.h"
+#include "tools/common/level_writer.h"
 #include "world/world.h"
 
 namespace {
@@ -80,11 +79,11 @@ TEST_F(EntityTest, EnemyWakesInRangeAndStepsTowardThePlayerOutsideTheDeadZone) {
   struct Case {
     int32_t offsetX, offsetY;  // enemy minus player
     uint32_t behaviour;
-    int32_t stepX, stepY;      // expected move this tick
+    int32_t stepX, stepY;  // expected move this tick
     int32_t state;
   };
   const Case cases[] = {
-      {16, 0, kKindEnemy, 0, 0, kEnemyChasing},       // within 16 on x: no step on x
+      {16, 0, kKindEnemy, 0, 0, kEnemyChasing},  // within 16 on x: no step on x
       {17, 0, kKindEnemy, -2, 0, kEnemyChasing},
       {-17, 0, kKindEnemy, 2, 0, kEnemyChasing},
       {0, -16, kKindEnemy, 0, 0, kEnemyChasing},
@@ -114,7 +113,7 @@ TEST_F(EntityTest, OnlyEmptyCellsAndOpenDoorsLetAnEnemyThrough) {
     uint8_t code;
     bool passes;
   };
-  const Case cases[] = {{kCellEmpty, true},   {kCellOpenDoor, true}, {kCellClosedDoor, false},
+  const Case cases[] = {{kCellEmpty, true},       {kCellOpenDoor, true}, {kCellClosedDoor, false},
                         {kCellSeeThrough, false}, {kCellPortal, false},  {1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));
@@ -249,9 +248,9 @@ TEST_F(EntityTest, PickupsTakenWithinReachUpToTheirLimits) {
   struct Case {
     uint32_t kind;
     int32_t offsetX, offsetY;
-    int32_t health, ammo;                       // before
+    int32_t health, ammo;  // before
     int32_t wantHealth, wantAmmo, wantKeys, wantScore;
-    const MessageSpec* message;                 // nullptr: not taken
+    const MessageSpec* message;  // nullptr: not taken
   };
   const Case cases[] = {
       {kKindHealth, 0, 0, 90, 50, 100, 50, 0, 25, &kHealthMessage},

@@ -1,7 +1,6 @@
 // The shipped episode under assets/: every level file is its source rebuilt, the engine accepts each, each
 // starts as itself, and the route through the episode can be walked by script.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/sim_runner.h"
 #include "tests/program_runner.h"
+#include "tests/sim_runner.h"
 #include "tests/temp_workdir.h"
 
 namespace {
@@ -60,7 +59,8 @@ TEST_F(Episode, EveryLevelFileIsItsSourceRebuilt) {
     ASSERT_EQ(build.exitCode, 0) << build.err;
     std::string committed = ReadAll((kAssets / name).string());
     ASSERT_FALSE(committed.empty()) << "assets/" << name << " is missing";
-    EXPECT_TRUE(ReadAll(name) == committed) << "assets/" << name << " differs from its source: run scripts/build-assets.sh";
+    EXPECT_TRUE(ReadAll(name) == committed)
+        << "assets/" << name << " differs from its source: run scripts/build-assets.sh";
   }
   // And no level file without a source.
   for (const fs::path& level : FilesWithExtension(kAssets, ".dat")) {
@@ -86,7 +86,7 @@ TEST_F(Episode, EachLevelStartsAsItself) {
     const char* firstPortal;  // a feature of that level: where its first portal leads
     int lightingMode;
     int cutsceneAfterOnePass;
-    const char* startRow;     // the grid row of the start cell
+    const char* startRow;  // the grid row of the start cell
   };
   const Case cases[] = {
       {"", "assets\\\\map.dat", "cellar.dat", 1, 0, "100000000050000000000000060000a1"},

@@ -1,11 +1,11 @@
 // The built-in font (metrics, repertoire, fallback glyph) and the Windows-1251 text converter.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "render/font.h"
 #include "world/text1251.h"
@@ -14,9 +14,7 @@ namespace {
 
 static_assert(sizeof(Font) == 2048);
 
-bool SameGlyph(int32_t a, int32_t b) {
-  return std::memcmp(kFont.glyphs[a], kFont.glyphs[b], kGlyphSize) == 0;
-}
+bool SameGlyph(int32_t a, int32_t b) { return std::memcmp(kFont.glyphs[a], kFont.glyphs[b], kGlyphSize) == 0; }
 
 bool IsBlank(int32_t code) {
   for (uint8_t row : kFont.glyphs[code]) {
@@ -200,7 +198,8 @@ TEST(Text1251, CharacterWithoutWindows1251ByteIsACompileError) {
     if (f == nullptr) return false;
     std::fprintf(f, "#include \"world/text1251.h\"\nconstexpr auto kProbe = Cp1251(\"%s\");\n", literal);
     std::fclose(f);
-    const std::string command = "c++ -std=c++20 -fsyntax-only -I'" TARSK_SOURCE_DIR "' '" + source + "' 2> /dev/null";
+    const std::string command =
+        "c++ -std=c++20 -fsyntax-only -I'" TARSK_SOURCE_DIR "' '" + source + "' 2> /dev/null";
     return std::system(command.c_str()) == 0;
   };
   EXPECT_TRUE(compiles("Љ ДВЕРЬ ЗАКРЫТА"));  // the probe itself works

@@ -15,9 +15,7 @@ namespace {
 
 class GameTickTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine = MakeBuiltInLevelEngine();
-  }
+  void SetUp() override { engine = MakeBuiltInLevelEngine(); }
   // One tick as the clock runs it: a reset asked for in a tick is taken by the clock before the next one.
   void Tick() {
     GameTick(engine->game);
@@ -48,9 +46,8 @@ TEST_F(GameTickTest, PlayModeFirstConditionWins) {
     PlayMode mode;
   };
   const Case cases[] = {
-      {1, 0, 0, 0, 0, 0, kModePlaying},    {0, 1, 1, 1, 1, 1, kModeUnfocused},
-      {1, 1, 1, 1, 1, 1, kModePaused},     {1, 0, 3, 1, 1, 1, kModeTransition},
-      {1, 0, 0, 1, 1, 1, kModeDead},       {1, 0, 0, 0, 1, 0, kModeCutscene},
+      {1, 0, 0, 0, 0, 0, kModePlaying},    {0, 1, 1, 1, 1, 1, kModeUnfocused}, {1, 1, 1, 1, 1, 1, kModePaused},
+      {1, 0, 3, 1, 1, 1, kModeTransition}, {1, 0, 0, 1, 1, 1, kModeDead},      {1, 0, 0, 0, 1, 0, kModeCutscene},
       {1, 0, 0, 0, 0, 1, kModeCutscene},
   };
   for (const Case& c : cases) {
@@ -68,8 +65,9 @@ TEST_F(GameTickTest, PlayModeFirstConditionWins) {
 TEST_F(GameTickTest, GameplayBlockedByEachCause) {
   Options().frozenThisTick = 0;
   EXPECT_EQ(IsGameplayBlocked(engine->game), 0);
-  int32_t* causes[] = {&Options().frozenThisTick, &Player().dead, &engine->game.cutscene.active,
-                       &engine->game.cutscene.startRequested, &engine->game.transition.state, &Options().paused};
+  int32_t* causes[] = {&Options().frozenThisTick,      &Player().dead,
+                       &engine->game.cutscene.active,  &engine->game.cutscene.startRequested,
+                       &engine->game.transition.state, &Options().paused};
   for (int32_t* cause : causes) {
     *cause = 1;
     EXPECT_NE(IsGameplayBlocked(engine->game), 0);
@@ -306,11 +304,9 @@ TEST_F(GameTickTest, WhatCountsDownInEachMode) {
     int32_t messageAfter, loadErrorAfter;
   };
   const Case cases[] = {
-      {"playing", 0, 0, 0, 0, 9, 9},
-      {"paused", 1, 0, 0, 0, 10, 10},
-      {"transition", 0, 1, 0, 0, 10, 10},
-      {"dead", 0, 0, 1, 0, 10, 10},
-      {"cutscene", 0, 0, 0, 1, 10, 9},  // the load-error timer runs, the message line stands still
+      {"playing", 0, 0, 0, 0, 9, 9}, {"paused", 1, 0, 0, 0, 10, 10},  {"transition", 0, 1, 0, 0, 10, 10},
+      {"dead", 0, 0, 1, 0, 10, 10},  {"cutscene", 0, 0, 0, 1, 10, 9},  // the load-error timer runs, the message
+                                                                       // line stands still
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -417,7 +413,7 @@ TEST_F(GameTickTest, UsingAPortalEndsTheTickBeforeMovement) {
   engine->game.input.forward = 1;
   Tick();
   EXPECT_EQ(engine->game.transition.loadErrorTimer, 180);
-  EXPECT_EQ(Player().x, 160);                           // no movement in that tick
+  EXPECT_EQ(Player().x, 160);                                 // no movement in that tick
   EXPECT_EQ(engine->game.portalTrigger.lastTriggerCell, -1);  // and no walk-in check
   EXPECT_EQ(engine->game.message.ticksLeft, 5);
 

@@ -14,18 +14,17 @@
 
 #include "app/engine.h"
 #include "app/shell.h"
+#include "game/level_install.h"
 #include "game/options.h"
 #include "platform/headless/headless.h"
-#include "tests/golden_compare.h"
-#include "platform/headless/headless.h"
 #include "render/overlay.h"
-#include "world/text1251.h"
 #include "render/projection.h"
-#include "world/trig.h"
 #include "render/raycaster.h"
+#include "tests/golden_compare.h"
 #include "tools/common/png_io.h"
+#include "world/text1251.h"
 #include "world/texture_atlas.h"
-#include "game/level_install.h"
+#include "world/trig.h"
 #include "world/world.h"
 
 namespace {
@@ -201,12 +200,14 @@ TEST(GoldenFrame, CaptionTwoWordsOnTwoLines) {
 
 // 50 characters without a break: 38 on the first line (cut inside a word), 12 on the second.
 TEST(GoldenFrame, CaptionHardBreakAfterThirtyEightCharacters) {
-  CompareCaptionFrame(Cp1251("СИГНАЛ ИДЁТ С НИЖНЕГО УРОВНЯ, НАДО СПУСТИТЬСЯ ВНИЗ").data(), "caption_hard_break.png");
+  CompareCaptionFrame(Cp1251("СИГНАЛ ИДЁТ С НИЖНЕГО УРОВНЯ, НАДО СПУСТИТЬСЯ ВНИЗ").data(),
+                      "caption_hard_break.png");
 }
 
 // A line of exactly 38 characters and then a break: the break makes an empty second line.
 TEST(GoldenFrame, CaptionExactLineThenBreakLeavesAnEmptyLine) {
-  CompareCaptionFrame(Cp1251("ВСЕ ДВЕРИ ЗАПЕРТЫ, КРОМЕ ОДНОЙ В КОНЦЕ\nИДИ К НЕЙ").data(), "caption_exact_line.png");
+  CompareCaptionFrame(Cp1251("ВСЕ ДВЕРИ ЗАПЕРТЫ, КРОМЕ ОДНОЙ В КОНЦЕ\nИДИ К НЕЙ").data(),
+                      "caption_exact_line.png");
 }
 
 // A leading break leaves the first line empty; text past the third line is not shown.

@@ -60,7 +60,7 @@ TEST_F(Hud, HealthBarWidthAndColour) {
     uint32_t colour;
   };
   const Case cases[] = {
-      {31, 100, 14, 0x00CC33}, {30, 100, 14, 0xFF2222}, {0, 100, 0, 0},        {1, 100, 0, 0},
+      {31, 100, 14, 0x00CC33},  {30, 100, 14, 0xFF2222}, {0, 100, 0, 0},           {1, 100, 0, 0},
       {100, 100, 48, 0x00CC33}, {50, 0, 24, 0x00CC33},   {150, 100, 48, 0x00CC33}, {10, 20, 24, 0xFF2222},
   };
   for (const Case& c : cases) {
@@ -123,10 +123,10 @@ TEST_F(Hud, WeaponsOffLeaveOnlyHurtBorderAndDeathPanel) {
     EXPECT_EQ(Pixel(2, 120), 0xFF0000u);
     EXPECT_EQ(Pixel(3, 120), kClear);
     EXPECT_EQ(Pixel(21, 96), 0x880000u);
-    EXPECT_EQ(Pixel(66, 8), kClear);       // no stats line
+    EXPECT_EQ(Pixel(66, 8), kClear);  // no stats line
     EXPECT_EQ(Pixel(10, 10), kClear);
-    EXPECT_EQ(Pixel(230, 224), kClear);    // no weapon box
-    EXPECT_EQ(Pixel(160, 160), kClear);    // no weapon view
+    EXPECT_EQ(Pixel(230, 224), kClear);  // no weapon box
+    EXPECT_EQ(Pixel(160, 160), kClear);  // no weapon view
   }
 }
 
@@ -141,20 +141,36 @@ TEST_F(Hud, WeaponViewsWithFlashAndRecoil) {
   };
   const Case cases[] = {
       // The knife thrusts up 12 rows; its point is 7 rows above the base row.
-      {0, 0, 168, 183, 0xE0E0E0}, {0, 0, 168, 182, kClear}, {0, 0, 165, 221, 0x502A10},
-      {0, 4, 168, 171, 0xE0E0E0}, {0, 4, 168, 170, kClear}, {0, 4, 165, 209, 0x502A10},
+      {0, 0, 168, 183, 0xE0E0E0},
+      {0, 0, 168, 182, kClear},
+      {0, 0, 165, 221, 0x502A10},
+      {0, 4, 168, 171, 0xE0E0E0},
+      {0, 4, 168, 170, kClear},
+      {0, 4, 165, 209, 0x502A10},
       // The pistol recoils 3 rows down and draws its flash first.
-      {1, 0, 158, 192, 0x777777}, {1, 0, 158, 191, kClear}, {1, 0, 160, 166, kClear},
-      {1, 6, 158, 195, 0x777777}, {1, 6, 158, 194, kClear},
-      {1, 6, 160, 166, 0xFFFF00}, {1, 6, 153, 171, 0xFFAA00}, {1, 6, 160, 170, 0xFFFFFF},
-      {1, 6, 160, 181, 0xFFFF00}, {1, 6, 151, 219, 0x252525},
+      {1, 0, 158, 192, 0x777777},
+      {1, 0, 158, 191, kClear},
+      {1, 0, 160, 166, kClear},
+      {1, 6, 158, 195, 0x777777},
+      {1, 6, 158, 194, kClear},
+      {1, 6, 160, 166, 0xFFFF00},
+      {1, 6, 153, 171, 0xFFAA00},
+      {1, 6, 160, 170, 0xFFFFFF},
+      {1, 6, 160, 181, 0xFFFF00},
+      {1, 6, 151, 219, 0x252525},
       // Any other weapon value shows the pistol.
       {3, 0, 158, 192, 0x777777},
       // The shotgun recoils 4 rows down.
-      {2, 0, 160, 188, 0x222222}, {2, 0, 160, 187, kClear}, {2, 0, 145, 208, 0x603818},
-      {2, 5, 160, 192, 0x222222}, {2, 5, 160, 191, kClear},
-      {2, 5, 147, 156, 0xFFAA00}, {2, 5, 151, 159, 0xFFFF00}, {2, 5, 155, 163, 0xFFFFFF},
-      {2, 5, 147, 225, 0x7A4820}, {2, 5, 145, 229, 0x603818},
+      {2, 0, 160, 188, 0x222222},
+      {2, 0, 160, 187, kClear},
+      {2, 0, 145, 208, 0x603818},
+      {2, 5, 160, 192, 0x222222},
+      {2, 5, 160, 191, kClear},
+      {2, 5, 147, 156, 0xFFAA00},
+      {2, 5, 151, 159, 0xFFFF00},
+      {2, 5, 155, 163, 0xFFFFFF},
+      {2, 5, 147, 225, 0x7A4820},
+      {2, 5, 145, 229, 0x603818},
   };
   options().crosshairShown = 0;
   for (const Case& c : cases) {

@@ -51,7 +51,7 @@ TEST(ContainsNoCase, ComparesOnlyAsciiLettersWithoutCase) {
       {"GameMode=1", "gamemode=0", 0},
       {"\xC0", "\xE0", 0},  // Windows-1251 capital and small A: not ASCII letters
       {"\xC0\xC1", "\xC1", 1},
-      {"[", "{", 0},        // 0x5B and 0x7B differ by the case bit but are not letters
+      {"[", "{", 0},  // 0x5B and 0x7B differ by the case bit but are not letters
       {"@", "`", 0},
   };
   for (const auto& c : cases) {
@@ -151,8 +151,8 @@ TEST_F(ProjectFile, KeysAnywhereInAnyCase) {
       {"GameMode=1\nShowWeapons=0", Weapons::kOff},
       {"GameMode=2", Weapons::kUntouched},
       {std::string("Name=x\0GameMode=0", 17), Weapons::kUntouched},  // a NUL ends the text
-      {std::string(1013, ' ') + "GameMode=0", Weapons::kOff},         // ends at byte 1023
-      {std::string(1014, ' ') + "GameMode=0", Weapons::kUntouched},   // its last byte is beyond 1023
+      {std::string(1013, ' ') + "GameMode=0", Weapons::kOff},        // ends at byte 1023
+      {std::string(1014, ' ') + "GameMode=0", Weapons::kUntouched},  // its last byte is beyond 1023
   };
   for (const auto& c : cases) {
     Write(c.content);

@@ -17,8 +17,8 @@ struct Layer {
 };
 
 constexpr Layer kLayers[] = {
-    {"platform", 0}, {"world", 1}, {"light", 2}, {"cutscene", 2},
-    {"game", 3},     {"render", 4}, {"app", 5}, {"preview", 6},
+    {"platform", 0}, {"world", 1},  {"light", 2}, {"cutscene", 2},
+    {"game", 3},     {"render", 4}, {"app", 5},   {"preview", 6},
 };
 
 int RankOf(const std::string& folder) {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "game/level_file.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "tools/common/level_writer.h"
 #include "tests/temp_workdir.h"
-#include "game/level_file.h"
+#include "tools/common/level_writer.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ class LevelLoad : public ::testing::Test {
 
   void Write(const std::string& name, const LevelBuilder& b) { ASSERT_TRUE(b.WriteTo("assets/" + name)); }
 
-  int32_t Load(const char* path, int32_t x = -1, int32_t y = -1, int32_t angle = 0, LevelLoadError* error = nullptr) {
+  int32_t Load(const char* path, int32_t x = -1, int32_t y = -1, int32_t angle = 0,
+               LevelLoadError* error = nullptr) {
     return LoadLevel(engine_->game, path, x, y, angle, error);
   }
 
@@ -247,7 +248,8 @@ TEST_F(LevelLoad, Version5InstallsEveryBlockExactly) {
   EXPECT_EQ(std::memcmp(&e.game.lighting.lights[0], &zero, sizeof zero), 0);
   EXPECT_EQ(std::memcmp(&e.game.lighting.lights[1], &b.lights[0], sizeof zero), 0);
   EXPECT_EQ(std::memcmp(&e.game.lighting.lights[2], &b.lights[1], sizeof zero), 0);
-  for (int slot = 3; slot < 16; ++slot) EXPECT_EQ(std::memcmp(&e.game.lighting.lights[slot], &zero, sizeof zero), 0) << slot;
+  for (int slot = 3; slot < 16; ++slot)
+    EXPECT_EQ(std::memcmp(&e.game.lighting.lights[slot], &zero, sizeof zero), 0) << slot;
   EXPECT_EQ(std::memcmp(e.game.lighting.lightmap, b.lightmap.data(), 4096), 0);
 
   // Not the loader's: stats, weapon, entity states, the transition under way.
@@ -284,7 +286,7 @@ TEST_F(LevelLoad, Version1PositionsAre16Point16AndLaterBlocksAreIgnored) {
   b.version = 1;
   b.AddEntity(0x00A08000, 0x0001FFFF, 3);  // 160.5 and 1.99998: the fractions are dropped
   b.AddEntity(0x07FF0000, 0x00000000, 4);  // 2047.0
-  b.portalCount = 40;                       // not version-1 fields, each above its limit
+  b.portalCount = 40;                      // not version-1 fields, each above its limit
   b.eventCount = 200;
   b.textCount = 99;
   b.scriptFlags = 0xFF;
@@ -349,40 +351,93 @@ TEST_F(LevelLoad, RuleEdgesThatStillLoad) {
     const char* name;
     std::function<void(LevelBuilder&)> edit;
   } cases[] = {
-      {"13 lights", [](LevelBuilder& b) { while (b.lights.size() < 13) b.AddLight(10, 2047, 2048, 255, 4, 7, 0xFFFFFF); }},
-      {"light at the limits", [](LevelBuilder& b) { b.AddLight(2047, 0, 1, 0, 0, 0, 0); }},
-      {"lighting header at its limits", [](LevelBuilder& b) {
-         b.lighting = LightingHeader{2, 255, 1, 2048, 255, 96, 1, 0};
+      {"13 lights",
+       [](LevelBuilder& b) {
+         while (b.lights.size() < 13) b.AddLight(10, 2047, 2048, 255, 4, 7, 0xFFFFFF);
        }},
-      {"lighting header at its lower limits", [](LevelBuilder& b) { b.lighting = LightingHeader{0, 0, 0, 32, 0, 1, 1, 0}; }},
+      {"light at the limits", [](LevelBuilder& b) { b.AddLight(2047, 0, 1, 0, 0, 0, 0); }},
+      {"lighting header at its limits",
+       [](LevelBuilder& b) { b.lighting = LightingHeader{2, 255, 1, 2048, 255, 96, 1, 0}; }},
+      {"lighting header at its lower limits",
+       [](LevelBuilder& b) { b.lighting = LightingHeader{0, 0, 0, 32, 0, 1, 1, 0}; }},
       {"lightmap 0xFFFFFF", [](LevelBuilder& b) { b.lightmap[1023] = 0xFFFFFF; }},
       {"sound name of 63 characters", [](LevelBuilder& b) { SetText(b.texts[1], std::string(59, 'q') + ".wav"); }},
       {"sound name with a space and upper case", [](LevelBuilder& b) { SetText(b.texts[1], "a b.WAV"); }},
-      {"portal name of 31 characters", [](LevelBuilder& b) {
-         SetFileName(b.portals[0], std::string(27, 'n') + ".DAT");
-       }},
-      {"text of 95 characters, line breaks and high bytes", [](LevelBuilder& b) {
+      {"portal name of 31 characters",
+       [](LevelBuilder& b) { SetFileName(b.portals[0], std::string(27, 'n') + ".DAT"); }},
+      {"text of 95 characters, line breaks and high bytes",
+       [](LevelBuilder& b) {
          std::string t = "\x0A\x7F\x80\xFF" + std::string(91, 'x');
          SetText(b.texts[0], t);
        }},
-      {"one end event at time 0", [](LevelBuilder& b) { b.events.clear(); b.AddEvent(0, 0); }},
-      {"equal times", [](LevelBuilder& b) { b.events.clear(); b.AddEvent(10, 5); b.AddEvent(10, 5); b.AddEvent(12, 0); }},
-      {"empty script with autostart", [](LevelBuilder& b) { b.events.clear(); b.scriptFlags = 1; }},
-      {"end at 65535", [](LevelBuilder& b) { b.events.clear(); b.AddEvent(65535, 0); }},
-      {"wait 3600 at 61935", [](LevelBuilder& b) { b.events.clear(); b.AddEvent(61935, 1, 3600); b.AddEvent(65535, 0); }},
-      {"move 3600 at 61935", [](LevelBuilder& b) { b.events.clear(); b.AddEvent(61935, 2, 100, 100, 3600); b.AddEvent(65535, 0); }},
-      {"turn 3600 at 61935", [](LevelBuilder& b) { b.events.clear(); b.AddEvent(61935, 3, 511, 3600); b.AddEvent(65535, 0); }},
-      {"caption 3600 at 61935", [](LevelBuilder& b) { b.events.clear(); b.AddEvent(61935, 4, 1, 3600); b.AddEvent(65535, 0); }},
-      {"fade 3600 at 61935", [](LevelBuilder& b) { b.events.clear(); b.AddEvent(61935, 7, 16, 3600); b.AddEvent(65535, 0); }},
-      {"camera target on the portal cell and an open door", [](LevelBuilder& b) {
+      {"one end event at time 0",
+       [](LevelBuilder& b) {
+         b.events.clear();
+         b.AddEvent(0, 0);
+       }},
+      {"equal times",
+       [](LevelBuilder& b) {
+         b.events.clear();
+         b.AddEvent(10, 5);
+         b.AddEvent(10, 5);
+         b.AddEvent(12, 0);
+       }},
+      {"empty script with autostart",
+       [](LevelBuilder& b) {
+         b.events.clear();
+         b.scriptFlags = 1;
+       }},
+      {"end at 65535",
+       [](LevelBuilder& b) {
+         b.events.clear();
+         b.AddEvent(65535, 0);
+       }},
+      {"wait 3600 at 61935",
+       [](LevelBuilder& b) {
+         b.events.clear();
+         b.AddEvent(61935, 1, 3600);
+         b.AddEvent(65535, 0);
+       }},
+      {"move 3600 at 61935",
+       [](LevelBuilder& b) {
+         b.events.clear();
+         b.AddEvent(61935, 2, 100, 100, 3600);
+         b.AddEvent(65535, 0);
+       }},
+      {"turn 3600 at 61935",
+       [](LevelBuilder& b) {
+         b.events.clear();
+         b.AddEvent(61935, 3, 511, 3600);
+         b.AddEvent(65535, 0);
+       }},
+      {"caption 3600 at 61935",
+       [](LevelBuilder& b) {
+         b.events.clear();
+         b.AddEvent(61935, 4, 1, 3600);
+         b.AddEvent(65535, 0);
+       }},
+      {"fade 3600 at 61935",
+       [](LevelBuilder& b) {
+         b.events.clear();
+         b.AddEvent(61935, 7, 16, 3600);
+         b.AddEvent(65535, 0);
+       }},
+      {"camera target on the portal cell and an open door",
+       [](LevelBuilder& b) {
          b.events.clear();
          b.AddEvent(0, 2, 10 * 64, 10 * 64 + 63, 0);
          b.AddEvent(0, 2, 6 * 64 + 63, 5 * 64, 0);
          b.AddEvent(0, 0);
        }},
-      {"start pose on an open door", [](LevelBuilder& b) { b.startX = 6; b.startY = 5; b.startAngle = 511; }},
+      {"start pose on an open door",
+       [](LevelBuilder& b) {
+         b.startX = 6;
+         b.startY = 5;
+         b.startAngle = 511;
+       }},
       {"entity at the far corner, scale 16.0", [](LevelBuilder& b) { b.AddEntity(2047, 2047, 15, 1048576); }},
-      {"32 entities and 16 portals", [](LevelBuilder& b) {
+      {"32 entities and 16 portals",
+       [](LevelBuilder& b) {
          while (b.entities.size() < 32) b.AddEntity(1, 1, 0);
          for (uint8_t x = 1; b.portals.size() < 16; ++x) b.AddPortal(x, 30, "p.dat", 0, 0, 0, 0);
        }},

@@ -1,6 +1,5 @@
 // Doors, portals, level transitions, level start and restart, on the built-in level and on built files.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
@@ -8,16 +7,16 @@
 
 #include "app/engine.h"
 #include "game/doors_portals.h"
-#include "platform/headless/headless.h"
-#include "render/projection.h"
-#include "tests/engine_fixture.h"
-#include "tools/common/level_writer.h"
-#include "tests/content_workdir.h"
-#include "tests/temp_workdir.h"
 #include "game/level_file.h"
 #include "game/level_start.h"
 #include "game/transition.h"
+#include "platform/headless/headless.h"
+#include "render/projection.h"
 #include "render/transition_fade.h"
+#include "tests/content_workdir.h"
+#include "tests/engine_fixture.h"
+#include "tests/temp_workdir.h"
+#include "tools/common/level_writer.h"
 
 namespace {
 
@@ -180,8 +179,9 @@ TEST_F(LevelFlow, FadeScalesEachChannelBySixteenths) {
     int32_t level;
     uint32_t in, out;
   };
-  const Case cases[] = {{0, 0xFFFFFF, 0xFFFFFF}, {1, 0xFFFFFF, 0xEFEFEF}, {8, 0xFF80FF, 0x7F407F},
-                        {15, 0xFFFFFF, 0x0F0F0F}, {16, 0x123456, 0}, {20, 0xFFFFFF, 0}, {1, 0xAB000000, 0}};
+  const Case cases[] = {{0, 0xFFFFFF, 0xFFFFFF},  {1, 0xFFFFFF, 0xEFEFEF}, {8, 0xFF80FF, 0x7F407F},
+                        {15, 0xFFFFFF, 0x0F0F0F}, {16, 0x123456, 0},       {20, 0xFFFFFF, 0},
+                        {1, 0xAB000000, 0}};
   for (const Case& c : cases) {
     Framebuffer frame;
     frame.pixels[0] = c.in;
@@ -265,7 +265,8 @@ TEST_F(LevelFlow, FirstLevelFallsBackToTheBuiltInLevel) {
 
   auto fresh = std::make_unique<Engine>();
   std::strcpy(fresh->levelPathArgument, "nothing-here.dat");
-  StartFirstLevel(fresh->game, fresh->levelPathArgument);  // an argument that fails: the built-in level, not map.dat
+  StartFirstLevel(fresh->game,
+                  fresh->levelPathArgument);  // an argument that fails: the built-in level, not map.dat
   EXPECT_STREQ(fresh->game.world.currentLevel.path, "");
   EXPECT_EQ(fresh->game.world.player.x, 160);
   EXPECT_EQ(GetCell(fresh->game.world.grid, 10, 8), kCellClosedDoor);

@@ -181,8 +181,8 @@ TEST_F(LightTest, LightmapWithDepthAttenuationAndYSideDimming) {
     uint32_t r, g, b;
   };
   const Case cases[] = {
-      {100, 0, 255, 128, 64}, {280, 0, 255, 128, 64}, {500, 0, 143, 72, 36}, {100, 1, 191, 96, 48},
-      {720, 0, 31, 16, 8},    {5000, 0, 31, 16, 8},
+      {100, 0, 255, 128, 64}, {280, 0, 255, 128, 64}, {500, 0, 143, 72, 36},
+      {100, 1, 191, 96, 48},  {720, 0, 31, 16, 8},    {5000, 0, 31, 16, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.depth);
@@ -288,11 +288,11 @@ TEST_F(LightTest, LineOfSightWalk) {
 TEST_F(LightTest, FlashlightCone) {
   lighting.settings.mode = kLightingDynamic;
   for (uint32_t& c : lighting.lightmap) c = 0;
-  ExpectLight(At(600, 500), 177, 177, 177);  // base (384 - 100) × 240 / 384, on the axis
-  ExpectLight(At(500, 600), 0, 0, 0);        // beside the eye: along is 0
-  ExpectLight(At(400, 500), 0, 0, 0);        // behind
-  ExpectLight(At(500, 500), 0, 0, 0);        // the eye itself: ceiling and floor get no flashlight
-  ExpectLight(At(884, 500), 0, 0, 0);        // at its range
+  ExpectLight(At(600, 500), 177, 177, 177);   // base (384 - 100) × 240 / 384, on the axis
+  ExpectLight(At(500, 600), 0, 0, 0);         // beside the eye: along is 0
+  ExpectLight(At(400, 500), 0, 0, 0);         // behind
+  ExpectLight(At(500, 500), 0, 0, 0);         // the eye itself: ceiling and floor get no flashlight
+  ExpectLight(At(884, 500), 0, 0, 0);         // at its range
   const LightMultipliers off = At(600, 540);  // off the axis: weaker, still inside the cone (half 61)
   EXPECT_GT(off.red, 0u);
   EXPECT_LT(off.red, 177u);

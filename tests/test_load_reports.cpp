@@ -10,8 +10,8 @@
 #include "game/level_start.h"
 #include "game/transition.h"
 #include "platform/headless/headless.h"
-#include "tests/engine_fixture.h"
 #include "tests/content_workdir.h"
+#include "tests/engine_fixture.h"
 #include "tests/temp_workdir.h"
 #include "tools/common/level_writer.h"
 
@@ -52,9 +52,11 @@ TEST_F(LoadReports, ARefusedFirstLevelIsNamedWithItsRuleAndTheBuiltInLevelPlays)
       {"good.dat", ""},
       {"", ""},  // the default assets\map.dat
       {"version.dat", "level assets\\version.dat: version 9 is not 1..5 (the built-in level is played)"},
-      {"sprite.dat", "level assets\\sprite.dat: entity 0: sprite 16 is not below 16 (the built-in level is played)"},
+      {"sprite.dat",
+       "level assets\\sprite.dat: entity 0: sprite 16 is not below 16 (the built-in level is played)"},
       {"gone.dat", "level assets\\gone.dat: cannot open the file (the built-in level is played)"},
-      {"/tmp/no/such/level.dat", "level /tmp/no/such/level.dat: cannot open the file (the built-in level is played)"},
+      {"/tmp/no/such/level.dat",
+       "level /tmp/no/such/level.dat: cannot open the file (the built-in level is played)"},
   };
   for (const Case& c : cases) {
     headless::Reset();
@@ -70,7 +72,8 @@ TEST_F(LoadReports, ARefusedFirstLevelIsNamedWithItsRuleAndTheBuiltInLevelPlays)
     EXPECT_EQ(headless::Problems(), std::vector<std::string>{c.line}) << c.argument;
     // The line changes nothing: the built-in level, as without it.
     EXPECT_EQ(engine->game.world.currentLevel.path[0], '\0') << c.argument;
-    EXPECT_EQ(std::memcmp(&engine->game.world.grid, &reference->game.world.grid, sizeof engine->game.world.grid), 0)
+    EXPECT_EQ(std::memcmp(&engine->game.world.grid, &reference->game.world.grid, sizeof engine->game.world.grid),
+              0)
         << c.argument;
   }
 

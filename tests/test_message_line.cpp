@@ -11,12 +11,12 @@
 #include "game/game_text.h"
 #include "game/level_install.h"
 #include "platform/headless/headless.h"
-#include "render/projection.h"
-#include "world/trig.h"
 #include "render/draw.h"
 #include "render/message_line.h"
+#include "render/projection.h"
 #include "render/ui_text.h"
 #include "world/texture_atlas.h"
+#include "world/trig.h"
 
 namespace {
 

@@ -15,9 +15,7 @@ namespace {
 
 class MovementTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine = MakeBuiltInLevelEngine();
-  }
+  void SetUp() override { engine = MakeBuiltInLevelEngine(); }
   PlayerState& Player() { return engine->game.world.player; }
   MovementState& Movement() { return engine->game.movement; }
   void Place(int32_t x, int32_t y, int32_t angle) {
@@ -212,9 +210,8 @@ TEST(CanStandAt, OutsideTheGridBlocksEvenWithAnOpenRing) {
   auto engine = std::make_unique<Engine>();
   World& world = engine->game.world;  // all cells empty, the outer ring included
   const int32_t cases[][3] = {
-      {16, 1000, 1}, {15, 1000, 0}, {2031, 1000, 1}, {2032, 1000, 0},
-      {1000, 16, 1}, {1000, 15, 0}, {1000, 2031, 1}, {1000, 2032, 0},
-      {-40, 1000, 0}, {1000, -1, 0},
+      {16, 1000, 1}, {15, 1000, 0},   {2031, 1000, 1}, {2032, 1000, 0}, {1000, 16, 1},
+      {1000, 15, 0}, {1000, 2031, 1}, {1000, 2032, 0}, {-40, 1000, 0},  {1000, -1, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(CanStandAt(world, c[0], c[1]), c[2]) << c[0] << "," << c[1];
 }

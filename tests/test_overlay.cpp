@@ -16,7 +16,7 @@ class Overlay : public ::testing::Test {
   void SetUp() override {
     engine = std::make_unique<Engine>();
     BuildTrigTables(engine->game.trig);
-  BuildProjectionTables(engine->render.projection, engine->game.trig);
+    BuildProjectionTables(engine->render.projection, engine->game.trig);
     BuildBuiltInLevel(engine->game);
   }
   uint32_t Pixel(int x, int y) const { return engine->render.frame.pixels[y * kScreenWidth + x]; }
@@ -37,10 +37,10 @@ class Overlay : public ::testing::Test {
 TEST_F(Overlay, MinimapShowsCellsThePlayerAndTheHeading) {
   Clear();
   DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
-  EXPECT_EQ(Pixel(250, 10), 0xFFD000u);              // frame corner
+  EXPECT_EQ(Pixel(250, 10), 0xFFD000u);  // frame corner
   EXPECT_EQ(Pixel(315, 75), 0xFFD000u);
-  EXPECT_EQ(Pixel(251 + 2 * 1, 11 + 2 * 1), 0x101010u);  // empty cell: the background
-  EXPECT_EQ(Pixel(251 + 2 * 0, 11 + 2 * 5), 0x808080u);  // wall
+  EXPECT_EQ(Pixel(251 + 2 * 1, 11 + 2 * 1), 0x101010u);           // empty cell: the background
+  EXPECT_EQ(Pixel(251 + 2 * 0, 11 + 2 * 5), 0x808080u);           // wall
   EXPECT_EQ(Pixel(251 + 2 * 10 + 1, 11 + 2 * 8 + 1), 0xE0A000u);  // closed door
   EXPECT_EQ(Pixel(256, 16), 0xFFFF00u);  // player at (160, 160): (160 >> 5) + 251, (160 >> 5) + 11
   EXPECT_EQ(Pixel(257, 17), 0xFFFF00u);

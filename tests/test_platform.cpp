@@ -1,7 +1,7 @@
 // The shared POSIX layer (content paths, files, the command line, shared memory, process watch) and
 // the headless controls.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/wait.h>

@@ -1,8 +1,7 @@
 // The preview server, run as a real process (build/bin/tarsk --preview:NAME) and driven through the editor's
 // side in tools/common/preview_client; the request copy and checks also in-process, against a hostile writer.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -24,13 +23,13 @@
 #include "game/level_file.h"
 #include "game/level_install.h"
 #include "light/light_anim.h"
-#include "tests/program_runner.h"
-#include "tools/common/level_writer.h"
 #include "preview/preview_block.h"
 #include "preview/preview_server.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
 #include "temp_workdir.h"
+#include "tests/program_runner.h"
+#include "tools/common/level_writer.h"
 #include "tools/common/png_io.h"
 #include "tools/common/preview_client.h"
 #include "world/texture_atlas.h"
@@ -71,7 +70,8 @@ class PreviewServerTest : public ::testing::Test {
   void SetUp() override {
     if (!EngineBuilt()) GTEST_SKIP() << kEngine << " is not built";
     std::string why;
-    ASSERT_TRUE(CreatePreviewBlock(client_, UniquePreviewName("tarsk-test"), static_cast<uint32_t>(getpid()), &why))
+    ASSERT_TRUE(
+        CreatePreviewBlock(client_, UniquePreviewName("tarsk-test"), static_cast<uint32_t>(getpid()), &why))
         << why;
     level_ = std::make_unique<LevelStaging>();
     StageBuiltInLevel(*level_);
@@ -144,10 +144,27 @@ const BadRequest kBadRequests[] = {
     {"cameraY 0xFFFFFFFF", [](PreviewBlock& b) { b.cameraY = 0xFFFFFFFF; }},
     {"entityCount 33", [](PreviewBlock& b) { b.entityCount = 33; }},
     {"grid byte 16", [](PreviewBlock& b) { b.grid[1023] = 16; }},
-    {"sprite 16", [](PreviewBlock& b) { b.entityCount = 2; b.entities[0] = {100, 100, 3, 0, 0, 0}; b.entities[1] = {100, 100, 16, 0, 0, 0}; }},
-    {"entity x 2048", [](PreviewBlock& b) { b.entityCount = 1; b.entities[0] = {2048, 100, 3, 0, 0, 0}; }},
-    {"entity y -1", [](PreviewBlock& b) { b.entityCount = 1; b.entities[0] = {100, -1, 3, 0, 0, 0}; }},
-    {"entity scale 16.0 + 1", [](PreviewBlock& b) { b.entityCount = 1; b.entities[0] = {100, 100, 3, 1048577, 0, 0}; }},
+    {"sprite 16",
+     [](PreviewBlock& b) {
+       b.entityCount = 2;
+       b.entities[0] = {100, 100, 3, 0, 0, 0};
+       b.entities[1] = {100, 100, 16, 0, 0, 0};
+     }},
+    {"entity x 2048",
+     [](PreviewBlock& b) {
+       b.entityCount = 1;
+       b.entities[0] = {2048, 100, 3, 0, 0, 0};
+     }},
+    {"entity y -1",
+     [](PreviewBlock& b) {
+       b.entityCount = 1;
+       b.entities[0] = {100, -1, 3, 0, 0, 0};
+     }},
+    {"entity scale 16.0 + 1",
+     [](PreviewBlock& b) {
+       b.entityCount = 1;
+       b.entities[0] = {100, 100, 3, 1048577, 0, 0};
+     }},
     {"lightingMode 3", [](PreviewBlock& b) { b.lightingMode = 3; }},
     {"ambient 256", [](PreviewBlock& b) { b.ambient = 256; }},
     {"flashlightOn 2", [](PreviewBlock& b) { b.flashlightOn = 2; }},
@@ -157,13 +174,37 @@ const BadRequest kBadRequests[] = {
     {"flashlightCone 0", [](PreviewBlock& b) { b.flashlightCone = 0; }},
     {"flashlightCone 97", [](PreviewBlock& b) { b.flashlightCone = 97; }},
     {"lightCount 14", [](PreviewBlock& b) { b.lightCount = 14; }},
-    {"light radius 0", [](PreviewBlock& b) { b.lightCount = 1; b.lights[0] = {100, 100, 0, 200, 200, 1, 1, 0xFFFFFF, 0, 0}; }},
-    {"light x 2048", [](PreviewBlock& b) { b.lightCount = 1; b.lights[0] = {2048, 100, 64, 200, 200, 1, 1, 0xFFFFFF, 0, 0}; }},
-    {"light type 3", [](PreviewBlock& b) { b.lightCount = 1; b.lights[0] = {100, 100, 64, 200, 200, 3, 1, 0xFFFFFF, 0, 0}; }},
-    {"light flags 8", [](PreviewBlock& b) { b.lightCount = 1; b.lights[0] = {100, 100, 64, 200, 200, 1, 8, 0xFFFFFF, 0, 0}; }},
-    {"light colour 0x1000000", [](PreviewBlock& b) { b.lightCount = 1; b.lights[0] = {100, 100, 64, 200, 200, 1, 1, 0x1000000, 0, 0}; }},
+    {"light radius 0",
+     [](PreviewBlock& b) {
+       b.lightCount = 1;
+       b.lights[0] = {100, 100, 0, 200, 200, 1, 1, 0xFFFFFF, 0, 0};
+     }},
+    {"light x 2048",
+     [](PreviewBlock& b) {
+       b.lightCount = 1;
+       b.lights[0] = {2048, 100, 64, 200, 200, 1, 1, 0xFFFFFF, 0, 0};
+     }},
+    {"light type 3",
+     [](PreviewBlock& b) {
+       b.lightCount = 1;
+       b.lights[0] = {100, 100, 64, 200, 200, 3, 1, 0xFFFFFF, 0, 0};
+     }},
+    {"light flags 8",
+     [](PreviewBlock& b) {
+       b.lightCount = 1;
+       b.lights[0] = {100, 100, 64, 200, 200, 1, 8, 0xFFFFFF, 0, 0};
+     }},
+    {"light colour 0x1000000",
+     [](PreviewBlock& b) {
+       b.lightCount = 1;
+       b.lights[0] = {100, 100, 64, 200, 200, 1, 1, 0x1000000, 0, 0};
+     }},
     {"lightmap top byte", [](PreviewBlock& b) { b.lightmap[517] = 0x01282828; }},
-    {"cutsceneFade 17 with the look", [](PreviewBlock& b) { b.cutsceneLook = 1; b.cutsceneFade = 17; }},
+    {"cutsceneFade 17 with the look",
+     [](PreviewBlock& b) {
+       b.cutsceneLook = 1;
+       b.cutsceneFade = 17;
+     }},
 };
 
 TEST_F(PreviewServerTest, ABadRequestEndsTheServerWithCode2LeavingStateAndFrame) {
@@ -364,7 +405,9 @@ TEST(PreviewOpen, RefusesNamesTooLongOrHoldingASlash) {
 
 using ToolRun = ProgramRun;
 
-ToolRun RunTool(const std::string& args) { return RunCommand(std::string(TARSK_BIN_DIR) + "/tarsk-preview " + args); }
+ToolRun RunTool(const std::string& args) {
+  return RunCommand(std::string(TARSK_BIN_DIR) + "/tarsk-preview " + args);
+}
 
 // A lit version-5 level: walls of several codes, a door, a see-through pane, two entities, two lights
 // (one pulsing with flicker) and a lightmap that varies by cell.

@@ -73,8 +73,8 @@ TEST_F(ProgramHelp, GameHelpThatCannotBeWrittenFails) {
   EXPECT_EQ(RunProgram("tarsk", {"--help"}, "/dev/full").exitCode, 1);
 }
 
-// Anything but an exact first --help, -h or --version is the game's own command line (the launch options): here the
-// game starts, and without a display it stops at its window.
+// Anything but an exact first --help, -h or --version is the game's own command line (the launch options): here
+// the game starts, and without a display it stops at its window.
 TEST_F(ProgramHelp, OtherWordsStillStartTheGame) {
   if (!Built("tarsk")) GTEST_SKIP() << "the game is not built";
   const std::vector<std::vector<std::string>> lines = {
@@ -83,7 +83,8 @@ TEST_F(ProgramHelp, OtherWordsStillStartTheGame) {
     ProgramRun run = RunProgram("tarsk", args);
     EXPECT_EQ(run.exitCode, 1) << args[0];
     EXPECT_EQ(run.out, "") << args[0];
-    EXPECT_NE(run.err.find("tarsk: cannot open the game window: "), std::string::npos) << args[0] << ": " << run.err;
+    EXPECT_NE(run.err.find("tarsk: cannot open the game window: "), std::string::npos)
+        << args[0] << ": " << run.err;
     // An absent texture pack is no problem; a level named but not there is said before the window.
     EXPECT_EQ(run.err.find("texture pack"), std::string::npos) << run.err;
   }

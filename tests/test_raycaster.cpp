@@ -9,10 +9,10 @@
 
 #include "app/engine.h"
 #include "render/projection.h"
-#include "world/trig.h"
 #include "render/raycaster.h"
 #include "world/fixed.h"
 #include "world/texture_atlas.h"
+#include "world/trig.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ TEST(ProjectionTables, ColumnAnglesSpanNinetySevenDirections) {
   BuildTrigTables(*trig);
   auto t = std::make_unique<ProjectionTables>();
   BuildProjectionTables(*t, *trig);
-  const int32_t expected[][2] = {{0, -48}, {1, -48}, {2, -48}, {3, -47}, {159, 0}, {160, 0},
-                                 {161, 0}, {318, 48}, {319, 48}};
+  const int32_t expected[][2] = {{0, -48}, {1, -48}, {2, -48},  {3, -47}, {159, 0},
+                                 {160, 0}, {161, 0}, {318, 48}, {319, 48}};
   for (const auto& e : expected) EXPECT_EQ(t->columnAngle[e[0]], e[1]) << "column " << e[0];
   std::set<int32_t> distinct;
   for (int c = 0; c < 320; ++c) {

@@ -1,6 +1,5 @@
 // Whole-game behaviour through tarsk-sim: scripted input, one tick per pass, the JSON state dump.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -13,13 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/sim_runner.h"
-#include "tools/common/level_writer.h"
-#include "tools/common/level_writer.h"
-#include "world/text1251.h"
-#include "tools/common/png_io.h"
 #include "tests/content_workdir.h"
+#include "tests/sim_runner.h"
 #include "tests/temp_workdir.h"
+#include "tools/common/level_writer.h"
+#include "tools/common/png_io.h"
+#include "world/text1251.h"
 
 namespace {
 
@@ -114,7 +112,7 @@ TEST_F(Sim, AMissingDestinationShowsTheErrorAndLeavesThePlayer) {
 
 TEST_F(Sim, TheStateStaysValidUtf8ForALevelFileNamedInAnotherEncoding) {
   LevelBuilder a;
-  ASSERT_TRUE(a.WriteTo("assets/caf\xE9.dat"));  // "café" in Latin-1: not UTF-8
+  ASSERT_TRUE(a.WriteTo("assets/caf\xE9.dat"));                // "café" in Latin-1: not UTF-8
   ASSERT_TRUE(LevelBuilder().WriteTo("assets/\xD0\xB4.dat"));  // "д" in UTF-8
   SimRun latin = RunSim("1\n", "--state - -- 'caf\xE9.dat'");
   ASSERT_EQ(latin.exitCode, 0) << latin.err;
@@ -176,9 +174,9 @@ TEST_F(Sim, F12WritesTheFrameAsABitmapWithoutTheTransitionFade) {
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(ReadScreenshot(bytes));
   ASSERT_EQ(bytes.size(), 307254u);
-  const uint8_t header[54] = {'B', 'M', 0x36, 0xB0, 0x04, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                              0x40, 1, 0, 0, 0x10, 0xFF, 0xFF, 0xFF, 1, 0, 32, 0, 0, 0, 0, 0, 0x00, 0xB0,
-                              0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const uint8_t header[54] = {'B',  'M', 0x36, 0xB0, 0x04, 0,    0,    0,    0, 0, 54, 0, 0, 0, 40, 0, 0,    0,
+                              0x40, 1,   0,    0,    0x10, 0xFF, 0xFF, 0xFF, 1, 0, 32, 0, 0, 0, 0,  0, 0x00, 0xB0,
+                              0x04, 0,   0,    0,    0,    0,    0,    0,    0, 0, 0,  0, 0, 0, 0,  0, 0,    0};
   EXPECT_EQ(std::memcmp(bytes.data(), header, 54), 0);
   static uint32_t shown[320 * 240];
   int w = 0, h = 0;
@@ -186,8 +184,8 @@ TEST_F(Sim, F12WritesTheFrameAsABitmapWithoutTheTransitionFade) {
   for (int y = 0; y < 240; y += 7) {
     for (int x = 0; x < 320; x += 5) {
       uint32_t c = ScreenshotPixel(bytes, x, y);
-      uint32_t faded = ((((c >> 16) & 0xFF) * 14 >> 4) << 16) | ((((c >> 8) & 0xFF) * 14 >> 4) << 8) |
-                       ((c & 0xFF) * 14 >> 4);
+      uint32_t faded =
+          ((((c >> 16) & 0xFF) * 14 >> 4) << 16) | ((((c >> 8) & 0xFF) * 14 >> 4) << 8) | ((c & 0xFF) * 14 >> 4);
       ASSERT_EQ(shown[y * 320 + x], faded) << x << "," << y;
     }
   }

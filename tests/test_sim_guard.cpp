@@ -2,7 +2,6 @@
 // state dump (tests/sim/NAME.state.json, byte for byte) and a few frames (tests/sim/NAME.TICK.png, pixel for
 // pixel) with what was recorded. Regenerate them with TARSK_UPDATE_GOLDEN=1 (and say why in the commit).
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -17,9 +16,9 @@
 #include <vector>
 
 #include "render/framebuffer.h"
-#include "tools/common/level_writer.h"
 #include "tests/program_runner.h"
 #include "tests/temp_workdir.h"
+#include "tools/common/level_writer.h"
 #include "tools/common/png_io.h"
 
 namespace {
@@ -51,10 +50,10 @@ bool WriteMissingDestinationLevel() {
 }
 
 struct Scenario {
-  const char* name;               // tests/sim/NAME.sim, NAME.state.json, NAME.TICK.png
-  bool (*writeLevels)();          // writes the level files under assets/, or nullptr for the built-in level
+  const char* name;       // tests/sim/NAME.sim, NAME.state.json, NAME.TICK.png
+  bool (*writeLevels)();  // writes the level files under assets/, or nullptr for the built-in level
   std::vector<uint64_t> frameTicks;
-  const char* gameArgs;           // the game's own command line
+  const char* gameArgs;  // the game's own command line
 };
 
 // Names the scenario in test failures instead of its bytes.
@@ -127,8 +126,8 @@ void CompareState(const Scenario& s) {
   if (actual == expected) return;
   const std::string kept = ActualPath(std::string(s.name) + ".state.json");
   std::ofstream(kept, std::ios::binary) << actual;
-  ADD_FAILURE() << s.name << ".state.json, " << FirstDifferingLine(expected, actual) << "; actual state written to "
-                << kept;
+  ADD_FAILURE() << s.name << ".state.json, " << FirstDifferingLine(expected, actual)
+                << "; actual state written to " << kept;
 }
 
 void CompareFrame(const Scenario& s, uint64_t tick) {
@@ -194,6 +193,8 @@ TEST_P(SimGuard, ReplaysAsRecorded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, SimGuard, ::testing::ValuesIn(kScenarios),
-                         [](const ::testing::TestParamInfo<Scenario>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<Scenario>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace

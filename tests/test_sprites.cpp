@@ -112,8 +112,9 @@ TEST_F(Sprites, NearLimitAndBehindTheViewer) {
     int32_t visible;
     int32_t depth;
   } cases[] = {
-      {1008, 1000, 0, 8}, {1009, 1000, 1, 9}, {990, 1000, 0, -10}, {1000, 1000, 0, 0},
-      {1009, 1300, 0, 9},  // depth 9 but 300 to the side: sx = 300 · 239 / 9 + 160, off the screen
+      {1008, 1000, 0, 8}, {1009, 1000, 1, 9}, {990, 1000, 0, -10},
+      {1000, 1000, 0, 0}, {1009, 1300, 0, 9},  // depth 9 but 300 to the side: sx = 300 · 239 / 9 + 160, off the
+                                               // screen
   };
   for (const auto& c : cases) {
     SpriteProjection p = Project(c.x, c.y);
@@ -140,11 +141,10 @@ TEST_F(Sprites, ScaleSizesTheSquareOnTheFloorLine) {
     int32_t left;
     int32_t top;
   } cases[] = {
-      {0, 119, 101, 60},        // 0 stands for 1.0
-      {65536, 119, 101, 60},
-      {131072, 238, 41, -59},   // twice as tall, top above the wall tops, clipped to row 0
-      {32768, 59, 131, 120},    // (119 · 32768) >> 16 = 59
-      {1, 1, 160, 178},         // rounds to 0: at least 1
+      {0, 119, 101, 60},                              // 0 stands for 1.0
+      {65536, 119, 101, 60}, {131072, 238, 41, -59},  // twice as tall, top above the wall tops, clipped to row 0
+      {32768, 59, 131, 120},                          // (119 · 32768) >> 16 = 59
+      {1, 1, 160, 178},                               // rounds to 0: at least 1
   };
   for (const auto& c : cases) {
     SpriteProjection p = Project(1128, 1000, c.scale);
@@ -275,7 +275,7 @@ TEST_F(SeeThrough, BillboardsBehindAreBlendedAndFramedThoseInFrontAreNot) {
   } cases[] = {
       {50, kSpriteColour, kSpriteColour},  // pass 2, over the pane
       {95, kSpriteColour, kSpriteColour},
-      {96, blended, 0x808080},             // at the pane's depth: pass 1, behind it
+      {96, blended, 0x808080},  // at the pane's depth: pass 1, behind it
       {200, blended, 0x808080},
   };
   for (const auto& c : cases) {
@@ -325,13 +325,25 @@ TEST(DrawSeeThroughLayer, FrameBlendAndStripes) {
     uint32_t expected;
   } cases[] = {
       // frame: a 6-texel border on every edge
-      {5, 60, 0x808080}, {122, 60, 0x808080}, {60, 5, 0x808080}, {60, 122, 0x808080}, {0, 0, 0x808080},
+      {5, 60, 0x808080},
+      {122, 60, 0x808080},
+      {60, 5, 0x808080},
+      {60, 122, 0x808080},
+      {0, 0, 0x808080},
       {6, 122, 0x808080},
       // pane, (u + v) & 63 outside 0..3 and 24..27
-      {6, 30, 0x506070}, {121, 20, 0x506070}, {60, 121, 0x506070}, {60, 72, 0x506070}, {40, 47, 0x506070},
+      {6, 30, 0x506070},
+      {121, 20, 0x506070},
+      {60, 121, 0x506070},
+      {60, 72, 0x506070},
+      {40, 47, 0x506070},
       {40, 52, 0x506070},
       // stripes: (u + v) & 63 = 2, 0, 3, 24, 27
-      {60, 6, 0x7090B0}, {60, 68, 0x7090B0}, {60, 71, 0x7090B0}, {40, 48, 0x7090B0}, {40, 51, 0x7090B0},
+      {60, 6, 0x7090B0},
+      {60, 68, 0x7090B0},
+      {60, 71, 0x7090B0},
+      {40, 48, 0x7090B0},
+      {40, 51, 0x7090B0},
   };
   for (const auto& c : cases) {
     pane.Draw(c.u, 0, 96, 0x808080, 0x204060);

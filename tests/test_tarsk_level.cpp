@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/level_writer.h"
 #include "tests/program_runner.h"
 #include "tests/temp_workdir.h"
+#include "tools/common/level_writer.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ TEST_F(LevelTool, BadAndMissingFilesNameTheRuleAndExitWith1) {
   ASSERT_TRUE(FullLevel().WriteTo("good.dat"));
   std::filesystem::create_directory("folder.dat");
 
-  ToolRun run = RunLevelTool({"check", "sprite.dat", "good.dat", "longer.dat", "missing.dat", "portal.dat", "folder.dat"});
+  ToolRun run =
+      RunLevelTool({"check", "sprite.dat", "good.dat", "longer.dat", "missing.dat", "portal.dat", "folder.dat"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out,
             "sprite.dat: invalid: entity 3: sprite 16 is not below 16\n"
@@ -90,7 +91,8 @@ void WriteText(const char* path, const std::string& text) { std::ofstream(path, 
 std::string Grid(const std::vector<std::string>& rows = {}) {
   std::string grid = "grid = \"\"\"\n" + std::string(32, '#') + "\n";
   for (int y = 1; y < 31; ++y) {
-    grid += static_cast<size_t>(y - 1) < rows.size() ? rows[static_cast<size_t>(y - 1)] : "#" + std::string(30, '.') + "#";
+    grid += static_cast<size_t>(y - 1) < rows.size() ? rows[static_cast<size_t>(y - 1)]
+                                                     : "#" + std::string(30, '.') + "#";
     grid += "\n";
   }
   return grid + std::string(32, '#') + "\n\"\"\"\n";
@@ -113,7 +115,7 @@ TEST_F(LevelTool, BuildThenDumpThenBuildGivesTheSameBytes) {
   const std::string original = ReadAll("full.dat");
   const std::string rebuilt = ReadAll("two.dat");
   ASSERT_EQ(original.size(), rebuilt.size());
-  EXPECT_EQ(original.substr(38, 1024), rebuilt.substr(38, 1024));  // the grid
+  EXPECT_EQ(original.substr(38, 1024), rebuilt.substr(38, 1024));                             // the grid
   EXPECT_EQ(original.substr(original.size() - 4096), rebuilt.substr(rebuilt.size() - 4096));  // the lightmap
 }
 
@@ -131,8 +133,8 @@ TEST_F(LevelTool, BuildWritesTheSmallestVersionThatHoldsTheLevel) {
       {"an asked-for version", "version = 3\n", 3},
   };
   for (const Case& c : cases) {
-    std::string grid = Grid({"#" + std::string(30, '.') + "#", "#" + std::string(30, '.') + "#",
-                             "###P" + std::string(27, '.') + "#"});
+    std::string grid = Grid(
+        {"#" + std::string(30, '.') + "#", "#" + std::string(30, '.') + "#", "###P" + std::string(27, '.') + "#"});
     if (c.version != 2) grid = Grid();
     std::string extra = c.extra;
     std::string top = "start = { cell = [2, 2] }\n";
@@ -144,12 +146,14 @@ TEST_F(LevelTool, BuildWritesTheSmallestVersionThatHoldsTheLevel) {
     ToolRun run = RunLevelTool({"build", "v.toml", "-o", "v.dat"});
     ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
     EXPECT_EQ(run.out, "v.dat: version " + std::to_string(c.version) + ", " +
-                           std::to_string(ReadAll("v.dat").size()) + " bytes\n") << c.name;
+                           std::to_string(ReadAll("v.dat").size()) + " bytes\n")
+        << c.name;
   }
 }
 
 TEST_F(LevelTool, SourceFaultsAndLoaderRefusalsNameTheSourceLine) {
-  const std::string start = "start = { cell = [2, 2] }\n";  // line 1; the grid's rows are lines 3..34, 35 closes it
+  const std::string start =
+      "start = { cell = [2, 2] }\n";  // line 1; the grid's rows are lines 3..34, 35 closes it
   struct Case {
     const char* name;
     std::string source;
@@ -163,7 +167,8 @@ TEST_F(LevelTool, SourceFaultsAndLoaderRefusalsNameTheSourceLine) {
       {"a Cyrillic letter after a value", start + "ceiling = 0x383838 \xD0\x96\n" + Grid(), "bad.toml:2: "},
       {"unknown key", start + "colour = 3\n" + Grid(), "bad.toml:2: level: unknown key \"colour\""},
       {"short row", start + Grid({"#....#"}), "bad.toml:4: grid row 1: 6 characters, a row has 32"},
-      {"unknown cell", start + Grid({"#" + std::string(29, '.') + "?#"}), "bad.toml:4: grid row 1: '?' is not a cell character"},
+      {"unknown cell", start + Grid({"#" + std::string(29, '.') + "?#"}),
+       "bad.toml:4: grid row 1: '?' is not a cell character"},
       {"sprite 16", start + Grid() + "\n[[entity]]\ncell = [3, 3]\nsprite = 16\n",
        "bad.toml:39: entity 0: \"sprite\" is 16, not in 0..15"},
       {"unknown opcode", start + Grid() + "[cutscene]\nscript = \"\"\"\n0 wait 5\n5 jump 3\n\"\"\"\n",

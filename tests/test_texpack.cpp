@@ -1,7 +1,6 @@
 // tarsk-texpack: building a pack from PNG files and unpacking it, checked against the engine's own loader and
 // generated textures; and the faults a designer can make, each one line and exit 1 (bad usage 2).
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -14,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/temp_workdir.h"
 #include "tests/program_runner.h"
+#include "tests/temp_workdir.h"
 #include "tools/common/png_io.h"
 #include "world/texture_atlas.h"
 
@@ -23,7 +22,9 @@ namespace {
 
 using ToolRun = ProgramRun;
 
-ToolRun RunTexpack(const std::string& args) { return RunCommand(std::string(TARSK_BIN_DIR) + "/tarsk-texpack " + args); }
+ToolRun RunTexpack(const std::string& args) {
+  return RunCommand(std::string(TARSK_BIN_DIR) + "/tarsk-texpack " + args);
+}
 
 std::vector<uint32_t> ReadPicture(const std::string& path) {
   std::vector<uint32_t> pixels(kTextureTexels);
@@ -108,23 +109,28 @@ TEST_F(Texpack, FaultsAreOneLineNamingTheFile) {
     int exitCode;
     const char* line;
   } cases[] = {
-      {"wrong size", [](auto& s, auto&) { WritePng("src/04-small.png", s.data(), 64, 64); }, "build --from src -o p.bin", 1,
+      {"wrong size", [](auto& s, auto&) { WritePng("src/04-small.png", s.data(), 64, 64); },
+       "build --from src -o p.bin", 1,
        "tarsk-texpack: src/04-small.png: is 64x64 pixels, a texture must be 128x128\n"},
-      {"not a PNG", [](auto&, auto&) { std::ofstream("src/slot02.png") << "GIF89a"; }, "build --from src -o p.bin", 1,
-       "tarsk-texpack: src/slot02.png: is not a PNG file\n"},
-      {"damaged PNG", [](auto&, auto& g) {
+      {"not a PNG", [](auto&, auto&) { std::ofstream("src/slot02.png") << "GIF89a"; }, "build --from src -o p.bin",
+       1, "tarsk-texpack: src/slot02.png: is not a PNG file\n"},
+      {"damaged PNG",
+       [](auto&, auto& g) {
          WritePng("src/slot02.png", g.data(), 128, 128);
          std::filesystem::resize_file("src/slot02.png", 100);
-       }, "build --from src -o p.bin", 1, "tarsk-texpack: src/slot02.png: is a damaged PNG file (cannot decode it)\n"},
+       },
+       "build --from src -o p.bin", 1,
+       "tarsk-texpack: src/slot02.png: is a damaged PNG file (cannot decode it)\n"},
       {"no slot in the name", [](auto&, auto& g) { WritePng("src/enemy.png", g.data(), 128, 128); },
        "build --from src -o p.bin", 1,
        "tarsk-texpack: src/enemy.png: names no slot: call it slotNN.png or NN-name.png, NN 00..15\n"},
-      {"slot 16", [](auto&, auto& g) { WritePng("src/16-extra.png", g.data(), 128, 128); }, "build --from src -o p.bin",
-       1, "tarsk-texpack: src/16-extra.png: names no slot: call it slotNN.png or NN-name.png, NN 00..15\n"},
+      {"slot 16", [](auto&, auto& g) { WritePng("src/16-extra.png", g.data(), 128, 128); },
+       "build --from src -o p.bin", 1,
+       "tarsk-texpack: src/16-extra.png: names no slot: call it slotNN.png or NN-name.png, NN 00..15\n"},
       {"no folder", [](auto&, auto&) {}, "build --from nowhere -o p.bin", 1, nullptr},
       {"unwritable output", [](auto&, auto&) {}, "build -o no/such/dir/p.bin", 1, nullptr},
-      {"unpack a bad pack", [](auto&, auto&) { std::ofstream("bad.bin") << "TKTX\x02"; }, "unpack bad.bin -o out", 1,
-       "tarsk-texpack: bad.bin: invalid: header: read 5 of 8 bytes\n"},
+      {"unpack a bad pack", [](auto&, auto&) { std::ofstream("bad.bin") << "TKTX\x02"; }, "unpack bad.bin -o out",
+       1, "tarsk-texpack: bad.bin: invalid: header: read 5 of 8 bytes\n"},
       {"unpack nothing", [](auto&, auto&) {}, "unpack missing.bin -o out", 1,
        "tarsk-texpack: missing.bin: cannot open the file\n"},
       {"build without -o", [](auto&, auto&) {}, "build --from src", 2, nullptr},

@@ -243,7 +243,8 @@ TEST_F(TexturePack, InvalidPacksLeaveTheGeneratedTextures) {
       {"one byte over", oneOver, "file is 131081 bytes, the count needs exactly 131080"},
       {"one byte under", oneUnder, "file is 131079 bytes, the count needs exactly 131080"},
       {"header only", PackBytes("TKTX", 1, 1, 0), "file is 8 bytes, the count needs exactly 65544"},
-      {"count 2 with 1 texture", PackBytes("TKTX", 1, 2, 1), "file is 65544 bytes, the count needs exactly 131080"},
+      {"count 2 with 1 texture", PackBytes("TKTX", 1, 2, 1),
+       "file is 65544 bytes, the count needs exactly 131080"},
   };
   // The staging area holds a previous pack's texels, so nothing stale may leak into the atlas either.
   std::string valid = Write("valid.bin", PackBytes("TKTX", 1, 16, 16));

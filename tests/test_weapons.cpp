@@ -1,21 +1,20 @@
 // Weapons and combat: cooldowns and ammunition, the target search (reach, half-width, walls, ties), kills,
 // barrel blasts, the flash lights, and whole fights through tarsk-sim.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "game/entities.h"
 #include "game/game_state.h"
 #include "game/game_text.h"
-#include "game/entities.h"
 #include "game/weapons.h"
-#include "tools/common/level_writer.h"
-#include "tests/sim_runner.h"
 #include "tests/content_workdir.h"
+#include "tests/sim_runner.h"
 #include "tests/temp_workdir.h"
+#include "tools/common/level_writer.h"
 #include "world/trig.h"
 #include "world/world.h"
 
@@ -175,7 +174,7 @@ TEST_F(WeaponsTest, ReachAndMinimumDepthAlongTheView) {
     bool hit;
   };
   const Case cases[] = {
-      {kKnife, 16, false}, {kKnife, 17, true},  {kKnife, 64, true},     {kKnife, 65, false},
+      {kKnife, 16, false},  {kKnife, 17, true},  {kKnife, 64, true},    {kKnife, 65, false},
       {kPistol, 16, false}, {kPistol, 17, true}, {kPistol, 1800, true},
   };
   for (const Case& c : cases) {
@@ -194,10 +193,10 @@ TEST_F(WeaponsTest, HalfWidthScalesWithTheTargetsScale) {
     bool hit;
   };
   const Case cases[] = {
-      {kPistol, 0, 16, true},         {kPistol, 0, 17, false},       {kPistol, 65536, -16, true},
-      {kPistol, 131072, 32, true},    {kPistol, 131072, -32, true},  {kPistol, 131072, 33, false},
-      {kPistol, 32768, 8, true},      {kPistol, 32768, 9, false},    {kShotgun, 0, 32, true},
-      {kShotgun, 0, 33, false},       {kKnife, 0, 24, true},         {kKnife, 0, 25, false},
+      {kPistol, 0, 16, true},      {kPistol, 0, 17, false},      {kPistol, 65536, -16, true},
+      {kPistol, 131072, 32, true}, {kPistol, 131072, -32, true}, {kPistol, 131072, 33, false},
+      {kPistol, 32768, 8, true},   {kPistol, 32768, 9, false},   {kShotgun, 0, 32, true},
+      {kShotgun, 0, 33, false},    {kKnife, 0, 24, true},        {kKnife, 0, 25, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.weapon << " scale " << c.scale << " offset " << c.offset);
@@ -249,7 +248,7 @@ TEST_F(WeaponsTest, ShotsStopAtTheFirstCellThatIsNotEmptyOrAnOpenDoor) {
     uint8_t code;  // of cell (4, 2), between the player and the enemy in cell (5, 2)
     bool hit;
   };
-  const Case cases[] = {{kCellEmpty, true}, {kCellOpenDoor, true}, {1, false},
+  const Case cases[] = {{kCellEmpty, true},       {kCellOpenDoor, true},    {1, false},
                         {kCellClosedDoor, false}, {kCellSeeThrough, false}, {kCellPortal, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));
@@ -382,8 +381,8 @@ TEST_F(WeaponsTest, TheBlastHurtsThePlayerWithin96UnitsOnBothAxes) {
     int32_t healthAfter, dead;
   };
   const Case cases[] = {
-      {304, 160, 100, 75, 0}, {303, 160, 100, 100, 0}, {304, 256, 100, 75, 0},
-      {304, 257, 100, 100, 0}, {304, 64, 100, 75, 0},  {304, 160, 20, 0, 1},
+      {304, 160, 100, 75, 0},  {303, 160, 100, 100, 0}, {304, 256, 100, 75, 0},
+      {304, 257, 100, 100, 0}, {304, 64, 100, 75, 0},   {304, 160, 20, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.px << "," << c.py);

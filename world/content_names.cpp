@@ -7,10 +7,16 @@ namespace {
 
 bool IsExcludedNameByte(uint8_t c) {
   switch (c) {
-    case '\\': case '/': case ':': case '*': case '?': case '<': case '>': case '|': case '"':
-      return true;
-    default:
-      return false;
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '<':
+    case '>':
+    case '|':
+    case '"': return true;
+    default: return false;
   }
 }
 

@@ -9,9 +9,9 @@ constexpr int32_t kSoundFileNameBytes = 64;  // the part of a text entry that ma
 // Which rule of a file name (portal destination or sound cue) failed.
 enum class FileNameFault : uint8_t {
   kNone = 0,
-  kBadByte,   // a byte outside 0x20..0x7E or one of \ / : * ? < > | "
-  kNoNul,     // no NUL within the field
-  kBadEnding, // shorter than 5 characters or not ending in the extension
+  kBadByte,    // a byte outside 0x20..0x7E or one of \ / : * ? < > | "
+  kNoNul,      // no NUL within the field
+  kBadEnding,  // shorter than 5 characters or not ending in the extension
 };
 
 // A 32-byte portal file-name field: 5..31 bytes of 0x20..0x7E without \ / : * ? < > | ", NUL-ended within the

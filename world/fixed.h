@@ -5,9 +5,7 @@
 #include <cstdint>
 
 // (a × b) >> shift, the product formed in signed 64 bits, the low 32 bits of the shifted result kept.
-constexpr int32_t MulShift(int64_t a, int64_t b, int shift) {
-  return static_cast<int32_t>((a * b) >> shift);
-}
+constexpr int32_t MulShift(int64_t a, int64_t b, int shift) { return static_cast<int32_t>((a * b) >> shift); }
 
 // A 16.16 product: (a × b) >> 16 in 64 bits, low 32 bits kept.
 constexpr int32_t Mul16(int64_t a, int64_t b) { return MulShift(a, b, 16); }

@@ -11,6 +11,7 @@
 namespace text1251 {
 
 // Unicode code points of bytes 0x80..0xFF; 0 marks 0x98, the one byte the code page leaves unassigned.
+// clang-format off
 inline constexpr char16_t kHighHalf[128] = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80 Ђ Ѓ ‚ ѓ „ … † ‡
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 0x88 € ‰ Љ ‹ Њ Ќ Ћ Џ
@@ -30,6 +31,7 @@ inline constexpr char16_t kHighHalf[128] = {
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
+// clang-format on
 
 // Deliberately not constexpr: reaching one of these while converting a literal stops the compile, and
 // the compiler's message names the reason.

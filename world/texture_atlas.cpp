@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // Texel (u, v) of one 128×128 texture.
 inline uint32_t& Texel(uint32_t* texture, int32_t u, int32_t v) { return texture[v * kTextureSize + u]; }
 
@@ -29,7 +28,7 @@ void PaintTexture(uint32_t* texture, Paint paint) {
 }
 
 uint32_t RedBrick(int32_t u, int32_t v) {
-  if ((v & 15) <= 1) return 0x555555;  // horizontal joints, 2 rows every 16
+  if ((v & 15) <= 1) return 0x555555;      // horizontal joints, 2 rows every 16
   int32_t s = (v & 16) != 0 ? u + 16 : u;  // every other course shifted by 16
   if ((s & 31) <= 1) return 0x555555;
   return 0x852215 + static_cast<uint32_t>((u ^ v) & 7) * 4;
@@ -51,7 +50,7 @@ uint32_t MetalPlate(int32_t u, int32_t v) {
 }
 
 uint32_t Door(int32_t u, int32_t v) {
-  if (u < 8 || u >= 120 || v < 8) return 0x333333;  // frame: left, right, top
+  if (u < 8 || u >= 120 || v < 8) return 0x333333;              // frame: left, right, top
   if (Square(u - 100) + Square(v - 64) <= 36) return 0xFFD000;  // knob
   return 0x502D15;
 }
@@ -153,10 +152,12 @@ uint32_t StageTexturePack(platform::File file, TexturePackStaging& staging, Text
     return Refuse(error, TexturePackFault::kMagic, ReadLe32(header));
   }
   if (got < 6) return Refuse(error, TexturePackFault::kShortHeader, got);
-  if (ReadLe16(header + 4) != kTexturePackVersion) return Refuse(error, TexturePackFault::kVersion, ReadLe16(header + 4));
+  if (ReadLe16(header + 4) != kTexturePackVersion)
+    return Refuse(error, TexturePackFault::kVersion, ReadLe16(header + 4));
   if (got < 8) return Refuse(error, TexturePackFault::kShortHeader, got);
   uint32_t count = ReadLe16(header + 6);
-  if (count < 1 || count > static_cast<uint32_t>(kTextureSlots)) return Refuse(error, TexturePackFault::kCount, count);
+  if (count < 1 || count > static_cast<uint32_t>(kTextureSlots))
+    return Refuse(error, TexturePackFault::kCount, count);
   int64_t size = platform::FileSize(file);
   int64_t wanted = static_cast<int64_t>(count) * kTextureBytes + kTexturePackHeaderBytes;
   if (size != wanted) return Refuse(error, TexturePackFault::kFileSize, size, wanted);

@@ -9,7 +9,7 @@ constexpr int32_t kTextureSize = 128;
 constexpr int32_t kTextureShift = 7;
 constexpr int32_t kTextureTexels = kTextureSize * kTextureSize;  // 16,384
 constexpr int32_t kTextureSlots = 16;
-constexpr uint32_t kTransparentColour = 0xFF00FF;  // skipped by the sprite pass only
+constexpr uint32_t kTransparentColour = 0xFF00FF;       // skipped by the sprite pass only
 constexpr uint32_t kTextureBytes = kTextureTexels * 4;  // 65,536
 
 struct TextureAtlas {

@@ -1,7 +1,6 @@
 // World model operations: entity-state derivation and the built-in level's grid.
 #include "world/world.h"
 
-
 void InitEntityStates(World& world) {
   EntityState& s = world.entityStates;
   for (int32_t i = 0; i < kMaxEntities; ++i) {

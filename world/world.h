@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-constexpr int32_t kGridSize = 32;      // cells per side
-constexpr int32_t kCellCount = 1024;   // kGridSize²
-constexpr int32_t kCellSize = 64;      // world units per cell
-constexpr int32_t kCellShift = 6;      // log2(kCellSize)
-constexpr int32_t kAngleCount = 512;   // angle units per turn
+constexpr int32_t kGridSize = 32;     // cells per side
+constexpr int32_t kCellCount = 1024;  // kGridSize²
+constexpr int32_t kCellSize = 64;     // world units per cell
+constexpr int32_t kCellShift = 6;     // log2(kCellSize)
+constexpr int32_t kAngleCount = 512;  // angle units per turn
 constexpr int32_t kAngleMask = 511;
 constexpr int32_t kMaxEntities = 32;
 constexpr int32_t kMaxPortals = 16;
@@ -30,12 +30,12 @@ struct LevelGrid {
 
 // One placed billboard; the same 24 bytes in memory and in a level file.
 struct EntityRecord {
-  int32_t x = 0;              // world x of the foot point
-  int32_t y = 0;              // world y
-  uint32_t sprite = 0;        // atlas slot 1..15; 0 = gone
-  int32_t scale = 0;          // 16.16 size factor; 0 means 1.0
-  uint32_t distanceSq = 0;    // as the level brings it; unused (the sprite pass keeps its own distances)
-  uint32_t behaviour = 0;     // packed initial state, decoded by InitEntityStates
+  int32_t x = 0;            // world x of the foot point
+  int32_t y = 0;            // world y
+  uint32_t sprite = 0;      // atlas slot 1..15; 0 = gone
+  int32_t scale = 0;        // 16.16 size factor; 0 means 1.0
+  uint32_t distanceSq = 0;  // as the level brings it; unused (the sprite pass keeps its own distances)
+  uint32_t behaviour = 0;   // packed initial state, decoded by InitEntityStates
 };
 static_assert(sizeof(EntityRecord) == 24);
 
@@ -91,14 +91,14 @@ enum WeaponId : int32_t {
 };
 
 struct PlayerState {
-  int32_t x = 160;             // world units, centre of the collision box
+  int32_t x = 160;  // world units, centre of the collision box
   int32_t y = 160;
-  int32_t angle = 0;           // 0..511
-  int32_t walkSpeed = 3;       // world units per tick
-  int32_t runSpeed = 6;        // world units per tick
-  int32_t turnSpeed = 4;       // angle units per tick
-  int32_t radius = 16;         // half-width of the collision box, world units
-  int32_t currentWeapon = 1;   // -1 none, 0 knife, 1 pistol, 2 shotgun
+  int32_t angle = 0;          // 0..511
+  int32_t walkSpeed = 3;      // world units per tick
+  int32_t runSpeed = 6;       // world units per tick
+  int32_t turnSpeed = 4;      // angle units per tick
+  int32_t radius = 16;        // half-width of the collision box, world units
+  int32_t currentWeapon = 1;  // -1 none, 0 knife, 1 pistol, 2 shotgun
   int32_t health = 100;
   int32_t maxHealth = 100;
   int32_t ammo = 50;
@@ -130,7 +130,7 @@ inline void ResetPlayerStats(PlayerState& p) {
 
 struct CurrentLevel {
   char path[kPathCapacity] = {};  // resolved path the level was loaded from; empty = built-in level
-  int32_t startCellX = 2;  // the start pose a restart uses
+  int32_t startCellX = 2;         // the start pose a restart uses
   int32_t startCellY = 2;
   int32_t startAngle = 0;
 };

@@ -106,7 +106,8 @@ void PreviewSeed(const std::string& name, const LevelBuilder& b, uint32_t entity
   block->flashlightCone = static_cast<uint32_t>(b.lighting.flashlightCone);
   block->lightPhase = 77;
   std::memcpy(block->grid, b.grid, sizeof block->grid);
-  for (size_t i = 0; i < b.entities.size() && i < static_cast<size_t>(kMaxEntities); ++i) block->entities[i] = b.entities[i];
+  for (size_t i = 0; i < b.entities.size() && i < static_cast<size_t>(kMaxEntities); ++i)
+    block->entities[i] = b.entities[i];
   std::strncpy(block->caption, caption, sizeof block->caption - 1);
   for (size_t i = 0; i < b.lights.size(); ++i) block->lights[i] = b.lights[i];
   for (int32_t i = 0; i < kCellCount; ++i) block->lightmap[i] = b.lightmap[static_cast<size_t>(i)];
@@ -131,7 +132,8 @@ void LaunchSeeds() {
   const std::string nul(1, '\0');
   Write("launch_options", "no_project", std::string("tarsk"));
   Write("launch_options", "level_and_words", "GameMode=1\r\n" + nul + "tarsk map2.dat debug-hud");
-  Write("launch_options", "quoted_program", "ShowWeapons=0" + nul + "\"C:\\Games\\tarsk.exe\" \"my level.dat\" ACTION");
+  Write("launch_options", "quoted_program",
+        "ShowWeapons=0" + nul + "\"C:\\Games\\tarsk.exe\" \"my level.dat\" ACTION");
   Write("launch_options", "option_first", "GameMode=0" + nul + "tarsk -x clean-hud noweapons");
   Write("launch_options", "preview", nul + "tarsk --preview:block");
   Write("launch_options", "long_argument", nul + "tarsk " + std::string(259, 'a'));
@@ -153,21 +155,25 @@ void SourceSeeds() {
     Write("level_source", name + ".toml", WriteLevelSource(*staging));
   }
   std::string rows;
-  for (int y = 0; y < 32; ++y) rows += (y == 0 || y == 31) ? std::string(32, '#') + "\n" : "#" + std::string(30, '.') + "#\n";
+  for (int y = 0; y < 32; ++y)
+    rows += (y == 0 || y == 31) ? std::string(32, '#') + "\n" : "#" + std::string(30, '.') + "#\n";
   Write("level_source", "small.toml",
         "start = { cell = [2, 2], angle = 0 }\n"
-        "grid = \"\"\"\n" + rows + "\"\"\"\n"
-        "[legend]\n\"=\" = 3\n"
-        "[[entity]]\ncell = [5, 7]\nsprite = 13\nscale = 1.5\nkind = \"enemy\"\nhealth = 60\n"
-        "[[portal]]\ncell = [3, 3]\nto = \"cellar.dat\"\narrive = [2, 14]\nangle = 0\nfade = true\n"
-        "[cutscene]\nautostart = true\ntexts = [\"ПОДВАЛ\\nсорок лет спустя\", \"wind.wav\"]\n"
-        "script = \"\"\"\n0 sound 1 loop\n0 show-caption 0 180\n0 move-camera 480 224 120\n"
-        "120 turn-camera 128 30\n150 wait 30\n180 hide-caption\n180 fade 16 32\n212 change-level 0\n212 end\n\"\"\"\n"
-        "[lighting]\nmode = \"baked\"\nambient = 40\nflashlight = true\nflashlight_range = 384\n"
-        "flashlight_intensity = 240\nflashlight_cone = 45\n"
-        "[[light]]\nat = [608, 416]\nradius = 256\nintensity = 220\ntype = \"pulse\"\nline_of_sight = true\n"
-        "colour = 0xFFC080\n"
-        "[[lightmap.fill]]\nfrom = [3, 3]\nto = [9, 6]\ncolour = 0x604030\n");
+        "grid = \"\"\"\n" +
+            rows +
+            "\"\"\"\n"
+            "[legend]\n\"=\" = 3\n"
+            "[[entity]]\ncell = [5, 7]\nsprite = 13\nscale = 1.5\nkind = \"enemy\"\nhealth = 60\n"
+            "[[portal]]\ncell = [3, 3]\nto = \"cellar.dat\"\narrive = [2, 14]\nangle = 0\nfade = true\n"
+            "[cutscene]\nautostart = true\ntexts = [\"ПОДВАЛ\\nсорок лет спустя\", \"wind.wav\"]\n"
+            "script = \"\"\"\n0 sound 1 loop\n0 show-caption 0 180\n0 move-camera 480 224 120\n"
+            "120 turn-camera 128 30\n150 wait 30\n180 hide-caption\n180 fade 16 32\n212 change-level 0\n212 "
+            "end\n\"\"\"\n"
+            "[lighting]\nmode = \"baked\"\nambient = 40\nflashlight = true\nflashlight_range = 384\n"
+            "flashlight_intensity = 240\nflashlight_cone = 45\n"
+            "[[light]]\nat = [608, 416]\nradius = 256\nintensity = 220\ntype = \"pulse\"\nline_of_sight = true\n"
+            "colour = 0xFFC080\n"
+            "[[lightmap.fill]]\nfrom = [3, 3]\nto = [9, 6]\ncolour = 0x604030\n");
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ namespace {
 constexpr size_t kPathCapacity = 4096;  // PATH_MAX, terminating NUL included
 constexpr size_t kListingBytes = 8192;  // one getdents64 batch
 
-
 bool EqualNoCase(const char* a, size_t aLength, const char* b) {
   for (size_t i = 0; i < aLength; ++i) {
     if (b[i] == '\0' || LowerAscii(a[i]) != LowerAscii(b[i])) return false;

@@ -8,7 +8,7 @@ namespace platform::sdl {
 const KeyMapping kKeyMap[] = {
     {vk::kTab, SDL_SCANCODE_TAB, SDL_SCANCODE_UNKNOWN},
     {vk::kShift, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT},  // Shift, either side
-    {vk::kControl, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL},    // Ctrl, either side
+    {vk::kControl, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL},  // Ctrl, either side
     {vk::kEscape, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_UNKNOWN},
     {vk::kSpace, SDL_SCANCODE_SPACE, SDL_SCANCODE_UNKNOWN},
     {vk::kLeft, SDL_SCANCODE_LEFT, SDL_SCANCODE_UNKNOWN},

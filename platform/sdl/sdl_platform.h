@@ -20,10 +20,10 @@ struct SdlState {
 
   // Presentation pacing (window.cpp): a frame is shown only when it differs from the one on screen, and at
   // most once per refresh interval of the window's display.
-  std::vector<uint32_t> shownPixels;   // the frame last uploaded and presented (textureWidth × textureHeight)
-  bool presentNeeded = true;           // the window lost or changed its picture: show the next frame anyway
-  uint64_t refreshInterval = 0;        // PerformanceCounter counts between two refreshes of the display
-  uint64_t lastPresentAt = 0;          // PerformanceCounter at the last present
+  std::vector<uint32_t> shownPixels;  // the frame last uploaded and presented (textureWidth × textureHeight)
+  bool presentNeeded = true;          // the window lost or changed its picture: show the next frame anyway
+  uint64_t refreshInterval = 0;       // PerformanceCounter counts between two refreshes of the display
+  uint64_t lastPresentAt = 0;         // PerformanceCounter at the last present
   bool presentedOnce = false;
 };
 

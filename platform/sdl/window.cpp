@@ -21,8 +21,8 @@ SdlState& State() {
 
 namespace {
 
-constexpr int kScale = 4;                // in a window, each frame pixel becomes a 4×4 block
-constexpr int kAssumedRefreshHz = 60;    // when the display does not say
+constexpr int kScale = 4;              // in a window, each frame pixel becomes a 4×4 block
+constexpr int kAssumedRefreshHz = 60;  // when the display does not say
 
 char gErrorText[256];  // SDL's message, kept past the SDL_Quit that follows a failed start
 
@@ -97,9 +97,7 @@ void MeasureRefreshInterval(sdl::SdlState& s) {
   s.refreshInterval = PerformanceFrequency() / static_cast<uint64_t>(hz);
 }
 
-bool IsFullscreen(const sdl::SdlState& s) {
-  return (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN) != 0;
-}
+bool IsFullscreen(const sdl::SdlState& s) { return (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 // Alt+Enter: a borderless window covering the display (SDL's desktop fullscreen), or back to the window
 // as it was.
@@ -116,9 +114,7 @@ bool IsAltEnter(const SDL_KeyboardEvent& key) {
 
 void HandleWindowEvent(sdl::SdlState& s, const SDL_WindowEvent& event) {
   switch (event.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-      s.quitReceived = true;
-      break;
+    case SDL_WINDOWEVENT_CLOSE: s.quitReceived = true; break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -132,8 +128,7 @@ void HandleWindowEvent(sdl::SdlState& s, const SDL_WindowEvent& event) {
       s.presentNeeded = true;
       break;
 #endif
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -203,9 +198,7 @@ bool DrainWindowEvents() {
   while (SDL_PollEvent(&event) != 0) {
     bool ours = s.window != nullptr;
     switch (event.type) {
-      case SDL_QUIT:
-        s.quitReceived = true;
-        break;
+      case SDL_QUIT: s.quitReceived = true; break;
       case SDL_WINDOWEVENT:
         if (ours && event.window.windowID == SDL_GetWindowID(s.window)) HandleWindowEvent(s, event.window);
         break;
@@ -219,8 +212,7 @@ bool DrainWindowEvents() {
       case SDL_RENDER_DEVICE_RESET:
         s.presentNeeded = true;  // the texture's content may be gone: upload it again
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return !s.quitReceived;

@@ -31,8 +31,7 @@ void BuildGrid(LevelGrid& grid) {
   SetCellCode(grid, 14, 16, kCellPortal);
   SetCellCode(grid, 12, 13, 7);
   // Pillars in the hall, casting shadows from the lights behind them.
-  const int32_t pillars[][3] = {{5, 13, 2}, {5, 19, 2}, {7, 12, 9}, {7, 20, 9},
-                                {3, 12, 3}, {3, 20, 3}};
+  const int32_t pillars[][3] = {{5, 13, 2}, {5, 19, 2}, {7, 12, 9}, {7, 20, 9}, {3, 12, 3}, {3, 20, 3}};
   for (const auto& p : pillars) SetCellCode(grid, p[0], p[1], static_cast<uint8_t>(p[2]));
 }
 

@@ -187,16 +187,19 @@ struct LevelBuilder {
       for (const auto& t : texts) raw(t.data(), t.size());
     }
     if (version == 5) {
-      const int32_t words[8] = {lighting.mode,    lighting.ambient, lighting.flashlightOn,
-                                lighting.flashlightRange, lighting.flashlightIntensity,
-                                lighting.flashlightCone,  lighting.marker, lighting.reserved};
+      const int32_t words[8] = {lighting.mode,
+                                lighting.ambient,
+                                lighting.flashlightOn,
+                                lighting.flashlightRange,
+                                lighting.flashlightIntensity,
+                                lighting.flashlightCone,
+                                lighting.marker,
+                                lighting.reserved};
       for (int32_t w : words) u32(static_cast<uint32_t>(w));
       for (const LightSource& l : lights) {
-        const int32_t lw[10] = {l.x,     l.y,
-                                l.radius, l.baseIntensity,
-                                l.intensity, l.type,
-                                l.flags, static_cast<int32_t>(l.colour),
-                                l.decay, l.spare};
+        const int32_t lw[10] = {l.x,         l.y,    l.radius, l.baseIntensity,
+                                l.intensity, l.type, l.flags,  static_cast<int32_t>(l.colour),
+                                l.decay,     l.spare};
         for (int32_t w : lw) u32(static_cast<uint32_t>(w));
       }
       for (uint32_t c : lightmap) u32(c);
@@ -260,16 +263,16 @@ inline LevelBuilder FullLevel() {
 
   b.AddText("Hello\nworld");
   b.AddText("door.wav");
-  b.AddEvent(0, 4, 0, 60);                 // 0 caption 0 for 60 ticks
-  b.AddEvent(0, 6, 1, 0, 0, 1);            // 1 loop door.wav
-  b.AddEvent(0, 2, 160, 224, 30);          // 2 camera to the centre of (2, 3)
-  b.AddEvent(30, 3, 128, 10);              // 3 turn
-  b.AddEvent(40, 7, 16, 20);               // 4 fade to black
-  b.AddEvent(60, 1, 10);                   // 5 wait
-  b.AddEvent(70, 5);                       // 6 hide caption
-  b.AddEvent(80, 6, 0xFFFFFFFF);           // 7 stop the sound
-  b.AddEvent(90, 8, 0);                    // 8 change level through portal 0
-  b.AddEvent(100, 0);                      // 9 end
+  b.AddEvent(0, 4, 0, 60);         // 0 caption 0 for 60 ticks
+  b.AddEvent(0, 6, 1, 0, 0, 1);    // 1 loop door.wav
+  b.AddEvent(0, 2, 160, 224, 30);  // 2 camera to the centre of (2, 3)
+  b.AddEvent(30, 3, 128, 10);      // 3 turn
+  b.AddEvent(40, 7, 16, 20);       // 4 fade to black
+  b.AddEvent(60, 1, 10);           // 5 wait
+  b.AddEvent(70, 5);               // 6 hide caption
+  b.AddEvent(80, 6, 0xFFFFFFFF);   // 7 stop the sound
+  b.AddEvent(90, 8, 0);            // 8 change level through portal 0
+  b.AddEvent(100, 0);              // 9 end
   b.scriptFlags = 1;
 
   b.lighting.mode = 2;

@@ -42,8 +42,8 @@ bool ReadPng(const char* path, uint32_t* pixels, size_t capacity, int* w, int* h
     return false;
   }
   for (size_t i = 0; i < count; ++i) {
-    pixels[i] = (static_cast<uint32_t>(rgb[i * 3]) << 16) | (static_cast<uint32_t>(rgb[i * 3 + 1]) << 8) |
-                rgb[i * 3 + 2];
+    pixels[i] =
+        (static_cast<uint32_t>(rgb[i * 3]) << 16) | (static_cast<uint32_t>(rgb[i * 3 + 1]) << 8) | rgb[i * 3 + 2];
   }
   *w = static_cast<int>(image.width);
   *h = static_cast<int>(image.height);

@@ -21,7 +21,9 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: tarsk-frames [--scene start|busy] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--png FILE]\n");
+  std::fprintf(
+      stderr,
+      "usage: tarsk-frames [--scene start|busy] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--png FILE]\n");
   return 2;
 }
 

@@ -45,7 +45,8 @@ struct NamedValue {
   int32_t value;
 };
 constexpr NamedValue kLightTypes[] = {{"static", 0}, {"steady", 1}, {"flash", 3}, {"pulse", 4}};
-constexpr NamedValue kLightingModes[] = {{"off", kLightingOff}, {"baked", kLightingBaked}, {"dynamic", kLightingDynamic}};
+constexpr NamedValue kLightingModes[] = {
+    {"off", kLightingOff}, {"baked", kLightingBaked}, {"dynamic", kLightingDynamic}};
 
 // Script keywords: the opcode names with '-' for ' '.
 std::string OpcodeKeyword(int opcode) {
@@ -162,10 +163,12 @@ class Table {
     const toml::node* node = Find(key);
     if (node == nullptr) return out;
     const toml::array* array = node->as_array();
-    if (array == nullptr) Throw(LineOf(*node), "\"" + std::string(key) + "\" must be written as [[" + key + "]] sections");
+    if (array == nullptr)
+      Throw(LineOf(*node), "\"" + std::string(key) + "\" must be written as [[" + key + "]] sections");
     int index = 0;
     for (const toml::node& item : *array) {
-      if (!item.is_table()) Throw(LineOf(item), "\"" + std::string(key) + "\" must be written as [[" + key + "]] sections");
+      if (!item.is_table())
+        Throw(LineOf(item), "\"" + std::string(key) + "\" must be written as [[" + key + "]] sections");
       out.emplace_back(*item.as_table(), std::string(key) + " " + std::to_string(index++));
     }
     return out;
@@ -203,7 +206,11 @@ std::string ToCp1251(const std::string& utf8, int line, const std::string& what)
     const auto byte = [&](size_t at) { return static_cast<uint8_t>(utf8[at]); };
     uint8_t lead = byte(i);
     char32_t c = 0;
-    int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    int extra = lead < 0x80             ? 0
+                : (lead & 0xE0) == 0xC0 ? 1
+                : (lead & 0xF0) == 0xE0 ? 2
+                : (lead & 0xF8) == 0xF0 ? 3
+                                        : -1;
     if (extra < 0 || i + static_cast<size_t>(extra) >= utf8.size() + (extra == 0 ? 1 : 0)) {
       Throw(line, what + ": not valid UTF-8");
     }
@@ -238,7 +245,8 @@ void ReadGrid(const Table& top, LevelBuilder& level, SourceLines& lines) {
   for (int code = 0; code < 16; ++code) legend[kCellChars[code]] = static_cast<uint8_t>(code);
   if (auto extra = top.Sub("legend")) {
     for (const auto& [key, value] : extra->raw()) {
-      if (key.str().size() != 1) Throw(LineOf(value), "legend: \"" + std::string(key.str()) + "\" is not one character");
+      if (key.str().size() != 1)
+        Throw(LineOf(value), "legend: \"" + std::string(key.str()) + "\" is not one character");
       auto code = value.value<int64_t>();
       if (!value.is_integer() || !code || *code < 0 || *code > 15) {
         Throw(LineOf(value), "legend: \"" + std::string(key.str()) + "\" must name a cell code 0..15");
@@ -252,13 +260,14 @@ void ReadGrid(const Table& top, LevelBuilder& level, SourceLines& lines) {
   for (int y = 0; y < 32; ++y) {
     const std::string& row = block.rows[static_cast<size_t>(y)];
     if (row.size() != 32) {
-      Throw(block.firstLine + y, "grid row " + std::to_string(y) + ": " + std::to_string(row.size()) +
-                                     " characters, a row has 32");
+      Throw(block.firstLine + y,
+            "grid row " + std::to_string(y) + ": " + std::to_string(row.size()) + " characters, a row has 32");
     }
     for (int x = 0; x < 32; ++x) {
       auto it = legend.find(row[static_cast<size_t>(x)]);
       if (it == legend.end()) {
-        Throw(block.firstLine + y, std::string("grid row ") + std::to_string(y) + ": '" + row[static_cast<size_t>(x)] +
+        Throw(block.firstLine + y, std::string("grid row ") + std::to_string(y) + ": '" +
+                                       row[static_cast<size_t>(x)] +
                                        "' is not a cell character (see the legend in docs/level-format.md)");
       }
       level.Cell(x, y) = it->second;
@@ -273,14 +282,17 @@ void ReadEntities(const Table& top, LevelBuilder& level, SourceLines& lines) {
     EntityRecord e;
     auto at = t.Pair("at", 0, 2047);
     auto cell = t.Pair("cell", 0, 31);
-    if (at.has_value() == cell.has_value()) Throw(t.line(), "entity: give either \"at\" (world units) or \"cell\"");
+    if (at.has_value() == cell.has_value())
+      Throw(t.line(), "entity: give either \"at\" (world units) or \"cell\"");
     e.x = static_cast<int32_t>(at ? (*at)[0] : (*cell)[0] * kCellSize + kCellSize / 2);
     e.y = static_cast<int32_t>(at ? (*at)[1] : (*cell)[1] * kCellSize + kCellSize / 2);
     e.sprite = static_cast<uint32_t>(t.Int("sprite", 0, 15));
-    if (t.Find("scale") != nullptr && t.Find("scale_raw") != nullptr) Throw(t.line(), "entity: give \"scale\" or \"scale_raw\", not both");
+    if (t.Find("scale") != nullptr && t.Find("scale_raw") != nullptr)
+      Throw(t.line(), "entity: give \"scale\" or \"scale_raw\", not both");
     if (const toml::node* s = t.Find("scale")) {
       auto value = s->value<double>();
-      if (!value || *value < 0.0 || *value > 16.0) Throw(LineOf(*s), "entity: \"scale\" must be a number in 0..16");
+      if (!value || *value < 0.0 || *value > 16.0)
+        Throw(LineOf(*s), "entity: \"scale\" must be a number in 0..16");
       e.scale = static_cast<int32_t>(*value * 65536.0 + 0.5);
       if (e.scale == 65536) e.scale = 0;  // 1.0 is stored as 0
     } else {
@@ -289,7 +301,8 @@ void ReadEntities(const Table& top, LevelBuilder& level, SourceLines& lines) {
     e.distanceSq = 0;
     if (t.Find("behaviour") != nullptr) {
       for (const char* key : {"kind", "health", "speed", "range"}) {
-        if (t.Find(key) != nullptr) Throw(t.line(), std::string("entity: \"behaviour\" is the whole word; leave out \"") + key + "\"");
+        if (t.Find(key) != nullptr)
+          Throw(t.line(), std::string("entity: \"behaviour\" is the whole word; leave out \"") + key + "\"");
       }
       e.behaviour = static_cast<uint32_t>(t.Int("behaviour", 0, 0xFFFFFFFF));
     } else {
@@ -303,11 +316,14 @@ void ReadEntities(const Table& top, LevelBuilder& level, SourceLines& lines) {
       uint32_t range = static_cast<uint32_t>(t.Int("range", 0, 255, 0));
       if (kind == "auto") {
         if (health != 0 || speed != 0 || range != 0) {
-          Throw(t.line(), "entity: \"health\", \"speed\" and \"range\" need a \"kind\" (\"auto\" takes everything from the sprite)");
+          Throw(t.line(),
+                "entity: \"health\", \"speed\" and \"range\" need a \"kind\" (\"auto\" takes everything from the "
+                "sprite)");
         }
         e.behaviour = 0;
       } else if (kindValue < 0) {
-        Throw(t.line(), "entity: kind \"" + kind + "\" is not auto, inert, enemy, health, ammo, key, switch or barrel");
+        Throw(t.line(),
+              "entity: kind \"" + kind + "\" is not auto, inert, enemy, health, ammo, key, switch or barrel");
       } else {
         e.behaviour = static_cast<uint32_t>(kindValue) | (health << 8) | (speed << 16) | (range << 24);
         // A zero word means "take the kind from the sprite", which is inert for every sprite but these.
@@ -321,7 +337,8 @@ void ReadEntities(const Table& top, LevelBuilder& level, SourceLines& lines) {
     level.entities.push_back(e);
   }
   if (level.entities.size() > kMaxEntities) {
-    Throw(lines.entities[kMaxEntities], "entity " + std::to_string(kMaxEntities) + ": a level holds at most 32 entities");
+    Throw(lines.entities[kMaxEntities],
+          "entity " + std::to_string(kMaxEntities) + ": a level holds at most 32 entities");
   }
 }
 
@@ -336,7 +353,8 @@ void ReadPortals(const Table& top, LevelBuilder& level, SourceLines& lines) {
     p.cellY = static_cast<uint8_t>((*cell)[1]);
     std::string to = t.String("to").value_or("");
     if (to.empty()) Throw(t.line(), "portal: \"to\" (the destination file name) is missing");
-    if (to.size() > 31) Throw(t.line(), "portal: \"to\" has " + std::to_string(to.size()) + " characters, at most 31 fit");
+    if (to.size() > 31)
+      Throw(t.line(), "portal: \"to\" has " + std::to_string(to.size()) + " characters, at most 31 fit");
     SetFileName(p, to);
     auto arrive = t.Pair("arrive", 0, 31);
     if (!arrive) Throw(t.line(), "portal: \"arrive\" (the destination cell) is missing");
@@ -348,7 +366,8 @@ void ReadPortals(const Table& top, LevelBuilder& level, SourceLines& lines) {
     level.portals.push_back(p);
   }
   if (level.portals.size() > kMaxPortals) {
-    Throw(lines.portals[kMaxPortals], "portal " + std::to_string(kMaxPortals) + ": a level holds at most 16 portals");
+    Throw(lines.portals[kMaxPortals],
+          "portal " + std::to_string(kMaxPortals) + ": a level holds at most 16 portals");
   }
 }
 
@@ -359,7 +378,8 @@ ScriptEvent ParseEvent(const std::string& row, int line) {
   words >> timeWord >> keyword;
   char* end = nullptr;
   unsigned long time = std::strtoul(timeWord.c_str(), &end, 10);
-  if (timeWord.empty() || *end != '\0' || time > 65535) Throw(line, "script: \"" + timeWord + "\" is not a time in ticks 0..65535");
+  if (timeWord.empty() || *end != '\0' || time > 65535)
+    Throw(line, "script: \"" + timeWord + "\" is not a time in ticks 0..65535");
   int opcode = -1;
   for (int op = 0; op <= kLastOpcode; ++op) {
     if (keyword == OpcodeKeyword(op)) opcode = op;
@@ -385,8 +405,8 @@ ScriptEvent ParseEvent(const std::string& row, int line) {
     return static_cast<uint32_t>(v);
   };
   static constexpr int kArgCount[] = {0, 1, 3, 2, 2, 0, 1, 2, 1};
-  static constexpr const char* kArgHelp[] = {"", "TICKS", "X Y TICKS", "ANGLE TICKS", "TEXT TICKS", "",
-                                             "TEXT [loop] or stop", "LEVEL TICKS", "PORTAL"};
+  static constexpr const char* kArgHelp[] = {
+      "", "TICKS", "X Y TICKS", "ANGLE TICKS", "TEXT TICKS", "", "TEXT [loop] or stop", "LEVEL TICKS", "PORTAL"};
   size_t wanted = static_cast<size_t>(kArgCount[opcode]);
   if (opcode == kOpSoundCue) {
     if (args.size() == 1 && args[0] == "stop") {
@@ -399,7 +419,8 @@ ScriptEvent ParseEvent(const std::string& row, int line) {
     }
   }
   if (args.size() != wanted) {
-    Throw(line, "script: " + keyword + " takes " + (wanted == 0 ? std::string("nothing") : std::string(kArgHelp[opcode])));
+    Throw(line, "script: " + keyword + " takes " +
+                    (wanted == 0 ? std::string("nothing") : std::string(kArgHelp[opcode])));
   }
   if (wanted > 0) e.paramA = number(0);
   if (wanted > 1) e.paramB = number(1);
@@ -419,16 +440,18 @@ void ReadCutscene(const Table& top, LevelBuilder& level, SourceLines& lines, std
     int index = 0;
     for (const toml::node& item : *array) {
       if (!item.is_string()) Throw(LineOf(item), "cutscene: text " + std::to_string(index) + " must be a string");
-      std::string bytes = ToCp1251(item.value<std::string>().value(), LineOf(item), "text " + std::to_string(index));
+      std::string bytes =
+          ToCp1251(item.value<std::string>().value(), LineOf(item), "text " + std::to_string(index));
       if (bytes.size() > 95) {
-        Throw(LineOf(item), "text " + std::to_string(index) + ": " + std::to_string(bytes.size()) + " bytes, at most 95 fit");
+        Throw(LineOf(item),
+              "text " + std::to_string(index) + ": " + std::to_string(bytes.size()) + " bytes, at most 95 fit");
       }
       lines.texts.push_back(LineOf(item));
       for (char c : bytes) {
         if (ShowsFallbackGlyph(static_cast<uint8_t>(c))) {
           const char one[2] = {c, '\0'};
-          warnings.push_back(std::to_string(LineOf(item)) + ": text " + std::to_string(index) + ": '" + ToUtf8(one) +
-                             "' has no glyph in the game's font and is drawn as '?'");
+          warnings.push_back(std::to_string(LineOf(item)) + ": text " + std::to_string(index) + ": '" +
+                             ToUtf8(one) + "' has no glyph in the game's font and is drawn as '?'");
           break;
         }
       }
@@ -451,7 +474,8 @@ void ReadCutscene(const Table& top, LevelBuilder& level, SourceLines& lines, std
       level.events.push_back(ParseEvent(row, line));
       lines.events.push_back(line);
     }
-    if (level.events.size() > kMaxScriptEvents) Throw(lines.events[kMaxScriptEvents], "a script holds at most 128 events");
+    if (level.events.size() > kMaxScriptEvents)
+      Throw(lines.events[kMaxScriptEvents], "a script holds at most 128 events");
   }
 }
 
@@ -479,7 +503,8 @@ bool ReadLighting(const Table& top, LevelBuilder& level, SourceLines& lines) {
   }
   for (const Table& t : top.Tables("light")) {
     used = true;
-    t.AllowOnly({"at", "radius", "intensity", "current", "type", "active", "line_of_sight", "flicker", "colour", "decay"});
+    t.AllowOnly(
+        {"at", "radius", "intensity", "current", "type", "active", "line_of_sight", "flicker", "colour", "decay"});
     lines.lights.push_back(t.line());
     LightSource l;
     auto at = t.Pair("at", 0, 2047);
@@ -490,31 +515,36 @@ bool ReadLighting(const Table& top, LevelBuilder& level, SourceLines& lines) {
     l.baseIntensity = static_cast<int32_t>(t.Int("intensity", 0, 255));
     l.intensity = static_cast<int32_t>(t.Int("current", 0, 255, l.baseIntensity));
     l.type = t.Named("type", kLightTypes, 4, 0, 0xFFFFFFFF, 1);
-    l.flags = (t.Bool("active", true) ? 1 : 0) | (t.Bool("line_of_sight", false) ? 2 : 0) | (t.Bool("flicker", false) ? 4 : 0);
+    l.flags = (t.Bool("active", true) ? 1 : 0) | (t.Bool("line_of_sight", false) ? 2 : 0) |
+              (t.Bool("flicker", false) ? 4 : 0);
     const toml::node* colour = t.Find("colour");
     l.colour = colour != nullptr ? Colour(*colour, "light: \"colour\"") : 0xFFFFFF;
     l.decay = static_cast<int32_t>(t.Int("decay", 0, 255, 0));
     l.spare = 0;
     level.lights.push_back(l);
   }
-  if (level.lights.size() > kMaxLevelLights) Throw(lines.lights[kMaxLevelLights], "a level holds at most 13 lights");
+  if (level.lights.size() > kMaxLevelLights)
+    Throw(lines.lights[kMaxLevelLights], "a level holds at most 13 lights");
   if (auto t = top.Sub("lightmap")) {
     used = true;
     t->AllowOnly({"palette", "grid", "fill"});
     std::map<char, uint32_t> palette;
     if (auto p = t->Sub("palette")) {
       for (const auto& [key, value] : p->raw()) {
-        if (key.str().size() != 1) Throw(LineOf(value), "lightmap palette: \"" + std::string(key.str()) + "\" is not one character");
+        if (key.str().size() != 1)
+          Throw(LineOf(value), "lightmap palette: \"" + std::string(key.str()) + "\" is not one character");
         palette[key.str()[0]] = Colour(value, "lightmap palette \"" + std::string(key.str()) + "\"");
       }
     }
     if (const toml::node* grid = t->Find("grid")) {
       TextBlock block = ReadBlock(*grid, "lightmap grid");
       lines.lightmapGrid = block.firstLine;
-      if (block.rows.size() != 32) Throw(block.firstLine, "lightmap grid: " + std::to_string(block.rows.size()) + " rows, a level has 32");
+      if (block.rows.size() != 32)
+        Throw(block.firstLine, "lightmap grid: " + std::to_string(block.rows.size()) + " rows, a level has 32");
       for (int y = 0; y < 32; ++y) {
         const std::string& row = block.rows[static_cast<size_t>(y)];
-        if (row.size() != 32) Throw(block.firstLine + y, "lightmap grid row " + std::to_string(y) + ": a row has 32 characters");
+        if (row.size() != 32)
+          Throw(block.firstLine + y, "lightmap grid row " + std::to_string(y) + ": a row has 32 characters");
         for (int x = 0; x < 32; ++x) {
           auto it = palette.find(row[static_cast<size_t>(x)]);
           if (it == palette.end()) {
@@ -530,7 +560,8 @@ bool ReadLighting(const Table& top, LevelBuilder& level, SourceLines& lines) {
       auto from = f.Pair("from", 0, 31);
       auto to = f.Pair("to", 0, 31);
       const toml::node* colour = f.Find("colour");
-      if (!from || !to || colour == nullptr) Throw(f.line(), "lightmap fill: needs \"from\", \"to\" and \"colour\"");
+      if (!from || !to || colour == nullptr)
+        Throw(f.line(), "lightmap fill: needs \"from\", \"to\" and \"colour\"");
       uint32_t c = Colour(*colour, "lightmap fill: \"colour\"");
       for (int64_t y = std::min((*from)[1], (*to)[1]); y <= std::max((*from)[1], (*to)[1]); ++y) {
         for (int64_t x = std::min((*from)[0], (*to)[0]); x <= std::max((*from)[0], (*to)[0]); ++x) {
@@ -564,7 +595,8 @@ SourceResult ReadLevelSource(const std::string& text, LevelBuilder& level, Sourc
     level.startX = static_cast<uint16_t>((*cell)[0]);
     level.startY = static_cast<uint16_t>((*cell)[1]);
     level.startAngle = static_cast<uint16_t>(start->Int("angle", 0, kAngleMask, 0));
-    level.ceilingColour = top.Find("ceiling") ? Colour(*top.Find("ceiling"), "\"ceiling\"") : kDefaultCeilingColour;
+    level.ceilingColour =
+        top.Find("ceiling") ? Colour(*top.Find("ceiling"), "\"ceiling\"") : kDefaultCeilingColour;
     level.floorColour = top.Find("floor") ? Colour(*top.Find("floor"), "\"floor\"") : kDefaultFloorColour;
 
     ReadGrid(top, level, lines);
@@ -604,32 +636,41 @@ int LineOfLoadError(const LevelLoadError& e, const SourceLines& lines) {
     return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : 0;
   };
   switch (e.rule) {
-    case LevelRule::kEntityX: case LevelRule::kEntityY: case LevelRule::kEntitySprite: case LevelRule::kEntityScale:
-      return at(lines.entities, e.index);
-    case LevelRule::kPortalCellX: case LevelRule::kPortalCellY: case LevelRule::kPortalFileName:
-    case LevelRule::kPortalDestX: case LevelRule::kPortalDestY: case LevelRule::kPortalDestAngle:
-    case LevelRule::kPortalFade: case LevelRule::kPortalCell: case LevelRule::kPortalDuplicate:
-      return at(lines.portals, e.index);
-    case LevelRule::kPortalMissing: case LevelRule::kGridCode:
-      return lines.grid + e.index / kGridSize;
+    case LevelRule::kEntityX:
+    case LevelRule::kEntityY:
+    case LevelRule::kEntitySprite:
+    case LevelRule::kEntityScale: return at(lines.entities, e.index);
+    case LevelRule::kPortalCellX:
+    case LevelRule::kPortalCellY:
+    case LevelRule::kPortalFileName:
+    case LevelRule::kPortalDestX:
+    case LevelRule::kPortalDestY:
+    case LevelRule::kPortalDestAngle:
+    case LevelRule::kPortalFade:
+    case LevelRule::kPortalCell:
+    case LevelRule::kPortalDuplicate: return at(lines.portals, e.index);
+    case LevelRule::kPortalMissing:
+    case LevelRule::kGridCode: return lines.grid + e.index / kGridSize;
     case LevelRule::kLightmapColour:
       return lines.lightmapGrid != 0 ? lines.lightmapGrid + e.index / kGridSize : lines.lighting;
-    case LevelRule::kLighting:
-      return e.index >= 0 ? at(lines.lights, e.index) : lines.lighting;
-    case LevelRule::kStartX: case LevelRule::kStartY: case LevelRule::kStartAngle: case LevelRule::kStartCell:
-    case LevelRule::kHeaderStartX: case LevelRule::kHeaderStartY: case LevelRule::kHeaderStartAngle:
-      return lines.start;
+    case LevelRule::kLighting: return e.index >= 0 ? at(lines.lights, e.index) : lines.lighting;
+    case LevelRule::kStartX:
+    case LevelRule::kStartY:
+    case LevelRule::kStartAngle:
+    case LevelRule::kStartCell:
+    case LevelRule::kHeaderStartX:
+    case LevelRule::kHeaderStartY:
+    case LevelRule::kHeaderStartAngle: return lines.start;
     case LevelRule::kScript:
       switch (e.scriptRule) {
-        case ScriptRule::kTextNoNul: case ScriptRule::kTextByte:
-          return at(lines.texts, e.index);
-        case ScriptRule::kScriptFlags: case ScriptRule::kEventCount: case ScriptRule::kTextCount:
-          return lines.cutscene;
-        default:
-          return at(lines.events, e.index);
+        case ScriptRule::kTextNoNul:
+        case ScriptRule::kTextByte: return at(lines.texts, e.index);
+        case ScriptRule::kScriptFlags:
+        case ScriptRule::kEventCount:
+        case ScriptRule::kTextCount: return lines.cutscene;
+        default: return at(lines.events, e.index);
       }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -748,7 +789,9 @@ std::string WriteLevelSource(const LevelStaging& s) {
         switch (e.opcode) {
           case kOpWait: out << " " << e.paramA; break;
           case kOpMoveCamera: out << " " << e.paramA << " " << e.paramB << " " << e.paramC; break;
-          case kOpTurnCamera: case kOpShowCaption: case kOpFade: out << " " << e.paramA << " " << e.paramB; break;
+          case kOpTurnCamera:
+          case kOpShowCaption:
+          case kOpFade: out << " " << e.paramA << " " << e.paramB; break;
           case kOpSoundCue:
             if (e.paramA == kSoundCueStop) {
               out << " stop";
@@ -768,13 +811,16 @@ std::string WriteLevelSource(const LevelStaging& s) {
   if (s.version == 5) {
     const LightingHeader& h = s.lightingHeader;
     out << "\n[lighting]\nmode = " << NameOf(kLightingModes, 3, h.mode) << "\nambient = " << h.ambient
-        << "\nflashlight = " << (h.flashlightOn != 0 ? "true" : "false") << "\nflashlight_range = " << h.flashlightRange
-        << "\nflashlight_intensity = " << h.flashlightIntensity << "\nflashlight_cone = " << h.flashlightCone << "\n";
+        << "\nflashlight = " << (h.flashlightOn != 0 ? "true" : "false")
+        << "\nflashlight_range = " << h.flashlightRange << "\nflashlight_intensity = " << h.flashlightIntensity
+        << "\nflashlight_cone = " << h.flashlightCone << "\n";
     for (int32_t i = 0; i < s.lightCount; ++i) {
       const LightSource& l = s.lights[i];
-      out << "\n[[light]]\nat = [" << l.x << ", " << l.y << "]\nradius = " << l.radius << "\nintensity = " << l.baseIntensity;
+      out << "\n[[light]]\nat = [" << l.x << ", " << l.y << "]\nradius = " << l.radius
+          << "\nintensity = " << l.baseIntensity;
       if (l.intensity != l.baseIntensity) out << "\ncurrent = " << l.intensity;
-      out << "\ntype = " << NameOf(kLightTypes, 4, l.type) << "\nactive = " << ((l.flags & 1) != 0 ? "true" : "false")
+      out << "\ntype = " << NameOf(kLightTypes, 4, l.type)
+          << "\nactive = " << ((l.flags & 1) != 0 ? "true" : "false")
           << "\nline_of_sight = " << ((l.flags & 2) != 0 ? "true" : "false")
           << "\nflicker = " << ((l.flags & 4) != 0 ? "true" : "false") << "\ncolour = " << Hex(l.colour) << "\n";
       if (l.decay != 0) out << "decay = " << l.decay << "\n";
@@ -791,11 +837,13 @@ std::string WriteLevelSource(const LevelStaging& s) {
     out << "\n[lightmap]\n";
     if (colours.size() <= std::strlen(kPaletteChars)) {
       out << "palette = { ";
-      for (size_t i = 0; i < colours.size(); ++i) out << (i == 0 ? "" : ", ") << "\"" << kPaletteChars[i] << "\" = " << Hex(colours[i]);
+      for (size_t i = 0; i < colours.size(); ++i)
+        out << (i == 0 ? "" : ", ") << "\"" << kPaletteChars[i] << "\" = " << Hex(colours[i]);
       out << " }\ngrid = \"\"\"\n";
       for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
-          size_t index = static_cast<size_t>(std::find(colours.begin(), colours.end(), s.lightmap[y * 32 + x]) - colours.begin());
+          size_t index = static_cast<size_t>(std::find(colours.begin(), colours.end(), s.lightmap[y * 32 + x]) -
+                                             colours.begin());
           out << kPaletteChars[index];
         }
         out << "\n";
@@ -803,8 +851,8 @@ std::string WriteLevelSource(const LevelStaging& s) {
       out << "\"\"\"\n";
     } else {
       for (int32_t cell = 0; cell < kCellCount; ++cell) {
-        out << "\n[[lightmap.fill]]\nfrom = [" << cell % 32 << ", " << cell / 32 << "]\nto = [" << cell % 32 << ", "
-            << cell / 32 << "]\ncolour = " << Hex(s.lightmap[cell]) << "\n";
+        out << "\n[[lightmap.fill]]\nfrom = [" << cell % 32 << ", " << cell / 32 << "]\nto = [" << cell % 32
+            << ", " << cell / 32 << "]\ncolour = " << Hex(s.lightmap[cell]) << "\n";
       }
     }
   }

@@ -12,13 +12,13 @@
 
 // Where in the source each part of a level was written, for messages about the built file.
 struct SourceLines {
-  int header = 0;   // the top of the file
+  int header = 0;  // the top of the file
   int start = 0;
-  int grid = 0;     // the first grid row
+  int grid = 0;  // the first grid row
   int lightmapGrid = 0;
   int lighting = 0;
   int cutscene = 0;
-  int script = 0;   // the first line of the script text
+  int script = 0;  // the first line of the script text
   std::vector<int> entities, portals, events, texts, lights;
 };
 

@@ -75,8 +75,9 @@ int Check(int argc, char** argv) {
     if (StageLevelFromExactPath(*staging, path, kUseFileStartPose, 0, 0, &error) != 0) {
       const LevelStaging& s = *staging;
       std::printf("%s: ok (version %d, %d %s, %d %s, %d %s, %d %s, %d %s)\n", path, s.version, s.entityCount,
-                  Plural(s.entityCount, "entity", "entities"), s.portalCount, Plural(s.portalCount, "portal", "portals"),
-                  s.eventCount, Plural(s.eventCount, "event", "events"), s.textCount, Plural(s.textCount, "text", "texts"),
+                  Plural(s.entityCount, "entity", "entities"), s.portalCount,
+                  Plural(s.portalCount, "portal", "portals"), s.eventCount,
+                  Plural(s.eventCount, "event", "events"), s.textCount, Plural(s.textCount, "text", "texts"),
                   s.lightCount, Plural(s.lightCount, "light", "lights"));
       continue;
     }
@@ -133,7 +134,8 @@ int Build(int argc, char** argv) {
   auto level = std::make_unique<LevelBuilder>();
   SourceLines lines;
   SourceResult read = ReadLevelSource(text, *level, lines);
-  for (const std::string& warning : read.warnings) std::fprintf(stderr, "%s:%s\n", sourcePath.c_str(), warning.c_str());
+  for (const std::string& warning : read.warnings)
+    std::fprintf(stderr, "%s:%s\n", sourcePath.c_str(), warning.c_str());
   if (!read.ok) {
     std::fprintf(stderr, "%s:%s\n", sourcePath.c_str(), read.error.c_str());
     return 1;
@@ -176,7 +178,8 @@ int Dump(int argc, char** argv) {
   LevelLoadError error;
   if (StageLevelFromExactPath(*staging, levelPath.c_str(), kUseFileStartPose, 0, 0, &error) == 0) {
     char reason[256];
-    std::fprintf(stderr, "%s: invalid: %s\n", levelPath.c_str(), FormatLevelLoadError(error, reason, sizeof reason));
+    std::fprintf(stderr, "%s: invalid: %s\n", levelPath.c_str(),
+                 FormatLevelLoadError(error, reason, sizeof reason));
     return 1;
   }
   const std::string source = WriteLevelSource(*staging);

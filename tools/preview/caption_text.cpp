@@ -11,9 +11,15 @@ namespace {
 
 // Decodes one UTF-8 sequence at text[i], advancing i. Returns -1 for malformed input.
 int32_t NextCodePoint(const std::string& text, size_t& i) {
-  const auto byte = [&](size_t at) -> uint8_t { return at < text.size() ? static_cast<uint8_t>(text[at]) : uint8_t{0}; };
+  const auto byte = [&](size_t at) -> uint8_t {
+    return at < text.size() ? static_cast<uint8_t>(text[at]) : uint8_t{0};
+  };
   uint8_t lead = byte(i++);
-  int32_t extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+  int32_t extra = lead < 0x80             ? 0
+                  : (lead & 0xE0) == 0xC0 ? 1
+                  : (lead & 0xF0) == 0xE0 ? 2
+                  : (lead & 0xF8) == 0xF0 ? 3
+                                          : -1;
   if (extra < 0) return -1;
   static constexpr uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
   uint32_t c = extra == 0 ? lead : lead & (0x3Fu >> extra);

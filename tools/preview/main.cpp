@@ -93,19 +93,32 @@ Options ParseOptions(int argc, char** argv) {
     if (AnswerHelpOrVersion(argv[i], "tarsk-preview", kUsage, "", &exitCode)) std::exit(exitCode);
     if (i + 1 >= argc) Fail("unknown option or missing value: '" + option + "' (see --help)");
     const char* value = argv[++i];
-    if (option == "--engine") o.enginePath = value;
-    else if (option == "--level") o.levelPath = value;
-    else if (option == "--textures") o.texturesPath = value;
-    else if (option == "--out") o.outPath = value;
-    else if (option == "--name") o.name = value;
-    else if (option == "--x") o.hasX = true, o.x = ParseNumber("--x", value);
-    else if (option == "--y") o.hasY = true, o.y = ParseNumber("--y", value);
-    else if (option == "--angle") o.hasAngle = true, o.angle = ParseNumber("--angle", value);
-    else if (option == "--mode") o.hasMode = true, o.mode = ParseNumber("--mode", value);
-    else if (option == "--phase") o.phase = ParseNumber("--phase", value);
-    else if (option == "--fade") o.look = true, o.fade = ParseNumber("--fade", value);
-    else if (option == "--frames") o.frames = ParseNumber("--frames", value);
-    else if (option == "--turn") o.turn = ParseNumber("--turn", value);
+    if (option == "--engine")
+      o.enginePath = value;
+    else if (option == "--level")
+      o.levelPath = value;
+    else if (option == "--textures")
+      o.texturesPath = value;
+    else if (option == "--out")
+      o.outPath = value;
+    else if (option == "--name")
+      o.name = value;
+    else if (option == "--x")
+      o.hasX = true, o.x = ParseNumber("--x", value);
+    else if (option == "--y")
+      o.hasY = true, o.y = ParseNumber("--y", value);
+    else if (option == "--angle")
+      o.hasAngle = true, o.angle = ParseNumber("--angle", value);
+    else if (option == "--mode")
+      o.hasMode = true, o.mode = ParseNumber("--mode", value);
+    else if (option == "--phase")
+      o.phase = ParseNumber("--phase", value);
+    else if (option == "--fade")
+      o.look = true, o.fade = ParseNumber("--fade", value);
+    else if (option == "--frames")
+      o.frames = ParseNumber("--frames", value);
+    else if (option == "--turn")
+      o.turn = ParseNumber("--turn", value);
     else if (option == "--caption") {
       std::string why;
       if (!CaptionFromUtf8(value, &o.caption, &why)) Fail("--caption: " + why);

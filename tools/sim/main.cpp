@@ -101,8 +101,10 @@ uint64_t ParseCount(const char* option, const char* text) {
 Options ParseArgs(int argc, char** argv) {
   Options o;
   if (argc < 2) {  // a run with nothing to read and nothing to write
-    std::fputs("tarsk-sim: nothing to do: give a --script FILE (or --replay FILE) to run, and --state or "
-               "--frames for what to write (tarsk-sim --help tells more)\n", stderr);
+    std::fputs(
+        "tarsk-sim: nothing to do: give a --script FILE (or --replay FILE) to run, and --state or "
+        "--frames for what to write (tarsk-sim --help tells more)\n",
+        stderr);
     Usage(stderr);
     std::exit(2);
   }
@@ -238,8 +240,8 @@ int main(int argc, char** argv) {
   }
   if (!o.framesDir.empty()) {
     struct stat st {};
-    if (::mkdir(o.framesDir.c_str(), 0777) != 0 && (errno != EEXIST || ::stat(o.framesDir.c_str(), &st) != 0 ||
-                                                    !S_ISDIR(st.st_mode))) {
+    if (::mkdir(o.framesDir.c_str(), 0777) != 0 &&
+        (errno != EEXIST || ::stat(o.framesDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
       Fail("cannot create frames folder '" + o.framesDir + "'");
     }
   }

@@ -1,8 +1,8 @@
 // Demo replay: reading and checking the file, the launch, the set-up of each pass.
 #include "tools/sim/replay.h"
 
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -98,5 +98,6 @@ void PrepareDemoPass(Engine& engine, const Demo& demo, const DemoRun& run) {
 }
 
 void SayEngineProblemsOnStderr() {
-  headless::SetProblemHook([](const char* line, void*) { std::fprintf(stderr, "tarsk-sim: %s\n", line); }, nullptr);
+  headless::SetProblemHook([](const char* line, void*) { std::fprintf(stderr, "tarsk-sim: %s\n", line); },
+                           nullptr);
 }

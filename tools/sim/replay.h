@@ -11,7 +11,7 @@
 struct Engine;
 
 struct Demo {
-  std::string bytes;          // the whole file; header.commandLine points into it
+  std::string bytes;  // the whole file; header.commandLine points into it
   DemoHeader header;
   std::vector<DemoRun> runs;  // in order
   uint64_t passes = 0;        // sum of the runs' repeats

@@ -30,8 +30,13 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The pack's bytes: magic, version, count, then count textures of little-endian texels.
 std::vector<uint8_t> PackBytes(const TextureAtlas& atlas, int count) {
-  std::vector<uint8_t> bytes = {'T', 'K', 'T', 'X', static_cast<uint8_t>(kTexturePackVersion),
-                                static_cast<uint8_t>(kTexturePackVersion >> 8), static_cast<uint8_t>(count),
+  std::vector<uint8_t> bytes = {'T',
+                                'K',
+                                'T',
+                                'X',
+                                static_cast<uint8_t>(kTexturePackVersion),
+                                static_cast<uint8_t>(kTexturePackVersion >> 8),
+                                static_cast<uint8_t>(count),
                                 static_cast<uint8_t>(count >> 8)};
   bytes.reserve(kTexturePackHeaderBytes + static_cast<size_t>(count) * kTextureBytes);
   for (int s = 0; s < count; ++s) {
@@ -127,7 +132,8 @@ int BuildPack(const std::string& fromDir, const std::string& outPath) {
       if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".png") != 0) continue;  // notes, sources
       const int slot = SlotOfFileName(name);
       if (slot < 0) return Fail(file.string(), "names no slot: call it slotNN.png or NN-name.png, NN 00..15");
-      if (!given[slot].empty()) return Fail(file.string(), "slot " + std::to_string(slot) + " is given by " + given[slot] + " too");
+      if (!given[slot].empty())
+        return Fail(file.string(), "slot " + std::to_string(slot) + " is given by " + given[slot] + " too");
       given[slot] = file.string();
     }
     for (int slot = 0; slot < kTextureSlots; ++slot) {
@@ -141,7 +147,8 @@ int BuildPack(const std::string& fromDir, const std::string& outPath) {
   // Written beside the output, loaded as the game loads it, and renamed into place only when it comes back
   // exactly as meant.
   const std::string temporary = outPath + ".part";
-  if (!WriteWholeFile(temporary, bytes)) return Fail(temporary, std::string("cannot write: ") + std::strerror(errno));
+  if (!WriteWholeFile(temporary, bytes))
+    return Fail(temporary, std::string("cannot write: ") + std::strerror(errno));
   auto loaded = std::make_unique<TextureAtlas>();
   GenerateTextures(*loaded);
   auto staging = std::make_unique<TexturePackStaging>();
@@ -149,7 +156,8 @@ int BuildPack(const std::string& fromDir, const std::string& outPath) {
   if (LoadTexturePackFrom(temporary.c_str(), *loaded, *staging, &error) == 0) {
     std::remove(temporary.c_str());
     char reason[160];
-    return Fail(outPath, std::string("the game would refuse it: ") + FormatTexturePackError(error, reason, sizeof reason));
+    return Fail(outPath,
+                std::string("the game would refuse it: ") + FormatTexturePackError(error, reason, sizeof reason));
   }
   if (std::memcmp(loaded->slots, atlas->slots, sizeof atlas->slots) != 0) {
     std::remove(temporary.c_str());
