@@ -26,7 +26,7 @@
 #include "tools/common/png_io.h"
 #include "tools/sim/replay.h"
 #include "tools/sim/script.h"
-#include "tools/sim/state_dump.h"
+#include "tools/common/state_dump.h"
 
 namespace {
 

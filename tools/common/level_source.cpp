@@ -1,6 +1,6 @@
 // Reading and writing the readable level source. TOML through toml++; every value is checked for its field's
 // range here, so the loader's own checks that follow only see values the source could mean.
-#include "tools/level/level_source.h"
+#include "tools/common/level_source.h"
 
 #define TOML_HEADER_ONLY 1
 // toml++ 3.3's is_non_ascii_horizontal_whitespace reaches TOML_UNREACHABLE (__builtin_unreachable) for most
