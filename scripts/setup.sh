@@ -13,7 +13,7 @@ set -euo pipefail
 
 game=(cmake g++ make pkg-config libsdl2-dev)
 full=("${game[@]}" python3 libpng-dev libtomlplusplus-dev libgtest-dev googletest libbenchmark-dev clang
-      libclang-rt-14-dev)
+      libclang-rt-14-dev libimgui-dev)
 desktop=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils)
 
 packages=()

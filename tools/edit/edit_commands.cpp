@@ -1,0 +1,567 @@
+// The command table, its parser and the batch runner.
+#include "tools/edit/edit_commands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "game/level_file.h"
+#include "tools/common/level_source.h"
+#include "tools/common/png_io.h"
+#include "world/content_names.h"
+#include "world/world.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+using KeyValues = std::vector<std::pair<std::string, std::string>>;
+
+// A command's own fault, reported as "NAME: message".
+struct Fail {
+  std::string message;
+};
+
+[[noreturn]] void Refuse(const std::string& message) { throw Fail{message}; }
+
+int32_t Number(const std::string& text, int32_t lo, int32_t hi, const char* what) {
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || value < lo || value > hi) {
+    Refuse(std::string(what) + " must be a whole number " + std::to_string(lo) + ".." + std::to_string(hi) +
+           ", not \"" + text + "\"");
+  }
+  return static_cast<int32_t>(value);
+}
+
+int32_t CellArg(const std::string& t, const char* what) { return Number(t, 0, kGridSize - 1, what); }
+int32_t UnitArg(const std::string& t, const char* what) { return Number(t, 0, 2047, what); }
+int32_t AngleArg(const std::string& t) { return Number(t, 0, kAngleMask, "ANGLE"); }
+uint8_t CodeArg(const std::string& t) { return static_cast<uint8_t>(Number(t, 0, 15, "CODE")); }
+
+bool EndsWith(const std::string& s, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return s.size() > n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+KeyValues Pairs(const Args& args, size_t from) {
+  KeyValues pairs;
+  for (size_t i = from; i < args.size(); ++i) {
+    const size_t eq = args[i].find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == args[i].size()) {
+      Refuse("\"" + args[i] + "\" is not KEY=VALUE");
+    }
+    pairs.emplace_back(args[i].substr(0, eq), args[i].substr(eq + 1));
+  }
+  return pairs;
+}
+
+std::string HeldPath(EditSession& s, const std::string& path) {
+  if (!s.holdWrites) return path;
+  const std::string part = path + ".part";
+  for (const auto& held : s.heldWrites) {
+    if (held.second == path) return part;
+  }
+  s.heldWrites.emplace_back(part, path);
+  return part;
+}
+
+void WriteFile(EditSession& s, const std::string& path, const void* data, size_t size) {
+  const std::string target = HeldPath(s, path);
+  std::FILE* f = std::fopen(target.c_str(), "wb");
+  if (f == nullptr) Refuse("cannot write " + path + ": " + std::strerror(errno));
+  const bool ok = std::fwrite(data, 1, size, f) == size;
+  if (std::fclose(f) != 0 || !ok) Refuse("cannot write " + path);
+}
+
+EntityRecord& EntityArg(EditorModel& m, const std::string& t) {
+  if (m.level.entities.empty()) Refuse("the level has no entities");
+  const int32_t n = Number(t, 0, static_cast<int32_t>(m.level.entities.size()) - 1, "N");
+  return m.level.entities[static_cast<size_t>(n)];
+}
+
+// ---- The commands ----
+
+using Handler = void (*)(EditSession&, const Args&, std::string& out);
+
+void CmdNew(EditSession& s, const Args&, std::string&) { NewLevel(s.model); }
+
+void CmdOpen(EditSession& s, const Args& a, std::string&) {
+  std::string why;
+  if (!OpenLevel(s.model, a[0], &why)) Refuse(why);
+}
+
+void CmdSave(EditSession& s, const Args& a, std::string& out) {
+  if (!EndsWith(a[0], ".toml")) Refuse("FILE must end in .toml");
+  const std::string text = LevelSourceText(s.model);
+  WriteFile(s, a[0], text.data(), text.size());
+  s.model.path = a[0];
+  s.model.dirty = false;
+  out += a[0] + ": saved\n";
+}
+
+void CmdBuild(EditSession& s, const Args& a, std::string& out) {
+  if (!EndsWith(a[0], ".dat")) Refuse("FILE must end in .dat");
+  LevelProblem refusal;
+  if (!CheckWithEngine(s.model, &refusal)) Refuse(refusal.text + "; nothing written");
+  const std::vector<uint8_t> bytes = LevelFileBytes(s.model);
+  WriteFile(s, a[0], bytes.data(), bytes.size());
+  out += a[0] + ": version " + std::to_string(bytes[4] | (bytes[5] << 8)) + ", " + std::to_string(bytes.size()) +
+         " bytes\n";
+}
+
+void CmdCell(EditSession& s, const Args& a, std::string&) {
+  const int32_t x = CellArg(a[0], "X"), y = CellArg(a[1], "Y");
+  const uint8_t code = CodeArg(a[2]);
+  Checkpoint(s.model);
+  s.model.level.Cell(x, y) = code;
+}
+
+void CmdRect(EditSession& s, const Args& a, std::string&) {
+  int32_t x0 = CellArg(a[0], "X0"), y0 = CellArg(a[1], "Y0");
+  int32_t x1 = CellArg(a[2], "X1"), y1 = CellArg(a[3], "Y1");
+  const uint8_t code = CodeArg(a[4]);
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  Checkpoint(s.model);
+  for (int32_t y = y0; y <= y1; ++y) {
+    for (int32_t x = x0; x <= x1; ++x) s.model.level.Cell(x, y) = code;
+  }
+}
+
+void CmdFill(EditSession& s, const Args& a, std::string&) {
+  const int32_t x = CellArg(a[0], "X"), y = CellArg(a[1], "Y");
+  const uint8_t code = CodeArg(a[2]);
+  Checkpoint(s.model);
+  for (int32_t c : FillRegion(s.model.level, x, y)) s.model.level.grid[c] = code;
+}
+
+void CmdStart(EditSession& s, const Args& a, std::string&) {
+  const int32_t x = CellArg(a[0], "X"), y = CellArg(a[1], "Y"), angle = AngleArg(a[2]);
+  Checkpoint(s.model);
+  s.model.level.startX = static_cast<uint16_t>(x);
+  s.model.level.startY = static_cast<uint16_t>(y);
+  s.model.level.startAngle = static_cast<uint16_t>(angle);
+}
+
+void CmdCamera(EditSession& s, const Args& a, std::string&) {
+  const int32_t x = UnitArg(a[0], "X"), y = UnitArg(a[1], "Y"), angle = AngleArg(a[2]);
+  if (!CameraMayStand(s.model.level, x, y)) {
+    Refuse("the player cannot stand at (" + a[0] + ", " + a[1] + "): a wall is within 16 units");
+  }
+  s.model.camera = EditCamera{x, y, angle};
+}
+
+void CmdEntityAdd(EditSession& s, const Args& a, std::string& out) {
+  const int32_t x = UnitArg(a[1], "X"), y = UnitArg(a[2], "Y");
+  if (s.model.level.entities.size() >= static_cast<size_t>(kMaxEntities))
+    Refuse("a level holds at most 32 entities");
+  KeyValues keys{{"kind", a[0]}};
+  KeyValues given = Pairs(a, 3);
+  keys.insert(keys.end(), given.begin(), given.end());
+  const bool hasSprite =
+      std::any_of(given.begin(), given.end(), [](const auto& kv) { return kv.first == "sprite"; });
+  EntityRecord e;
+  std::string why;
+  if (!hasSprite) {
+    // The sprite whose zero behaviour word means this kind: the engine's own choice for it.
+    KeyValues probe = keys;
+    probe.emplace_back("sprite", "1");
+    if (!EntityWithKeys(nullptr, x, y, probe, e, &why)) Refuse(why);
+    const int32_t kind = static_cast<int32_t>(e.behaviour & 0xFF);
+    auto world = std::make_unique<World>();
+    std::string sprite;
+    for (uint32_t candidate = 1; candidate < 16 && sprite.empty() && a[0] != "auto"; ++candidate) {
+      world->entities.entityCount = 1;
+      world->entities.records[0] = EntityRecord{};
+      world->entities.records[0].sprite = candidate;
+      InitEntityStates(*world);
+      if (world->entityStates.kind[0] == kind) sprite = std::to_string(candidate);
+    }
+    if (sprite.empty()) Refuse("kind \"" + a[0] + "\" has no sprite of its own: give sprite=N");
+    keys.emplace_back("sprite", sprite);
+  }
+  if (!EntityWithKeys(nullptr, x, y, keys, e, &why)) Refuse(why);
+  Checkpoint(s.model);
+  s.model.level.entities.push_back(e);
+  out += "entity " + std::to_string(s.model.level.entities.size() - 1) + "\n";
+}
+
+void CmdEntitySet(EditSession& s, const Args& a, std::string&) {
+  EntityRecord& old = EntityArg(s.model, a[0]);
+  if (a.size() < 2) Refuse("needs at least one KEY=VALUE");
+  EntityRecord e;
+  std::string why;
+  if (!EntityWithKeys(&old, old.x, old.y, Pairs(a, 1), e, &why)) Refuse(why);
+  const size_t index = static_cast<size_t>(&old - s.model.level.entities.data());
+  Checkpoint(s.model);
+  s.model.level.entities[index] = e;
+}
+
+void CmdEntityMove(EditSession& s, const Args& a, std::string&) {
+  EntityRecord& e = EntityArg(s.model, a[0]);
+  const int32_t x = UnitArg(a[1], "X"), y = UnitArg(a[2], "Y");
+  const size_t index = static_cast<size_t>(&e - s.model.level.entities.data());
+  Checkpoint(s.model);
+  s.model.level.entities[index].x = x;
+  s.model.level.entities[index].y = y;
+}
+
+void CmdEntityDelete(EditSession& s, const Args& a, std::string&) {
+  EntityRecord& e = EntityArg(s.model, a[0]);
+  const auto index = &e - s.model.level.entities.data();
+  Checkpoint(s.model);
+  s.model.level.entities.erase(s.model.level.entities.begin() + index);
+}
+
+void CmdPortalAdd(EditSession& s, const Args& a, std::string& out) {
+  const int32_t x = CellArg(a[0], "X"), y = CellArg(a[1], "Y");
+  const int32_t ax = CellArg(a[3], "AX"), ay = CellArg(a[4], "AY"), angle = AngleArg(a[5]);
+  if (a.size() == 7 && a[6] != "fade") Refuse("the last word may only be \"fade\", not \"" + a[6] + "\"");
+  PortalRecord p;
+  if (a[2].size() > 31) Refuse("TO has " + std::to_string(a[2].size()) + " characters, at most 31 fit");
+  SetFileName(p, a[2]);
+  if (IsValidLevelFileName(p.fileName) == 0) {
+    Refuse("TO \"" + a[2] +
+           "\" is not a level file name: 5..31 characters ending in .dat, without \\ / : * ? < > | \"");
+  }
+  const auto& portals = s.model.level.portals;
+  for (size_t i = 0; i < portals.size(); ++i) {
+    if (portals[i].cellX == x && portals[i].cellY == y)
+      Refuse("cell (" + a[0] + ", " + a[1] + ") already has portal " + std::to_string(i));
+  }
+  if (portals.size() >= static_cast<size_t>(kMaxPortals)) Refuse("a level holds at most 16 portals");
+  Checkpoint(s.model);
+  s.model.level
+      .AddPortal(static_cast<uint8_t>(x), static_cast<uint8_t>(y), a[2].c_str(), static_cast<uint16_t>(ax),
+                 static_cast<uint16_t>(ay), static_cast<uint16_t>(angle), a.size() == 7 ? 1 : 0)
+      .unused = 0;  // as the source reader makes it
+  out += "portal " + std::to_string(portals.size() - 1) + "\n";
+}
+
+void CmdPortalDelete(EditSession& s, const Args& a, std::string&) {
+  auto& portals = s.model.level.portals;
+  if (portals.empty()) Refuse("the level has no portals");
+  const int32_t n = Number(a[0], 0, static_cast<int32_t>(portals.size()) - 1, "N");
+  Checkpoint(s.model);
+  portals.erase(portals.begin() + n);
+}
+
+struct Rect {
+  int32_t x0, y0, x1, y1;
+};
+Rect RectArgs(const Args& a) {
+  Rect r{CellArg(a[0], "X0"), CellArg(a[1], "Y0"), CellArg(a[2], "X1"), CellArg(a[3], "Y1")};
+  if (r.x0 > r.x1) std::swap(r.x0, r.x1);
+  if (r.y0 > r.y1) std::swap(r.y0, r.y1);
+  return r;
+}
+
+void CmdCopy(EditSession& s, const Args& a, std::string&) {
+  Rect r = RectArgs(a);
+  s.model.clip = CopyRect(s.model.level, r.x0, r.y0, r.x1, r.y1);
+}
+
+void CmdCut(EditSession& s, const Args& a, std::string&) {
+  Rect r = RectArgs(a);
+  s.model.clip = CopyRect(s.model.level, r.x0, r.y0, r.x1, r.y1);
+  Checkpoint(s.model);
+  ClearRect(s.model.level, r.x0, r.y0, r.x1, r.y1);
+}
+
+void CmdPaste(EditSession& s, const Args& a, std::string&) {
+  const int32_t x = CellArg(a[0], "X"), y = CellArg(a[1], "Y");
+  LevelBuilder before = s.model.level;
+  std::string why;
+  if (!PasteClip(s.model.level, s.model.clip, x, y, &why)) Refuse(why);
+  std::swap(before, s.model.level);
+  Checkpoint(s.model);
+  s.model.level = std::move(before);
+}
+
+void CmdUndo(EditSession& s, const Args&, std::string&) {
+  if (!Undo(s.model)) Refuse("nothing to undo");
+}
+
+void CmdRedo(EditSession& s, const Args&, std::string&) {
+  if (!Redo(s.model)) Refuse("nothing to redo");
+}
+
+void CmdProblems(EditSession& s, const Args&, std::string& out) {
+  for (const LevelProblem& p : FindProblems(s.model, ContentFolderOf(s.model.path))) out += p.text + "\n";
+}
+
+void CmdView(EditSession& s, const Args& a, std::string& out) {
+  if (!EndsWith(a[0], ".png")) Refuse("FILE must end in .png");
+  ViewOptions options;
+  for (const auto& [key, value] : Pairs(a, 1)) {
+    if (key == "mode") {
+      options.lightingMode = Number(value, 0, 2, "mode");
+    } else if (key == "phase") {
+      options.lightPhase = static_cast<uint32_t>(Number(value, 0, 0x7FFFFFFF, "phase"));
+    } else {
+      Refuse("unknown key \"" + key + "\" (mode=M, phase=P)");
+    }
+  }
+  std::string why;
+  if (!RenderLiveView(s.view, s.model, options, &why)) Refuse(why);
+  const std::string target = HeldPath(s, a[0]);
+  if (!WritePng(target.c_str(), s.view.client.block->frame, kScreenWidth, kScreenHeight)) {
+    Refuse("cannot write " + a[0]);
+  }
+  s.lastViewPath = a[0];
+  out += a[0] + "\n";
+}
+
+struct CommandEntry {
+  EditCommandInfo info;
+  int minArgs;
+  int maxArgs;  // -1: any number
+  Handler run;
+};
+
+constexpr CommandEntry kCommands[] = {
+    {{"new", "", "start an empty level (a wall ring, the start in cell 2 2)"}, 0, 0, CmdNew},
+    {{"open", "FILE", "open a level source (.toml) or a level file (.dat)"}, 1, 1, CmdOpen},
+    {{"save", "FILE", "write the level as source (.toml)"}, 1, 1, CmdSave},
+    {{"build", "FILE",
+      "write the level file (.dat) after the engine's own check; a refusal names the rule and the cell and "
+      "writes nothing"},
+     1,
+     1,
+     CmdBuild},
+    {{"cell", "X Y CODE", "set cell (X, Y) to CODE 0..15"}, 3, 3, CmdCell},
+    {{"rect", "X0 Y0 X1 Y1 CODE", "set every cell of the rectangle, corners included"}, 5, 5, CmdRect},
+    {{"fill", "X Y CODE", "set the 4-connected cells of (X, Y)'s code, starting there"}, 3, 3, CmdFill},
+    {{"start", "X Y ANGLE", "put the player's start in cell (X, Y) facing ANGLE"}, 3, 3, CmdStart},
+    {{"camera", "X Y ANGLE", "put the view's camera at (X, Y) in world units, where the player could stand"},
+     3,
+     3,
+     CmdCamera},
+    {{"entity add", "KIND X Y [KEY=VALUE...]",
+      "add an entity of a level source kind (enemy, health, ...; auto takes it from the sprite) with its foot "
+      "at (X, Y) in world units; the keys are the level source's (sprite, scale, health, ...); prints "
+      "\"entity N\""},
+     3,
+     -1,
+     CmdEntityAdd},
+    {{"entity set", "N KEY=VALUE...", "change entity N's keys (kind, sprite, scale, health, ...)"},
+     2,
+     -1,
+     CmdEntitySet},
+    {{"entity move", "N X Y", "move entity N's foot to (X, Y) in world units"}, 3, 3, CmdEntityMove},
+    {{"entity delete", "N", "remove entity N (the later ones move down by one)"}, 1, 1, CmdEntityDelete},
+    {{"portal add", "X Y TO AX AY ANGLE [fade]",
+      "a portal on cell (X, Y) to level file TO, arriving in cell (AX, AY) facing ANGLE, fading when \"fade\" "
+      "is given; prints \"portal N\""},
+     6,
+     7,
+     CmdPortalAdd},
+    {{"portal delete", "N", "remove portal N"}, 1, 1, CmdPortalDelete},
+    {{"copy", "X0 Y0 X1 Y1", "copy the rectangle with the entities and portals in it"}, 4, 4, CmdCopy},
+    {{"cut", "X0 Y0 X1 Y1", "copy the rectangle, then empty it"}, 4, 4, CmdCut},
+    {{"paste", "X Y", "paste what was copied with its top-left cell at (X, Y); also into another level"},
+     2,
+     2,
+     CmdPaste},
+    {{"undo", "", "take back the last edit"}, 0, 0, CmdUndo},
+    {{"redo", "", "do again the last edit taken back"}, 0, 0, CmdRedo},
+    {{"problems", "", "print one line per problem: the engine's refusal and the designer checks"},
+     0,
+     0,
+     CmdProblems},
+    {{"view", "FILE.png [mode=M] [phase=P]",
+      "write the live view from the camera as the engine's preview server renders it (lighting mode M, light "
+      "phase P)"},
+     1,
+     3,
+     CmdView},
+};
+
+// The level source's text of one entity as KEY = VALUE pairs (the source writer's own keys and forms).
+KeyValues SourceKeysOf(const EntityRecord& e) {
+  auto staging = std::make_unique<LevelStaging>();
+  staging->version = 2;
+  staging->entityCount = 1;
+  staging->entities[0] = e;
+  std::istringstream text(WriteLevelSource(*staging));
+  KeyValues keys;
+  std::string line;
+  bool inEntity = false;
+  while (std::getline(text, line)) {
+    if (line == "[[entity]]") {
+      inEntity = true;
+    } else if (inEntity && line.empty()) {
+      break;
+    } else if (inEntity) {
+      const size_t eq = line.find(" = ");
+      if (eq != std::string::npos && line.compare(0, eq, "at") != 0)
+        keys.emplace_back(line.substr(0, eq), line.substr(eq + 3));
+    }
+  }
+  return keys;
+}
+
+void SetKey(KeyValues& keys, const std::string& key, const std::string& value) {
+  for (auto& kv : keys) {
+    if (kv.first == key) {
+      kv.second = value;
+      return;
+    }
+  }
+  keys.emplace_back(key, value);
+}
+
+void DropKey(KeyValues& keys, const std::string& key) {
+  std::erase_if(keys, [&](const auto& kv) { return kv.first == key; });
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  std::string w;
+  while (in >> w) {
+    if (w[0] == '#') break;
+    words.push_back(w);
+  }
+  return words;
+}
+
+}  // namespace
+
+const EditCommandInfo& EditCommand(int index) { return kCommands[index].info; }
+const int kEditCommandCount = static_cast<int>(std::size(kCommands));
+
+bool EntityWithKeys(const EntityRecord* base, int32_t x, int32_t y, const KeyValues& keys, EntityRecord& out,
+                    std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return false;
+  };
+  KeyValues merged = base != nullptr ? SourceKeysOf(*base) : KeyValues{};
+  for (const auto& [key, value] : keys) {
+    // Keys and values are checked before they go into source text: a value can never add a key or a table.
+    if (key.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") != std::string::npos) {
+      return fail("\"" + key + "\" is not a key");
+    }
+    if (key == "at" || key == "cell") return fail("the position is X Y (entity add) or entity move");
+    if (value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.+-") !=
+        std::string::npos) {
+      return fail(key + ": \"" + value + "\" is not a value");
+    }
+    const bool text = key == "kind";
+    if (!text && value.find_first_not_of("0123456789xXabcdefABCDEF.+-_") != std::string::npos) {
+      return fail(key + " must be a number, not \"" + value + "\"");
+    }
+    if (key == "behaviour") {
+      for (const char* k : {"kind", "health", "speed", "range"}) DropKey(merged, k);
+    } else if (key == "kind") {
+      for (const char* k : {"behaviour", "health", "speed", "range"}) DropKey(merged, k);
+    } else if (key == "health" || key == "speed" || key == "range") {
+      DropKey(merged, "behaviour");
+    } else if (key == "scale") {
+      DropKey(merged, "scale_raw");
+    } else if (key == "scale_raw") {
+      DropKey(merged, "scale");
+    }
+    SetKey(merged, key, text ? "\"" + value + "\"" : value);
+  }
+  std::string source = "version = 2\nstart = { cell = [1, 1] }\ngrid = \"\"\"\n";
+  for (int row = 0; row < kGridSize; ++row) source += std::string(kGridSize, '.') + "\n";
+  source += "\"\"\"\n[[entity]]\nat = [" + std::to_string(x) + ", " + std::to_string(y) + "]\n";
+  for (const auto& [key, value] : merged) source += key + " = " + value + "\n";
+  LevelBuilder level;
+  SourceLines lines;
+  SourceResult read = ReadLevelSource(source, level, lines);
+  if (!read.ok) {
+    std::string why = read.error;
+    const size_t colon = why.find(": ");
+    if (colon != std::string::npos && why.find_first_not_of("0123456789") == colon) why = why.substr(colon + 2);
+    if (why.rfind("entity: ", 0) == 0) why = why.substr(8);
+    return fail(why);
+  }
+  if (level.entities.size() != 1) return fail("no entity");
+  out = level.entities[0];
+  return true;
+}
+
+CommandResult RunEditCommand(EditSession& session, const std::string& line) {
+  CommandResult result;
+  const std::vector<std::string> words = Words(line);
+  if (words.empty()) return result;
+  const CommandEntry* entry = nullptr;
+  size_t nameWords = 0;
+  for (const CommandEntry& c : kCommands) {
+    const std::vector<std::string> name = Words(c.info.name);
+    if (name.size() <= words.size() && std::equal(name.begin(), name.end(), words.begin()) &&
+        name.size() > nameWords) {
+      entry = &c;
+      nameWords = name.size();
+    }
+  }
+  if (entry == nullptr) {
+    result.ok = false;
+    result.error = "unknown command \"" + words[0] + "\"";
+    if (words[0] == "entity" || words[0] == "portal") {
+      result.error = words[0] + ": " + (words.size() > 1 ? "unknown \"" + words[1] + "\"; " : std::string()) +
+                     "use " + words[0] + " add, " + (words[0] == "entity" ? "set, move or delete" : "or delete");
+    }
+    return result;
+  }
+  const Args args(words.begin() + static_cast<std::ptrdiff_t>(nameWords), words.end());
+  const int n = static_cast<int>(args.size());
+  if (n < entry->minArgs || (entry->maxArgs >= 0 && n > entry->maxArgs)) {
+    result.ok = false;
+    result.error = std::string(entry->info.name) + ": needs " +
+                   (entry->info.arguments[0] != '\0' ? entry->info.arguments : "no arguments");
+    return result;
+  }
+  try {
+    entry->run(session, args, result.output);
+  } catch (const Fail& f) {
+    result.ok = false;
+    result.output.clear();
+    result.error = std::string(entry->info.name) + ": " + f.message;
+  }
+  return result;
+}
+
+void DropHeldWrites(EditSession& session) {
+  for (const auto& [part, path] : session.heldWrites) std::remove(part.c_str());
+  session.heldWrites.clear();
+}
+
+int RunEditBatch(EditSession& session, const std::string& scriptPath, std::FILE* out, std::FILE* err) {
+  std::ifstream in(scriptPath);
+  if (!in) {
+    std::fprintf(err, "%s: cannot read the script\n", scriptPath.c_str());
+    return 2;
+  }
+  session.holdWrites = true;
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    CommandResult r = RunEditCommand(session, line);
+    std::fputs(r.output.c_str(), out);
+    if (!r.ok) {
+      std::fprintf(err, "%s:%d: %s\n", scriptPath.c_str(), number, r.error.c_str());
+      DropHeldWrites(session);
+      return 2;
+    }
+  }
+  for (const auto& [part, path] : session.heldWrites) {
+    if (std::rename(part.c_str(), path.c_str()) != 0) {
+      std::fprintf(err, "%s: cannot write %s: %s\n", scriptPath.c_str(), path.c_str(), std::strerror(errno));
+      DropHeldWrites(session);
+      return 2;
+    }
+  }
+  session.heldWrites.clear();
+  return 0;
+}

@@ -1,0 +1,54 @@
+// The editor's command layer: every edit is one command line on the model. The window issues the same lines
+// as a batch script, so both go through one parser and one set of checks, and undo and redo replay the
+// snapshots the commands record.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/edit/edit_model.h"
+#include "tools/edit/live_view.h"
+
+// One command of the table: how it is written and what it does. The help text and the man page are made
+// from this table.
+struct EditCommandInfo {
+  const char* name;  // the leading words: "cell", "entity add"
+  const char* arguments;
+  const char* help;
+};
+const EditCommandInfo& EditCommand(int index);  // 0 .. kEditCommandCount - 1
+extern const int kEditCommandCount;
+
+struct EditSession {
+  EditorModel model;
+  LiveView view;             // started by the first `view`
+  std::string lastViewPath;  // the PNG the last `view` wrote
+  // A batch writes nothing until its last line has run: files go to FILE.part and are renamed at the end.
+  bool holdWrites = false;
+  std::vector<std::pair<std::string, std::string>> heldWrites;  // (part file, final path)
+};
+
+struct CommandResult {
+  bool ok = true;
+  std::string output;  // lines for standard output, each ending in '\n'
+  std::string error;   // one line, without the command's location, when not ok
+};
+
+// Runs one line ("# comment" and blank lines do nothing).
+CommandResult RunEditCommand(EditSession& session, const std::string& line);
+
+// Runs a script: one command per line. Prints output to out; a bad line is reported to err as
+// "SCRIPT:LINE: message" and the batch stops there (exit code 2) with every held write dropped. 0 when all
+// lines ran and their files were written.
+int RunEditBatch(EditSession& session, const std::string& scriptPath, std::FILE* out, std::FILE* err);
+
+// The entity the level source's reader makes of key=value pairs ("sprite=13", "kind=enemy", ...) standing at
+// (x, y) over base (its keys kept where the pairs do not replace them); false with the reader's reason.
+bool EntityWithKeys(const EntityRecord* base, int32_t x, int32_t y,
+                    const std::vector<std::pair<std::string, std::string>>& keys, EntityRecord& out,
+                    std::string* error);
+
+// Drops held writes (their part files are removed).
+void DropHeldWrites(EditSession& session);

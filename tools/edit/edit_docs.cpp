@@ -1,0 +1,93 @@
+// Help and man page of tarsk-edit from the command and key tables.
+#include "tools/edit/edit_docs.h"
+
+#include <iterator>
+
+#include "tarsk_version.h"
+#include "tools/edit/edit_commands.h"
+
+const EditKeyInfo kEditKeys[] = {
+    {"Ctrl+N, Ctrl+O, Ctrl+S", "new level, open, save (Ctrl+Shift+S: save as)"},
+    {"Ctrl+Z, Ctrl+Y", "undo, redo"},
+    {"Ctrl+C, Ctrl+X, Ctrl+V", "copy, cut the selected rectangle; paste it at the cell under the mouse"},
+    {"Delete", "remove the selected entity or portal, or empty the selected rectangle"},
+    {"W A S D, arrows", "move and turn the camera while the mouse is over the 3D view"},
+    {"Ctrl+click in the map", "put the camera there"},
+    {"mouse wheel, right drag", "zoom and pan the map"},
+    {"F5", "test-play from the start (Shift+F5: from the camera)"},
+};
+const int kEditKeyCount = static_cast<int>(std::size(kEditKeys));
+
+const char* EditUsage() {
+  return "usage: tarsk-edit [LEVEL]\n"
+         "       tarsk-edit --batch SCRIPT [LEVEL]\n"
+         "       tarsk-edit --help | -h | --version\n";
+}
+
+std::string EditHelpText() {
+  std::string s =
+      "\nA level editor whose 3D view is the engine's own (tarsk --preview). LEVEL is a level source (.toml)\n"
+      "or a level file (.dat). With --batch, the commands of SCRIPT run without a window, one per line (#\n"
+      "starts a comment); a bad line is reported as SCRIPT:LINE: message and stops the batch with exit\n"
+      "status 2, and nothing is written then. Cells are a column and a row 0..31, positions world units\n"
+      "(64 a cell), angles 1/512 turns, the keys those of the level source (docs/level-format.md).\n\nCommands:\n";
+  for (int i = 0; i < kEditCommandCount; ++i) {
+    const EditCommandInfo& c = EditCommand(i);
+    s += std::string("  ") + c.name + (c.arguments[0] != '\0' ? " " : "") + c.arguments + "\n      " + c.help +
+         "\n";
+  }
+  s += "\nWindow keys:\n";
+  for (int i = 0; i < kEditKeyCount; ++i)
+    s += std::string("  ") + kEditKeys[i].keys + ": " + kEditKeys[i].action + "\n";
+  return s;
+}
+
+namespace {
+// Escapes roff's special characters in running text.
+std::string Roff(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') {
+      out += "\\e";
+    } else if (c == '-') {
+      out += "\\-";
+    } else {
+      out += c;
+    }
+  }
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
+  return out;
+}
+}  // namespace
+
+std::string EditManPage() {
+  std::string s = ".TH TARSK-EDIT 1 \"\" \"tarsk " + std::string(kTarskVersion) + "\" \"User Commands\"\n";
+  s += ".SH NAME\ntarsk\\-edit \\- level editor with the engine's own live 3D view\n";
+  s +=
+      ".SH SYNOPSIS\n.B tarsk\\-edit\n.RI [ LEVEL ]\n.br\n.B tarsk\\-edit \\-\\-batch\n.I SCRIPT\n.RI [ LEVEL ]\n";
+  s += ".SH DESCRIPTION\n" +
+       Roff(
+           "tarsk-edit edits a level (a TOML source or a level file) on a 2D map and shows it at every change "
+           "through the game's own renderer, started as tarsk --preview. Every edit is one of the commands "
+           "below; the window issues them, undo and redo take them back and do them again, and --batch runs "
+           "them from a script without a window. A bad line of a script is reported as SCRIPT:LINE: message; "
+           "the batch stops there with exit status 2 and writes nothing.") +
+       "\n";
+  s += ".SH COMMANDS\n";
+  for (int i = 0; i < kEditCommandCount; ++i) {
+    const EditCommandInfo& c = EditCommand(i);
+    s += ".TP\n.B " + Roff(c.name) + (c.arguments[0] != '\0' ? " " + Roff(c.arguments) : "") + "\n" +
+         Roff(c.help) + "\n";
+  }
+  s += ".SH KEYS\n";
+  for (int i = 0; i < kEditKeyCount; ++i) {
+    s += ".TP\n.B " + Roff(kEditKeys[i].keys) + "\n" + Roff(kEditKeys[i].action) + "\n";
+  }
+  s += ".SH FILES\n" +
+       Roff(
+           "The window's layout is kept in $XDG_CONFIG_HOME/tarsk/tarsk-edit.ini (~/.config by default), the "
+           "recent files beside it in tarsk-edit-recent.txt; nothing is written into the working folder.") +
+       "\n.SH EXIT STATUS\n0 on success, 2 for bad usage or a batch line that failed.\n";
+  s += ".SH SEE ALSO\n.BR tarsk (6)\n";
+  return s;
+}

@@ -1,0 +1,106 @@
+// The live view over the preview protocol's client side.
+#include "tools/edit/live_view.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "game/level_file.h"
+#include "preview/preview_block.h"
+#include "tools/edit/edit_model.h"
+#include "world/texture_atlas.h"
+
+namespace {
+
+constexpr int kFrameTimeoutMs = 10'000;  // reached only when the server hangs
+constexpr int kStopTimeoutMs = 2'000;
+constexpr const char* kTexturePackInFolder = "textures/texturepack.bin";
+
+bool StartServer(LiveView& view, std::string* error) {
+  ClosePreviewClient(view.client);
+  view.client = PreviewClient{};
+  view.unlinked = false;
+  if (view.enginePath.empty()) view.enginePath = EngineBesideThisProgram();
+  if (!CreatePreviewBlock(view.client, UniquePreviewName("tarsk-edit"), static_cast<uint32_t>(getpid()), error)) {
+    return false;
+  }
+  if (!StartPreviewServer(view.client, view.enginePath, error)) {
+    ClosePreviewClient(view.client);
+    return false;
+  }
+  ++view.textureGeneration;  // a new server has none of our textures yet
+  return true;
+}
+
+}  // namespace
+
+std::string EngineBesideThisProgram() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "tarsk";
+  self[n] = '\0';
+  return (std::filesystem::path(self).parent_path() / "tarsk").string();
+}
+
+void StopLiveView(LiveView& view) {
+  if (view.client.server >= 0) StopPreviewServer(view.client, kStopTimeoutMs);
+  ClosePreviewClient(view.client);
+}
+
+const TextureAtlas& LevelAtlas(LiveView& view, const std::string& contentFolder) {
+  if (view.atlas == nullptr) view.atlas = std::make_unique<TextureAtlas>();
+  if (!view.texturesLoaded || view.textureFolder != contentFolder) {
+    GenerateTextures(*view.atlas);
+    const std::string pack = (std::filesystem::path(contentFolder) / kTexturePackInFolder).string();
+    if (access(pack.c_str(), R_OK) == 0) {
+      auto staging = std::make_unique<TexturePackStaging>();
+      LoadTexturePackFrom(pack.c_str(), *view.atlas, *staging);
+    }
+    view.textureFolder = contentFolder;
+    view.texturesLoaded = true;
+    ++view.textureGeneration;
+  }
+  return *view.atlas;
+}
+
+bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions& options, std::string* error) {
+  const TextureAtlas& atlas = LevelAtlas(view, ContentFolderOf(model.path));
+  auto staging = std::make_unique<LevelStaging>();
+  StageModel(model, *staging);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (view.client.server < 0 && !StartServer(view, error)) {
+      view.status = error != nullptr ? *error : "the view's server cannot start";
+      return false;
+    }
+    PreviewBlock& block = *view.client.block;
+    FillPreviewRequest(block, *staging);
+    block.cameraX = static_cast<uint32_t>(model.camera.x);
+    block.cameraY = static_cast<uint32_t>(model.camera.y);
+    block.cameraAngle = static_cast<uint32_t>(model.camera.angle);
+    if (options.lightingMode >= 0) block.lightingMode = static_cast<uint32_t>(options.lightingMode);
+    block.lightPhase = options.lightPhase;
+    if (block.textureGeneration != view.textureGeneration) {
+      std::memcpy(block.textures, atlas.slots, sizeof block.textures);
+      block.textureGeneration = view.textureGeneration;
+    }
+    PreviewWait result = RequestPreviewFrame(view.client, kFrameTimeoutMs);
+    if (result == PreviewWait::kFrameDone) {
+      if (!view.unlinked) {  // the server has the block mapped now: the name is no longer needed
+        shm_unlink(("/" + view.client.name).c_str());
+        view.unlinked = true;
+      }
+      return true;
+    }
+    const std::string why = result == PreviewWait::kTimedOut ? "the view's server did not answer within 10 seconds"
+                                                             : "the view's server ended (exit code " +
+                                                                   std::to_string(view.client.exitCode) + ")";
+    StopLiveView(view);
+    ++view.restarts;
+    view.status = why + "; started again";
+    if (error != nullptr) *error = why;
+  }
+  view.status = (error != nullptr ? *error : std::string("the view's server fails")) + "; no view";
+  return false;
+}

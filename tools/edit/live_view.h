@@ -1,0 +1,45 @@
+// The editor's live 3D view: the engine itself (tarsk --preview:NAME) renders the model from the editor's
+// camera. The view owns the shared block and the server; a server that ends is started again, with the reason
+// kept for the status line. The block's name is removed as soon as the server has it mapped, so nothing is left
+// behind however the editor ends (the server ends by itself when it sees the editor gone).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tools/common/preview_client.h"
+
+struct EditorModel;
+struct TextureAtlas;
+
+struct ViewOptions {
+  int32_t lightingMode = -1;  // -1: the level's own
+  uint32_t lightPhase = 1;    // the light animation counter to render at
+};
+
+struct LiveView {
+  std::string enginePath;
+  PreviewClient client;
+  bool unlinked = false;      // the block's name is already removed
+  std::string status;         // why the server was last restarted, or why it cannot run; empty when all is well
+  std::string textureFolder;  // the folder the atlas was loaded for
+  bool texturesLoaded = false;
+  std::unique_ptr<TextureAtlas> atlas;
+  uint32_t textureGeneration = 0;
+  int restarts = 0;
+};
+
+// The engine program beside the running program (bin/tarsk beside bin/tarsk-edit).
+std::string EngineBesideThisProgram();
+
+// Ends the server and removes the block. Safe to call twice.
+void StopLiveView(LiveView& view);
+
+// Renders the model from its camera. On success the frame is in view.client.block->frame (320 × 240,
+// 0x00RRGGBB). A server that ended is restarted once. False with the reason in error.
+bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions& options, std::string* error);
+
+// The atlas the level shows in: the generated textures with the texture pack found for the level folder
+// (FOLDER/textures/texturepack.bin) over them. Loaded again only when the folder changes.
+const TextureAtlas& LevelAtlas(LiveView& view, const std::string& contentFolder);
