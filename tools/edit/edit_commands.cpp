@@ -482,7 +482,9 @@ bool EntityWithKeys(const EntityRecord* base, int32_t x, int32_t y, const KeyVal
     std::string why = read.error;
     const size_t colon = why.find(": ");
     if (colon != std::string::npos && why.find_first_not_of("0123456789") == colon) why = why.substr(colon + 2);
-    if (why.rfind("entity: ", 0) == 0) why = why.substr(8);
+    for (const char* prefix : {"entity: ", "entity 0: "}) {
+      if (why.rfind(prefix, 0) == 0) why = why.substr(std::strlen(prefix));
+    }
     return fail(why);
   }
   if (level.entities.size() != 1) return fail("no entity");
