@@ -1,2 +1,785 @@
+// The editor's window on Dear ImGui (SDL2 platform and SDL renderer back ends). Every edit goes through
+// RunEditCommand; after each change and each camera move the live view asks the preview server for a frame.
 #include "tools/edit/window/edit_window.h"
-int RunEditWindow(EditSession&, const std::string&) { return 2; }
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/level_file.h"
+#include "tools/edit/edit_commands.h"
+#include "tools/edit/edit_docs.h"
+#include "world/texture_atlas.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Tool { kPaint, kRect, kFill, kPick, kSelect, kEntity, kPortal, kStart };
+struct ToolInfo {
+  Tool tool;
+  const char* name;
+};
+constexpr ToolInfo kTools[] = {{Tool::kPaint, "Paint"},   {Tool::kRect, "Rectangle"}, {Tool::kFill, "Fill"},
+                               {Tool::kPick, "Pick"},     {Tool::kSelect, "Select"},  {Tool::kEntity, "Entity"},
+                               {Tool::kPortal, "Portal"}, {Tool::kStart, "Set start"}};
+constexpr const char* kEntityKinds[] = {"auto", "inert", "enemy", "health", "ammo", "key", "switch", "barrel"};
+constexpr int kRecentFiles = 8;
+constexpr int kCameraStep = 4;  // world units per frame while a movement key is held
+constexpr int kCameraTurn = 4;  // angle units per frame
+constexpr float kCellPixels = 20.0f;
+constexpr int kIdleWaitMs = 15;
+
+std::string ConfigFolder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if (xdg != nullptr && xdg[0] != '\0') return std::string(xdg) + "/tarsk";
+  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config/tarsk";
+  return "";
+}
+
+struct Selection {
+  bool rect = false;
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  int32_t entity = -1;
+  int32_t portal = -1;
+};
+
+struct Window {
+  EditSession* session = nullptr;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* slots[kTextureSlots] = {};
+  SDL_Texture* viewTexture = nullptr;
+  std::string slotFolder = "\x01";  // the content folder the slot textures were made for
+  Tool tool = Tool::kPaint;
+  int code = 1;
+  int kind = 2;
+  int sprite = 13;
+  char portalTo[32] = "map.dat";
+  int portalArrive[2] = {2, 2};
+  int portalAngle = 0;
+  bool portalFade = true;
+  int startAngle = 0;
+  float zoom = 1.0f;
+  ImVec2 pan{8, 8};
+  Selection sel;
+  bool dragging = false;
+  int32_t dragX = 0, dragY = 0, lastX = -1, lastY = -1;
+  size_t strokeUndo = 0;
+  bool changed = true;  // the view and the problems need a refresh
+  std::vector<LevelProblem> problems;
+  std::string status;
+  std::vector<std::string> recent;
+  std::string iniPath, recentPath;
+  char pathInput[512] = "";
+  const char* pathAction = nullptr;  // the File dialog's command: "open", "save", "build"
+  bool askQuit = false;
+  bool quit = false;
+  int lightingMode = -1;
+  std::vector<pid_t> games;
+};
+
+void LoadRecent(Window& w) {
+  std::ifstream in(w.recentPath);
+  std::string line;
+  while (std::getline(in, line) && static_cast<int>(w.recent.size()) < kRecentFiles) {
+    if (!line.empty()) w.recent.push_back(line);
+  }
+}
+
+void RememberRecent(Window& w, const std::string& path) {
+  std::string absolute = fs::absolute(path).lexically_normal().string();
+  std::erase(w.recent, absolute);
+  w.recent.insert(w.recent.begin(), absolute);
+  if (static_cast<int>(w.recent.size()) > kRecentFiles) w.recent.resize(kRecentFiles);
+  if (w.recentPath.empty()) return;
+  std::ofstream out(w.recentPath);
+  for (const std::string& r : w.recent) out << r << "\n";
+}
+
+// Runs one command line; reports its fault in the status line. True when it ran.
+bool Do(Window& w, const std::string& line) {
+  CommandResult r = RunEditCommand(*w.session, line);
+  if (!r.ok) {
+    w.status = r.error;
+    return false;
+  }
+  w.status = r.output.empty() ? line : r.output.substr(0, r.output.find('\n'));
+  w.changed = true;
+  return true;
+}
+
+void MakeSlotTextures(Window& w) {
+  const std::string folder = ContentFolderOf(w.session->model.path);
+  if (folder == w.slotFolder) return;
+  w.slotFolder = folder;
+  const TextureAtlas& atlas = LevelAtlas(w.session->view, folder);
+  std::vector<uint32_t> pixels(kTextureTexels);
+  for (int s = 0; s < kTextureSlots; ++s) {
+    if (w.slots[s] == nullptr) {
+      w.slots[s] = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kTextureSize,
+                                     kTextureSize);
+      SDL_SetTextureBlendMode(w.slots[s], SDL_BLENDMODE_BLEND);
+    }
+    for (int i = 0; i < kTextureTexels; ++i) {
+      const uint32_t c = atlas.slots[s][i] & 0xFFFFFFu;
+      pixels[static_cast<size_t>(i)] = c == kTransparentColour ? 0u : (0xFF000000u | c);
+    }
+    SDL_UpdateTexture(w.slots[s], nullptr, pixels.data(), kTextureSize * 4);
+  }
+}
+
+void RefreshView(Window& w) {
+  ViewOptions options;
+  options.lightingMode = w.lightingMode;
+  std::string why;
+  if (RenderLiveView(w.session->view, w.session->model, options, &why)) {
+    SDL_UpdateTexture(w.viewTexture, nullptr, w.session->view.client.block->frame, kScreenWidth * 4);
+  }
+}
+
+// ---- Test-play ----
+
+void CopyContent(const fs::path& from, const fs::path& to) {
+  std::error_code ignored;
+  fs::create_directories(to, ignored);
+  if (from.empty() || !fs::is_directory(from)) return;
+  for (const auto& entry : fs::directory_iterator(from, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".dat" || name == "textures" || name == "sounds") {
+      fs::copy(entry.path(), to / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+               ignored);
+    }
+  }
+}
+
+// Builds the level into a scratch folder with the content beside it and starts the game there; fromCamera
+// puts the start in the camera's cell, facing the camera's way.
+void TestPlay(Window& w, bool fromCamera) {
+  EditorModel play = w.session->model;
+  if (fromCamera) {
+    play.level.startX = static_cast<uint16_t>(play.camera.x >> kCellShift);
+    play.level.startY = static_cast<uint16_t>(play.camera.y >> kCellShift);
+    play.level.startAngle = static_cast<uint16_t>(play.camera.angle);
+  }
+  LevelProblem refusal;
+  if (!CheckWithEngine(play, &refusal)) {
+    w.status = "cannot test-play: " + refusal.text;
+    return;
+  }
+  char pattern[] = "/tmp/tarsk-edit-play-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    w.status = "cannot test-play: no scratch folder";
+    return;
+  }
+  const fs::path scratch = pattern;
+  CopyContent(ContentFolderOf(play.path), scratch / "assets");
+  const std::vector<uint8_t> bytes = LevelFileBytes(play);
+  std::ofstream((scratch / "assets" / "edit-play.dat").string(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::string engine =
+      w.session->view.enginePath.empty() ? EngineBesideThisProgram() : w.session->view.enginePath;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(scratch.c_str()) != 0) _exit(127);
+    execl(engine.c_str(), engine.c_str(), "edit-play.dat", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) {
+    w.status = "cannot test-play: the game does not start";
+    return;
+  }
+  w.games.push_back(pid);
+  w.status = "test-play started in " + scratch.string();
+}
+
+// ---- The map ----
+
+ImU32 CodeColour(uint8_t code) {
+  switch (code) {
+    case 0: return IM_COL32(24, 24, 28, 255);
+    case 5: return IM_COL32(224, 160, 0, 255);
+    case 6: return IM_COL32(0, 160, 0, 255);
+    case 10: return IM_COL32(160, 60, 200, 255);
+    default: return IM_COL32(128, 128, 128, 255);
+  }
+}
+
+void DrawCell(Window& w, ImDrawList* dl, ImVec2 a, ImVec2 b, uint8_t code) {
+  dl->AddRectFilled(a, b, CodeColour(code));
+  if (code != 0 && code != 6 && code != 10) {
+    ImU32 tint = code == 8 ? IM_COL32(255, 255, 255, 160) : IM_COL32(255, 255, 255, 255);
+    dl->AddImage(reinterpret_cast<ImTextureID>(w.slots[code & 15]), a, b, ImVec2(0, 0), ImVec2(1, 1), tint);
+  }
+  if (code == 5 || code == 6) dl->AddRect(a, b, CodeColour(code), 0.0f, 0, 2.0f);
+}
+
+void MapPanel(Window& w) {
+  EditorModel& m = w.session->model;
+  ImGui::Begin("Map");
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const ImVec2 area = ImGui::GetContentRegionAvail();
+  ImGui::InvisibleButton("map", ImVec2(std::max(area.x, 64.0f), std::max(area.y, 64.0f)),
+                         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+  const bool hovered = ImGui::IsItemHovered();
+  ImGuiIO& io = ImGui::GetIO();
+  const float cell = kCellPixels * w.zoom;
+  if (hovered && io.MouseWheel != 0.0f)
+    w.zoom = std::clamp(w.zoom * (io.MouseWheel > 0 ? 1.25f : 0.8f), 0.25f, 6.0f);
+  if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Right)) {
+    w.pan.x += io.MouseDelta.x;
+    w.pan.y += io.MouseDelta.y;
+  }
+  const ImVec2 base(origin.x + w.pan.x, origin.y + w.pan.y);
+  auto at = [&](float x, float y) { return ImVec2(base.x + x * cell, base.y + y * cell); };
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->PushClipRect(origin, ImVec2(origin.x + area.x, origin.y + area.y), true);
+  for (int y = 0; y < kGridSize; ++y) {
+    for (int x = 0; x < kGridSize; ++x) {
+      DrawCell(w, dl, at(static_cast<float>(x), static_cast<float>(y)),
+               at(static_cast<float>(x + 1), static_cast<float>(y + 1)), m.level.grid[y * kGridSize + x]);
+    }
+  }
+  for (int i = 0; i <= kGridSize; ++i) {
+    const float f = static_cast<float>(i);
+    dl->AddLine(at(f, 0), at(f, kGridSize), IM_COL32(60, 60, 70, 255));
+    dl->AddLine(at(0, f), at(kGridSize, f), IM_COL32(60, 60, 70, 255));
+  }
+  for (size_t i = 0; i < m.level.portals.size(); ++i) {
+    const PortalRecord& p = m.level.portals[i];
+    const ImVec2 a = at(p.cellX, p.cellY), b = at(p.cellX + 1.0f, p.cellY + 1.0f);
+    dl->AddRect(a, b, IM_COL32(230, 120, 255, 255), 0.0f, 0, 2.0f);
+    char label[64];
+    char name[33] = {};
+    std::copy_n(p.fileName, 32, name);
+    std::snprintf(label, sizeof label, "%s (%d, %d)", name, p.destX, p.destY);
+    dl->AddText(ImVec2(a.x, b.y), IM_COL32(230, 180, 255, 255), label);
+    if (w.sel.portal == static_cast<int32_t>(i)) dl->AddRect(a, b, IM_COL32(255, 255, 0, 255), 0.0f, 0, 3.0f);
+  }
+  for (size_t i = 0; i < m.level.entities.size(); ++i) {
+    const EntityRecord& e = m.level.entities[i];
+    const ImVec2 foot = at(static_cast<float>(e.x) / 64.0f, static_cast<float>(e.y) / 64.0f);
+    const float half = cell * 0.4f;
+    if (e.sprite != 0) {
+      dl->AddImage(reinterpret_cast<ImTextureID>(w.slots[e.sprite & 15]), ImVec2(foot.x - half, foot.y - 2 * half),
+                   ImVec2(foot.x + half, foot.y));
+    }
+    dl->AddCircleFilled(foot, 2.5f, IM_COL32(255, 255, 255, 255));
+    if (w.sel.entity == static_cast<int32_t>(i)) {
+      dl->AddRect(ImVec2(foot.x - half, foot.y - 2 * half), ImVec2(foot.x + half, foot.y),
+                  IM_COL32(255, 255, 0, 255));
+    }
+  }
+  {  // the start and the camera, with the way they face
+    const ImVec2 s = at(m.level.startX + 0.5f, m.level.startY + 0.5f);
+    const float a = static_cast<float>(m.level.startAngle) * 6.2831853f / 512.0f;
+    dl->AddTriangleFilled(ImVec2(s.x + std::cos(a) * cell * 0.45f, s.y + std::sin(a) * cell * 0.45f),
+                          ImVec2(s.x + std::cos(a + 2.5f) * cell * 0.35f, s.y + std::sin(a + 2.5f) * cell * 0.35f),
+                          ImVec2(s.x + std::cos(a - 2.5f) * cell * 0.35f, s.y + std::sin(a - 2.5f) * cell * 0.35f),
+                          IM_COL32(80, 220, 255, 255));
+    const ImVec2 c = at(static_cast<float>(m.camera.x) / 64.0f, static_cast<float>(m.camera.y) / 64.0f);
+    const float ca = static_cast<float>(m.camera.angle) * 6.2831853f / 512.0f;
+    dl->AddCircle(c, cell * 0.25f, IM_COL32(255, 80, 80, 255), 12, 2.0f);
+    dl->AddLine(c, ImVec2(c.x + std::cos(ca) * cell, c.y + std::sin(ca) * cell), IM_COL32(255, 80, 80, 255), 2.0f);
+  }
+  if (w.sel.rect) {
+    dl->AddRect(at(static_cast<float>(w.sel.x0), static_cast<float>(w.sel.y0)),
+                at(static_cast<float>(w.sel.x1 + 1), static_cast<float>(w.sel.y1 + 1)), IM_COL32(255, 255, 0, 255),
+                0.0f, 0, 2.0f);
+  }
+  dl->PopClipRect();
+
+  // The cell and world point under the mouse.
+  const float ux = (io.MousePos.x - base.x) / cell * 64.0f, uy = (io.MousePos.y - base.y) / cell * 64.0f;
+  const int32_t wx = static_cast<int32_t>(std::floor(ux)), wy = static_cast<int32_t>(std::floor(uy));
+  const int32_t cx = wx >> kCellShift, cy = wy >> kCellShift;
+  const bool inGrid = cx >= 0 && cy >= 0 && cx < kGridSize && cy < kGridSize;
+  const std::string xy = std::to_string(cx) + " " + std::to_string(cy);
+  if (hovered && inGrid) ImGui::SetTooltip("cell %d %d: code %d", cx, cy, m.level.grid[cy * kGridSize + cx]);
+
+  if (hovered && inGrid && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+    w.dragging = true;
+    w.dragX = cx;
+    w.dragY = cy;
+    w.lastX = w.lastY = -1;
+    w.strokeUndo = m.undo.size();
+    if (io.KeyCtrl) {
+      w.dragging = false;
+      Do(w, "camera " + std::to_string(wx) + " " + std::to_string(wy) + " " + std::to_string(m.camera.angle));
+    } else if (w.tool == Tool::kFill) {
+      Do(w, "fill " + xy + " " + std::to_string(w.code));
+    } else if (w.tool == Tool::kPick) {
+      w.code = m.level.grid[cy * kGridSize + cx];
+    } else if (w.tool == Tool::kEntity) {
+      std::string line = "entity add " + std::string(kEntityKinds[w.kind]) + " " + std::to_string(wx) + " " +
+                         std::to_string(wy) + " sprite=" + std::to_string(w.sprite);
+      Do(w, line);
+    } else if (w.tool == Tool::kPortal) {
+      Do(w, "portal add " + xy + " " + w.portalTo + " " + std::to_string(w.portalArrive[0]) + " " +
+                std::to_string(w.portalArrive[1]) + " " + std::to_string(w.portalAngle) +
+                (w.portalFade ? " fade" : ""));
+    } else if (w.tool == Tool::kStart) {
+      Do(w, "start " + xy + " " + std::to_string(w.startAngle));
+    } else if (w.tool == Tool::kSelect) {
+      w.sel = Selection{};
+      for (size_t i = 0; i < m.level.entities.size(); ++i) {
+        const EntityRecord& e = m.level.entities[i];
+        if (std::abs(e.x - wx) <= 20 && wy <= e.y && e.y - wy <= 40) w.sel.entity = static_cast<int32_t>(i);
+      }
+      for (size_t i = 0; i < m.level.portals.size() && w.sel.entity < 0; ++i) {
+        if (m.level.portals[i].cellX == cx && m.level.portals[i].cellY == cy)
+          w.sel.portal = static_cast<int32_t>(i);
+      }
+      if (w.sel.entity < 0 && w.sel.portal < 0) w.sel = Selection{true, cx, cy, cx, cy, -1, -1};
+    }
+  }
+  if (w.dragging && ImGui::IsMouseDown(ImGuiMouseButton_Left) && inGrid) {
+    if (w.tool == Tool::kPaint && (cx != w.lastX || cy != w.lastY)) {
+      Do(w, "cell " + xy + " " + std::to_string(w.code));
+      w.lastX = cx;
+      w.lastY = cy;
+    } else if (w.tool == Tool::kSelect && w.sel.rect) {
+      w.sel.x0 = std::min(w.dragX, cx);
+      w.sel.x1 = std::max(w.dragX, cx);
+      w.sel.y0 = std::min(w.dragY, cy);
+      w.sel.y1 = std::max(w.dragY, cy);
+    }
+  }
+  if (w.dragging && ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
+    w.dragging = false;
+    if (w.tool == Tool::kRect && inGrid) {
+      Do(w, "rect " + std::to_string(w.dragX) + " " + std::to_string(w.dragY) + " " + xy + " " +
+                std::to_string(w.code));
+    } else if (w.tool == Tool::kSelect && w.sel.entity >= 0 && (cx != w.dragX || cy != w.dragY) && wx >= 0 &&
+               wy >= 0 && wx < 2048 && wy < 2048) {
+      Do(w, "entity move " + std::to_string(w.sel.entity) + " " + std::to_string(wx) + " " + std::to_string(wy));
+    } else if (w.tool == Tool::kPaint && m.undo.size() > w.strokeUndo + 1) {
+      // One stroke, one undo step: the level before the stroke.
+      m.undo.erase(m.undo.begin() + static_cast<std::ptrdiff_t>(w.strokeUndo) + 1, m.undo.end());
+    }
+  }
+  ImGui::End();
+}
+
+// ---- Panels ----
+
+void ToolsPanel(Window& w) {
+  ImGui::Begin("Tools");
+  for (const ToolInfo& t : kTools) {
+    if (ImGui::RadioButton(t.name, w.tool == t.tool)) w.tool = t.tool;
+  }
+  ImGui::Separator();
+  ImGui::SliderInt("cell code", &w.code, 0, 15);
+  if (w.code > 0) ImGui::Image(reinterpret_cast<ImTextureID>(w.slots[w.code]), ImVec2(48, 48));
+  ImGui::Combo("kind", &w.kind, kEntityKinds, static_cast<int>(std::size(kEntityKinds)));
+  ImGui::SliderInt("sprite", &w.sprite, 1, 15);
+  ImGui::InputText("portal to", w.portalTo, sizeof w.portalTo);
+  ImGui::InputInt2("arrive cell", w.portalArrive);
+  ImGui::InputInt("arrive angle", &w.portalAngle);
+  ImGui::Checkbox("fade", &w.portalFade);
+  ImGui::InputInt("start angle", &w.startAngle);
+  ImGui::End();
+}
+
+void PropertiesPanel(Window& w) {
+  EditorModel& m = w.session->model;
+  ImGui::Begin("Properties");
+  if (w.sel.entity >= static_cast<int32_t>(m.level.entities.size())) w.sel.entity = -1;
+  if (w.sel.portal >= static_cast<int32_t>(m.level.portals.size())) w.sel.portal = -1;
+  if (w.sel.entity >= 0) {
+    const EntityRecord& e = m.level.entities[static_cast<size_t>(w.sel.entity)];
+    const std::string n = std::to_string(w.sel.entity);
+    ImGui::Text("entity %d", w.sel.entity);
+    int pos[2] = {e.x, e.y};
+    if (ImGui::InputInt2("at", pos, ImGuiInputTextFlags_EnterReturnsTrue)) {
+      Do(w, "entity move " + n + " " + std::to_string(pos[0]) + " " + std::to_string(pos[1]));
+    }
+    int sprite = static_cast<int>(e.sprite);
+    if (ImGui::InputInt("sprite##e", &sprite)) Do(w, "entity set " + n + " sprite=" + std::to_string(sprite));
+    ImGui::Text("behaviour 0x%08X, scale %d", e.behaviour, e.scale);
+    static char keys[128] = "";
+    ImGui::InputText("keys", keys, sizeof keys);
+    ImGui::SameLine();
+    if (ImGui::Button("Set")) Do(w, "entity set " + n + " " + keys);
+    if (ImGui::Button("Delete entity")) {
+      Do(w, "entity delete " + n);
+      w.sel.entity = -1;
+    }
+  } else if (w.sel.portal >= 0) {
+    const PortalRecord& p = m.level.portals[static_cast<size_t>(w.sel.portal)];
+    char name[33] = {};
+    std::copy_n(p.fileName, 32, name);
+    ImGui::Text("portal %d on cell (%d, %d)", w.sel.portal, p.cellX, p.cellY);
+    ImGui::Text("to %s, arriving in (%d, %d) facing %d%s", name, p.destX, p.destY, p.destAngle,
+                p.fade != 0 ? ", fading" : "");
+    if (ImGui::Button("Delete portal")) {
+      Do(w, "portal delete " + std::to_string(w.sel.portal));
+      w.sel.portal = -1;
+    }
+  } else if (w.sel.rect) {
+    ImGui::Text("cells (%d, %d) to (%d, %d)", w.sel.x0, w.sel.y0, w.sel.x1, w.sel.y1);
+  } else {
+    ImGui::TextUnformatted("nothing selected");
+  }
+  ImGui::End();
+}
+
+void ProblemsPanel(Window& w) {
+  ImGui::Begin("Problems");
+  if (w.problems.empty()) ImGui::TextUnformatted("no problems");
+  for (size_t i = 0; i < w.problems.size(); ++i) {
+    const LevelProblem& p = w.problems[i];
+    ImGui::PushID(static_cast<int>(i));
+    if (ImGui::Selectable(p.text.c_str())) {
+      w.sel = Selection{p.entity < 0 && p.portal < 0, p.cellX, p.cellY, p.cellX, p.cellY, p.entity, p.portal};
+      w.tool = Tool::kSelect;
+    }
+    ImGui::PopID();
+  }
+  ImGui::End();
+}
+
+void ViewPanel(Window& w) {
+  EditorModel& m = w.session->model;
+  ImGui::Begin("3D view");
+  const ImVec2 area = ImGui::GetContentRegionAvail();
+  const float scale = area.x >= 3 * kScreenWidth && area.y >= 3 * kScreenHeight + 30 ? 3.0f : 2.0f;
+  ImGui::Image(reinterpret_cast<ImTextureID>(w.viewTexture), ImVec2(kScreenWidth * scale, kScreenHeight * scale));
+  const bool hovered = ImGui::IsItemHovered();
+  if (ImGui::Button("Look from start")) {
+    Do(w, "camera " + std::to_string(m.level.startX * 64 + 32) + " " + std::to_string(m.level.startY * 64 + 32) +
+              " " + std::to_string(m.level.startAngle));
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Look from selection")) {
+    int32_t x = -1, y = -1;
+    if (w.sel.entity >= 0) {
+      x = m.level.entities[static_cast<size_t>(w.sel.entity)].x;
+      y = m.level.entities[static_cast<size_t>(w.sel.entity)].y;
+    } else if (w.sel.portal >= 0) {
+      x = m.level.portals[static_cast<size_t>(w.sel.portal)].cellX * 64 + 32;
+      y = m.level.portals[static_cast<size_t>(w.sel.portal)].cellY * 64 + 32;
+    } else if (w.sel.rect) {
+      x = w.sel.x0 * 64 + 32;
+      y = w.sel.y0 * 64 + 32;
+    }
+    if (x >= 0)
+      Do(w, "camera " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(m.camera.angle));
+  }
+  ImGui::Text("camera %d %d, angle %d", m.camera.x, m.camera.y, m.camera.angle);
+  if (hovered) {
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    int forward =
+        (keys[SDL_SCANCODE_W] || keys[SDL_SCANCODE_UP]) - (keys[SDL_SCANCODE_S] || keys[SDL_SCANCODE_DOWN]);
+    int turn =
+        (keys[SDL_SCANCODE_D] || keys[SDL_SCANCODE_RIGHT]) - (keys[SDL_SCANCODE_A] || keys[SDL_SCANCODE_LEFT]);
+    if (forward != 0 || turn != 0) {
+      const int32_t angle = (m.camera.angle + turn * kCameraTurn) & kAngleMask;
+      const double a = angle * 6.283185307179586 / 512.0;
+      const int32_t nx = m.camera.x + static_cast<int32_t>(std::lround(std::cos(a) * forward * kCameraStep));
+      const int32_t ny = m.camera.y + static_cast<int32_t>(std::lround(std::sin(a) * forward * kCameraStep));
+      // Slide along walls as the game does: each axis on its own.
+      int32_t x = m.camera.x, y = m.camera.y;
+      if (CameraMayStand(m.level, nx, y)) x = nx;
+      if (CameraMayStand(m.level, x, ny)) y = ny;
+      RunEditCommand(*w.session,
+                     "camera " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(angle));
+      w.changed = true;
+    }
+  }
+  ImGui::End();
+}
+
+void PathDialog(Window& w) {
+  if (w.pathAction != nullptr) ImGui::OpenPopup("File");
+  if (ImGui::BeginPopupModal("File", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+    ImGui::Text("%s FILE:", w.pathAction != nullptr ? w.pathAction : "");
+    ImGui::SetNextItemWidth(420);
+    const bool enter =
+        ImGui::InputText("##path", w.pathInput, sizeof w.pathInput, ImGuiInputTextFlags_EnterReturnsTrue);
+    if ((ImGui::Button("OK") || enter) && w.pathAction != nullptr) {
+      if (Do(w, std::string(w.pathAction) + " " + w.pathInput)) RememberRecent(w, w.pathInput);
+      w.pathAction = nullptr;
+      ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel")) {
+      w.pathAction = nullptr;
+      ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+  }
+}
+
+void AskPath(Window& w, const char* action, const std::string& suggestion) {
+  w.pathAction = action;
+  std::snprintf(w.pathInput, sizeof w.pathInput, "%s", suggestion.c_str());
+}
+
+std::string SourcePathOf(const EditorModel& m) {
+  if (m.path.empty()) return "level.toml";
+  fs::path p = m.path;
+  return p.replace_extension(".toml").string();
+}
+
+void Save(Window& w, bool askName) {
+  const EditorModel& m = w.session->model;
+  if (askName || m.path.empty() || fs::path(m.path).extension() != ".toml") {
+    AskPath(w, "save", SourcePathOf(m));
+  } else if (Do(w, "save " + m.path)) {
+    RememberRecent(w, m.path);
+  }
+}
+
+void Copy(Window& w, bool cut) {
+  if (!w.sel.rect) return;
+  Do(w, std::string(cut ? "cut " : "copy ") + std::to_string(w.sel.x0) + " " + std::to_string(w.sel.y0) + " " +
+            std::to_string(w.sel.x1) + " " + std::to_string(w.sel.y1));
+}
+
+void Paste(Window& w) {
+  const int32_t x = w.sel.rect ? w.sel.x0 : w.lastX >= 0 ? w.lastX : 1;
+  const int32_t y = w.sel.rect ? w.sel.y0 : w.lastY >= 0 ? w.lastY : 1;
+  Do(w, "paste " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void DeleteSelection(Window& w) {
+  if (w.sel.entity >= 0) {
+    Do(w, "entity delete " + std::to_string(w.sel.entity));
+  } else if (w.sel.portal >= 0) {
+    Do(w, "portal delete " + std::to_string(w.sel.portal));
+  } else if (w.sel.rect) {
+    Do(w, "rect " + std::to_string(w.sel.x0) + " " + std::to_string(w.sel.y0) + " " + std::to_string(w.sel.x1) +
+              " " + std::to_string(w.sel.y1) + " 0");
+  }
+  w.sel.entity = w.sel.portal = -1;
+}
+
+void Menus(Window& w) {
+  EditorModel& m = w.session->model;
+  if (!ImGui::BeginMainMenuBar()) return;
+  if (ImGui::BeginMenu("File")) {
+    if (ImGui::MenuItem("New", "Ctrl+N")) Do(w, "new");
+    if (ImGui::MenuItem("Open...", "Ctrl+O")) AskPath(w, "open", m.path);
+    if (ImGui::MenuItem("Save", "Ctrl+S")) Save(w, false);
+    if (ImGui::MenuItem("Save As...", "Ctrl+Shift+S")) Save(w, true);
+    if (ImGui::MenuItem("Build..."))
+      AskPath(w, "build", fs::path(SourcePathOf(m)).replace_extension(".dat").string());
+    if (ImGui::BeginMenu("Recent files", !w.recent.empty())) {
+      for (const std::string& r : w.recent) {
+        if (ImGui::MenuItem(r.c_str())) Do(w, "open " + r);
+      }
+      ImGui::EndMenu();
+    }
+    if (ImGui::MenuItem("Quit")) w.askQuit = true;
+    ImGui::EndMenu();
+  }
+  if (ImGui::BeginMenu("Edit")) {
+    if (ImGui::MenuItem("Undo", "Ctrl+Z", false, !m.undo.empty())) Do(w, "undo");
+    if (ImGui::MenuItem("Redo", "Ctrl+Y", false, !m.redo.empty())) Do(w, "redo");
+    if (ImGui::MenuItem("Cut", "Ctrl+X", false, w.sel.rect)) Copy(w, true);
+    if (ImGui::MenuItem("Copy", "Ctrl+C", false, w.sel.rect)) Copy(w, false);
+    if (ImGui::MenuItem("Paste", "Ctrl+V", false, m.clip.width > 0)) Paste(w);
+    if (ImGui::MenuItem("Delete", "Delete")) DeleteSelection(w);
+    ImGui::EndMenu();
+  }
+  if (ImGui::BeginMenu("View")) {
+    if (ImGui::MenuItem("Zoom in")) w.zoom = std::min(w.zoom * 1.25f, 6.0f);
+    if (ImGui::MenuItem("Zoom out")) w.zoom = std::max(w.zoom * 0.8f, 0.25f);
+    if (ImGui::MenuItem("Reset zoom and pan")) {
+      w.zoom = 1.0f;
+      w.pan = ImVec2(8, 8);
+    }
+    const char* modes[] = {"Lighting: the level's", "Lighting: off", "Lighting: baked", "Lighting: dynamic"};
+    for (int i = 0; i < 4; ++i) {
+      if (ImGui::MenuItem(modes[i], nullptr, w.lightingMode == i - 1)) {
+        w.lightingMode = i - 1;
+        w.changed = true;
+      }
+    }
+    ImGui::EndMenu();
+  }
+  if (ImGui::BeginMenu("Play")) {
+    if (ImGui::MenuItem("Test-play from the start", "F5")) TestPlay(w, false);
+    if (ImGui::MenuItem("Test-play from the camera", "Shift+F5")) TestPlay(w, true);
+    ImGui::EndMenu();
+  }
+  ImGui::EndMainMenuBar();
+}
+
+void Shortcuts(Window& w) {
+  ImGuiIO& io = ImGui::GetIO();
+  if (io.WantTextInput) return;
+  auto pressed = [](SDL_Scancode key) { return ImGui::IsKeyPressed(key, false); };
+  if (io.KeyCtrl) {
+    if (pressed(SDL_SCANCODE_Z)) Do(w, "undo");
+    if (pressed(SDL_SCANCODE_Y)) Do(w, "redo");
+    if (pressed(SDL_SCANCODE_S)) Save(w, io.KeyShift);
+    if (pressed(SDL_SCANCODE_O)) AskPath(w, "open", w.session->model.path);
+    if (pressed(SDL_SCANCODE_N)) Do(w, "new");
+    if (pressed(SDL_SCANCODE_C)) Copy(w, false);
+    if (pressed(SDL_SCANCODE_X)) Copy(w, true);
+    if (pressed(SDL_SCANCODE_V)) Paste(w);
+  }
+  if (pressed(SDL_SCANCODE_DELETE)) DeleteSelection(w);
+  if (pressed(SDL_SCANCODE_F5)) TestPlay(w, io.KeyShift);
+}
+
+void QuitDialog(Window& w) {
+  if (w.askQuit) {
+    if (!w.session->model.dirty) {
+      w.quit = true;
+      return;
+    }
+    ImGui::OpenPopup("Unsaved changes");
+    w.askQuit = false;
+  }
+  if (ImGui::BeginPopupModal("Unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+    ImGui::TextUnformatted("The level has unsaved changes.");
+    if (ImGui::Button("Save")) {
+      Save(w, false);
+      if (!w.session->model.dirty) w.quit = true;
+      ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Discard")) w.quit = true;
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel")) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+  }
+}
+
+void StatusLine(Window& w) {
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x, vp->Pos.y + vp->Size.y - 26));
+  ImGui::SetNextWindowSize(ImVec2(vp->Size.x, 26));
+  ImGui::Begin("status", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+  const EditorModel& m = w.session->model;
+  ImGui::Text("%s%s | %s%s%s", m.path.empty() ? "(new level)" : m.path.c_str(), m.dirty ? " *" : "",
+              w.status.c_str(), w.session->view.status.empty() ? "" : " | view: ", w.session->view.status.c_str());
+  ImGui::End();
+}
+
+void PlaceWindows() {
+  const ImGuiCond once = ImGuiCond_FirstUseEver;
+  ImGui::SetNextWindowPos(ImVec2(0, 22), once);
+  ImGui::SetNextWindowSize(ImVec2(260, 420), once);
+}
+
+}  // namespace
+
+int RunEditWindow(EditSession& session, const std::string& levelPath) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "tarsk-edit: no window: %s\n", SDL_GetError());
+    return 1;
+  }
+  auto w = std::make_unique<Window>();
+  w->session = &session;
+  w->window = SDL_CreateWindow("tarsk-edit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1600, 960,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (w->window != nullptr) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (w->renderer == nullptr && w->window != nullptr) w->renderer = SDL_CreateRenderer(w->window, -1, 0);
+  if (w->renderer == nullptr) {
+    std::fprintf(stderr, "tarsk-edit: no window: %s\n", SDL_GetError());
+    SDL_Quit();
+    return 1;
+  }
+  w->viewTexture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     kScreenWidth, kScreenHeight);
+  SDL_SetTextureScaleMode(w->viewTexture, SDL_ScaleModeNearest);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  // The layout lives in the user's config folder, never in the working folder.
+  const std::string config = ConfigFolder();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  if (!config.empty()) {
+    std::error_code ignored;
+    fs::create_directories(config, ignored);
+    w->iniPath = config + "/tarsk-edit.ini";
+    w->recentPath = config + "/tarsk-edit-recent.txt";
+    io.IniFilename = w->iniPath.c_str();
+  }
+  LoadRecent(*w);
+  ImGui::StyleColorsDark();
+  ImGui_ImplSDL2_InitForSDLRenderer(w->window);
+  ImGui_ImplSDLRenderer_Init(w->renderer);
+
+  if (!levelPath.empty()) {
+    if (Do(*w, "open " + levelPath)) RememberRecent(*w, levelPath);
+  }
+
+  while (!w->quit) {
+    // Waits a display frame at most for the first event, so an idle editor does not spin.
+    SDL_Event event;
+    for (bool got = SDL_WaitEventTimeout(&event, kIdleWaitMs) != 0; got; got = SDL_PollEvent(&event) != 0) {
+      ImGui_ImplSDL2_ProcessEvent(&event);
+      if (event.type == SDL_QUIT) w->askQuit = true;
+    }
+    for (auto it = w->games.begin(); it != w->games.end();) {  // test-play games that ended
+      it = waitpid(*it, nullptr, WNOHANG) == *it ? w->games.erase(it) : it + 1;
+    }
+    MakeSlotTextures(*w);
+    if (w->changed) {
+      w->changed = false;
+      RefreshView(*w);
+      w->problems = FindProblems(session.model, ContentFolderOf(session.model.path));
+    }
+    ImGui_ImplSDLRenderer_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    Menus(*w);
+    PlaceWindows();
+    ToolsPanel(*w);
+    ImGui::SetNextWindowPos(ImVec2(0, 445), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(260, 220), ImGuiCond_FirstUseEver);
+    PropertiesPanel(*w);
+    ImGui::SetNextWindowPos(ImVec2(0, 668), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(600, 262), ImGuiCond_FirstUseEver);
+    ProblemsPanel(*w);
+    ImGui::SetNextWindowPos(ImVec2(262, 22), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(670, 644), ImGuiCond_FirstUseEver);
+    MapPanel(*w);
+    ImGui::SetNextWindowPos(ImVec2(934, 22), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(660, 580), ImGuiCond_FirstUseEver);
+    ViewPanel(*w);
+    StatusLine(*w);
+    Shortcuts(*w);
+    PathDialog(*w);
+    QuitDialog(*w);
+    ImGui::Render();
+    SDL_SetRenderDrawColor(w->renderer, 16, 16, 20, 255);
+    SDL_RenderClear(w->renderer);
+    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    SDL_RenderPresent(w->renderer);
+  }
+
+  StopLiveView(session.view);
+  ImGui_ImplSDLRenderer_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  for (SDL_Texture* t : w->slots) {
+    if (t != nullptr) SDL_DestroyTexture(t);
+  }
+  SDL_DestroyTexture(w->viewTexture);
+  SDL_DestroyRenderer(w->renderer);
+  SDL_DestroyWindow(w->window);
+  SDL_Quit();
+  return 0;
+}
