@@ -40,8 +40,10 @@ constexpr const char* kEntityKinds[] = {"auto", "inert", "enemy", "health", "amm
 constexpr int kRecentFiles = 8;
 constexpr int kCameraStep = 4;  // world units per frame while a movement key is held
 constexpr int kCameraTurn = 4;  // angle units per frame
-constexpr float kCellPixels = 20.0f;
+constexpr float kCellPixels = 16.0f;
 constexpr int kIdleWaitMs = 15;
+constexpr int kWindowWidth = 1390;  // the panels' first layout fills it
+constexpr int kWindowHeight = 860;
 
 std::string ConfigFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -678,7 +680,7 @@ void StatusLine(Window& w) {
 void PlaceWindows() {
   const ImGuiCond once = ImGuiCond_FirstUseEver;
   ImGui::SetNextWindowPos(ImVec2(0, 22), once);
-  ImGui::SetNextWindowSize(ImVec2(260, 420), once);
+  ImGui::SetNextWindowSize(ImVec2(200, 380), once);
 }
 
 }  // namespace
@@ -690,8 +692,8 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
   }
   auto w = std::make_unique<Window>();
   w->session = &session;
-  w->window = SDL_CreateWindow("tarsk-edit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1600, 960,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  w->window = SDL_CreateWindow("tarsk-edit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
+                               kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (w->window != nullptr) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (w->renderer == nullptr && w->window != nullptr) w->renderer = SDL_CreateRenderer(w->window, -1, 0);
   if (w->renderer == nullptr) {
@@ -699,7 +701,7 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     SDL_Quit();
     return 1;
   }
-  w->viewTexture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+  w->viewTexture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                      kScreenWidth, kScreenHeight);
   SDL_SetTextureScaleMode(w->viewTexture, SDL_ScaleModeNearest);
 
@@ -747,17 +749,17 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     Menus(*w);
     PlaceWindows();
     ToolsPanel(*w);
-    ImGui::SetNextWindowPos(ImVec2(0, 445), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(260, 220), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(0, 404), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(200, 420), ImGuiCond_FirstUseEver);
     PropertiesPanel(*w);
-    ImGui::SetNextWindowPos(ImVec2(0, 668), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(600, 262), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(202, 584), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(1188, 240), ImGuiCond_FirstUseEver);
     ProblemsPanel(*w);
-    ImGui::SetNextWindowPos(ImVec2(262, 22), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(670, 644), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(202, 22), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(530, 560), ImGuiCond_FirstUseEver);
     MapPanel(*w);
-    ImGui::SetNextWindowPos(ImVec2(934, 22), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(660, 580), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(734, 22), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(656, 560), ImGuiCond_FirstUseEver);
     ViewPanel(*w);
     StatusLine(*w);
     Shortcuts(*w);

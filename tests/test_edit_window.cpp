@@ -1,0 +1,128 @@
+// tarsk-edit in a real window under Xvfb: a wall painted with the mouse, undone, redone and saved with the
+// keys; the saved source holds the wall when it should, and the 3D view panel shows, pixel for pixel, the
+// frame the preview server renders of the same level from the same camera.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "render/framebuffer.h"
+#include "tests/e2e_window.h"
+#include "tests/program_runner.h"
+#include "tests/temp_workdir.h"
+#include "tools/common/png_io.h"
+
+namespace {
+
+// Where the window's first layout puts cell (x, y) of the map: the map panel at (202, 22), its title bar
+// (19) and padding (8), the map's first pan (8, 8), 16 pixels a cell; the centre of the cell.
+int CellPixelX(int x) { return 202 + 8 + 8 + 16 * x + 8; }
+int CellPixelY(int y) { return 22 + 19 + 8 + 8 + 16 * y + 8; }
+
+// The grid character at (x, y) of a level source, or 0 when the file has no such grid row yet.
+char SourceCell(const std::string& path, int x, int y) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line) && line != "grid = \"\"\"") {
+  }
+  for (int row = 0; std::getline(in, line); ++row) {
+    if (row == y) return line.size() == 32 ? line[static_cast<size_t>(x)] : 0;
+  }
+  return 0;
+}
+
+// Polls the source until cell (x, y) reads want; saves (Ctrl+S) before each look.
+bool SourceCellBecomes(e2e::Desktop& d, const std::string& path, int x, int y, char want) {
+  for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 300) {
+    e2e::Tap(d, "ctrl+s");
+    e2e::Pause(150);
+    if (SourceCell(path, x, y) == want) return true;
+  }
+  return false;
+}
+
+// True when the window's picture holds frame shown twice its size, nearest, anywhere in the view panel's
+// part of the window (right of the map, below the menu).
+bool ShowsFrameTwice(const std::vector<uint32_t>& shot, int w, int h, const std::vector<uint32_t>& frame) {
+  for (int oy = 22; oy + 2 * kScreenHeight <= h; ++oy) {
+    for (int ox = 700; ox + 2 * kScreenWidth <= w; ++ox) {
+      bool same = true;
+      for (int y = 0; y < 2 * kScreenHeight && same; ++y) {
+        const uint32_t* row = &shot[static_cast<size_t>((oy + y) * w + ox)];
+        const uint32_t* src = &frame[static_cast<size_t>((y / 2) * kScreenWidth)];
+        for (int x = 0; x < 2 * kScreenWidth; ++x) {
+          if ((row[x] & 0xFFFFFFu) != src[x / 2]) {
+            same = false;
+            break;
+          }
+        }
+      }
+      if (same) return true;
+    }
+  }
+  return false;
+}
+
+TEST(E2eWindowEdit, PaintUndoRedoSaveAndTheViewIsTheServersFrame) {
+  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  e2e::Desktop desktop;
+  std::string why;
+  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+
+  // The level, and the server's frame of it with the wall at (6, 2) from the editor's first camera.
+  {
+    std::ofstream script("make.txt");
+    script << "save level.toml\ncell 6 2 1\ncamera 160 160 0\nview expected.png\n";
+  }
+  ProgramRun made = RunProgram("tarsk-edit", {"--batch", "make.txt"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  std::vector<uint32_t> expected(kScreenPixels);
+  int fw = 0, fh = 0;
+  ASSERT_TRUE(ReadPng("expected.png", expected.data(), expected.size(), &fw, &fh));
+  const std::string level = dir.path() + "/level.toml";
+  ASSERT_EQ(SourceCell(level, 6, 2), '.');
+
+  const pid_t editor =
+      desktop.Spawn({"env", "XDG_CONFIG_HOME=" + dir.path() + "/config", ProgramPath("tarsk-edit"), "level.toml"},
+                    dir.path(), "editor");
+  ASSERT_GT(editor, 0);
+  const std::string window = e2e::FindWindowByName(desktop, "^tarsk-edit$");
+  ASSERT_FALSE(window.empty()) << "no editor window: " << desktop.Log("editor");
+  ASSERT_TRUE(e2e::Focus(desktop, window));
+
+  // Paint (the first tool, code 1) on cell (6, 2): press, hold, release.
+  const std::string x = std::to_string(CellPixelX(6)), y = std::to_string(CellPixelY(2));
+  desktop.Run({"xdotool", "mousemove", "--window", window, x, y});
+  e2e::Pause(200);
+  desktop.Run({"xdotool", "mousedown", "1"});
+  e2e::Pause(200);
+  desktop.Run({"xdotool", "mouseup", "1"});
+  ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 2, '#')) << "the painted wall was not saved";
+  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});  // off the map
+  e2e::Tap(desktop, "ctrl+z");
+  ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 2, '.')) << "undo did not take the wall back";
+  e2e::Tap(desktop, "ctrl+y");
+  ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 2, '#')) << "redo did not bring the wall back";
+
+  // The view panel, read from the window, shows the server's frame of the level with the wall.
+  const std::string shotPath = dir.path() + "/window.png";
+  bool shown = false;
+  std::vector<uint32_t> shot(2000 * 1200);
+  for (int waited = 0; waited < e2e::kWaitTimeoutMs && !shown; waited += 500) {
+    int w = 0, h = 0;
+    if (desktop.Run({"import", "-window", window, shotPath}) == 0 &&
+        ReadPng(shotPath.c_str(), shot.data(), shot.size(), &w, &h)) {
+      shown = ShowsFrameTwice(shot, w, h, expected);
+    }
+    if (!shown) e2e::Pause(500);
+  }
+  EXPECT_TRUE(shown) << "the view panel does not show the server's frame (window picture in " << shotPath << ")";
+}
+
+}  // namespace
