@@ -551,7 +551,7 @@ bool ReadLighting(const Table& top, LevelBuilder& level, SourceLines& lines) {
             Throw(block.firstLine + y, std::string("lightmap grid row ") + std::to_string(y) + ": '" +
                                            row[static_cast<size_t>(x)] + "' is not in the palette");
           }
-          level.lightmap[static_cast<size_t>(y * 32 + x)] = it->second;
+          level.lightmap[static_cast<size_t>(y) * 32 + static_cast<size_t>(x)] = it->second;
         }
       }
     }
@@ -565,7 +565,7 @@ bool ReadLighting(const Table& top, LevelBuilder& level, SourceLines& lines) {
       uint32_t c = Colour(*colour, "lightmap fill: \"colour\"");
       for (int64_t y = std::min((*from)[1], (*to)[1]); y <= std::max((*from)[1], (*to)[1]); ++y) {
         for (int64_t x = std::min((*from)[0], (*to)[0]); x <= std::max((*from)[0], (*to)[0]); ++x) {
-          level.lightmap[static_cast<size_t>(y * 32 + x)] = c;
+          level.lightmap[static_cast<size_t>(y) * 32 + static_cast<size_t>(x)] = c;
         }
       }
     }
