@@ -34,7 +34,9 @@ void RunRenderView(benchmark::State& state, int32_t x, int32_t y, int32_t angle)
 }
 
 // Cell (2, 2) facing +x: the built-in level's start view.
-void BM_RenderViewStart(benchmark::State& state) { RunRenderView(state, 160, 160, 0); }
+void BM_RenderViewStart(benchmark::State& state) {
+  RunRenderView(state, kBuiltInStartX, kBuiltInStartY, kBuiltInStartAngle);
+}
 BENCHMARK(BM_RenderViewStart);
 
 // From the gap at (20, 14) looking back west-south-west over the pillars: long rays, many steps.
