@@ -279,13 +279,14 @@ TEST(EditBatch, ABadLineStopsTheBatchWithItsPlaceAndNothingIsWritten) {
   }
   {
     std::FILE* f = std::fopen("script.txt", "w");
-    std::fputs("cell 3 3 1\nsave ok.toml\nentity add enemy 300 300\n", f);
+    std::fputs("cell 3 3 1\nsave ok.toml\nentity add enemy 300 300\nsave \"with blank #1.toml\" # quoted\n", f);
     std::fclose(f);
   }
   run = RunProgram("tarsk-edit", {"--batch", "script.txt", kSource + "/assets/src/cellar.toml"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("entity "), std::string::npos);
   EXPECT_EQ(access("ok.toml", F_OK), 0);
+  EXPECT_EQ(access("with blank #1.toml", F_OK), 0);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // tarsk-edit's live view through the real preview server: a batch edits the episode's first level and writes
 // the view, which must be, pixel for pixel, the game's own frame of the built level from the same pose.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "tests/program_runner.h"
 #include "tests/temp_workdir.h"
 #include "tools/common/png_io.h"
+#include "tools/edit/edit_commands.h"
 #include "world/texture_atlas.h"
 #include "world/trig.h"
 
@@ -65,6 +68,29 @@ TEST(EditView, TheBatchViewOfAnEditedLevelIsTheGamesFrameOfTheBuiltLevel) {
     ASSERT_EQ(got[i], engine->render.frame.pixels[i])
         << "first differing pixel at (" << i % kScreenWidth << ", " << i / kScreenWidth << ")";
   }
+}
+
+TEST(EditView, TheBlockNameIsGoneOnceServedAndAServerThatEndsIsStartedAgain) {
+  if (!Built("tarsk")) GTEST_SKIP() << "the game is not built";
+  auto session = std::make_unique<EditSession>();
+  session->view.enginePath = ProgramPath("tarsk");
+  NewLevel(session->model);
+  std::string why;
+  ASSERT_TRUE(RenderLiveView(session->view, session->model, ViewOptions{}, &why)) << why;
+  // However the editor ends from here on, no block is left behind: the server holds the only other mapping.
+  EXPECT_NE(access(("/dev/shm/" + session->view.client.name).c_str(), F_OK), 0);
+  const std::vector<uint32_t> first(session->view.client.block->frame,
+                                    session->view.client.block->frame + kScreenPixels);
+
+  kill(session->view.client.server, SIGKILL);
+  ASSERT_TRUE(WaitForPreviewServer(session->view.client, 10'000));
+  ASSERT_TRUE(RenderLiveView(session->view, session->model, ViewOptions{}, &why)) << why;
+  EXPECT_EQ(session->view.restarts, 1);
+  EXPECT_NE(session->view.status.find("the view's server ended (exit code 137); started again"), std::string::npos)
+      << session->view.status;
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), session->view.client.block->frame));
+  StopLiveView(session->view);
+  EXPECT_LT(session->view.client.server, 0);
 }
 
 }  // namespace

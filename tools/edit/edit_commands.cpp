@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <memory>
 #include <sstream>
 
@@ -421,12 +422,21 @@ void DropKey(KeyValues& keys, const std::string& key) {
   std::erase_if(keys, [&](const auto& kv) { return kv.first == key; });
 }
 
+// The words of a line: blank-separated, a word in double quotes may hold blanks, '#' before a word starts a
+// comment.
 std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> words;
   std::istringstream in(line);
-  std::string w;
-  while (in >> w) {
-    if (w[0] == '#') break;
+  for (;;) {
+    in >> std::ws;
+    const int next = in.peek();
+    if (next == EOF || next == '#') break;
+    std::string w;
+    if (next == '"') {
+      in >> std::quoted(w);
+    } else {
+      in >> w;
+    }
     words.push_back(w);
   }
   return words;
@@ -531,6 +541,13 @@ CommandResult RunEditCommand(EditSession& session, const std::string& line) {
     result.error = std::string(entry->info.name) + ": " + f.message;
   }
   return result;
+}
+
+std::string QuoteArgument(const std::string& word) {
+  if (!word.empty() && word.find_first_of(" \t\"#\\") == std::string::npos) return word;
+  std::ostringstream out;
+  out << std::quoted(word);
+  return out.str();
 }
 
 void DropHeldWrites(EditSession& session) {

@@ -36,7 +36,8 @@ struct CommandResult {
   std::string error;   // one line, without the command's location, when not ok
 };
 
-// Runs one line ("# comment" and blank lines do nothing).
+// Runs one line ("# comment" and blank lines do nothing). Words are separated by blanks; a word in double
+// quotes (a path with blanks) may hold them.
 CommandResult RunEditCommand(EditSession& session, const std::string& line);
 
 // Runs a script: one command per line. Prints output to out; a bad line is reported to err as
@@ -49,6 +50,9 @@ int RunEditBatch(EditSession& session, const std::string& scriptPath, std::FILE*
 bool EntityWithKeys(const EntityRecord* base, int32_t x, int32_t y,
                     const std::vector<std::pair<std::string, std::string>>& keys, EntityRecord& out,
                     std::string* error);
+
+// A word as a command line must hold it: as it is, or in double quotes when it has blanks, quotes or '#'.
+std::string QuoteArgument(const std::string& word);
 
 // Drops held writes (their part files are removed).
 void DropHeldWrites(EditSession& session);

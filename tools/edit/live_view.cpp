@@ -70,9 +70,16 @@ bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions&
   auto staging = std::make_unique<LevelStaging>();
   StageModel(model, *staging);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (view.client.server < 0 && !StartServer(view, error)) {
-      view.status = error != nullptr ? *error : "the view's server cannot start";
-      return false;
+    if (view.client.server < 0) {
+      if (view.client.block != nullptr) {  // the server of the last frame has ended since
+        view.status =
+            "the view's server ended (exit code " + std::to_string(view.client.exitCode) + "); started again";
+        ++view.restarts;
+      }
+      if (!StartServer(view, error)) {
+        view.status = error != nullptr ? *error : "the view's server cannot start";
+        return false;
+      }
     }
     PreviewBlock& block = *view.client.block;
     FillPreviewRequest(block, *staging);
@@ -93,13 +100,14 @@ bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions&
       }
       return true;
     }
-    const std::string why = result == PreviewWait::kTimedOut ? "the view's server did not answer within 10 seconds"
-                                                             : "the view's server ended (exit code " +
-                                                                   std::to_string(view.client.exitCode) + ")";
-    StopLiveView(view);
-    ++view.restarts;
-    view.status = why + "; started again";
-    if (error != nullptr) *error = why;
+    if (result == PreviewWait::kTimedOut) {
+      StopLiveView(view);
+      view.status = "the view's server did not answer within 10 seconds";
+      if (error != nullptr) *error = view.status;
+      return false;
+    }
+    if (error != nullptr)
+      *error = "the view's server ended (exit code " + std::to_string(view.client.exitCode) + ")";
   }
   view.status = (error != nullptr ? *error : std::string("the view's server fails")) + "; no view";
   return false;

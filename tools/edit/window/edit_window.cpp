@@ -331,7 +331,7 @@ void MapPanel(Window& w) {
                          std::to_string(wy) + " sprite=" + std::to_string(w.sprite);
       Do(w, line);
     } else if (w.tool == Tool::kPortal) {
-      Do(w, "portal add " + xy + " " + w.portalTo + " " + std::to_string(w.portalArrive[0]) + " " +
+      Do(w, "portal add " + xy + " " + QuoteArgument(w.portalTo) + " " + std::to_string(w.portalArrive[0]) + " " +
                 std::to_string(w.portalArrive[1]) + " " + std::to_string(w.portalAngle) +
                 (w.portalFade ? " fade" : ""));
     } else if (w.tool == Tool::kStart) {
@@ -514,7 +514,7 @@ void PathDialog(Window& w) {
     const bool enter =
         ImGui::InputText("##path", w.pathInput, sizeof w.pathInput, ImGuiInputTextFlags_EnterReturnsTrue);
     if ((ImGui::Button("OK") || enter) && w.pathAction != nullptr) {
-      if (Do(w, std::string(w.pathAction) + " " + w.pathInput)) RememberRecent(w, w.pathInput);
+      if (Do(w, std::string(w.pathAction) + " " + QuoteArgument(w.pathInput))) RememberRecent(w, w.pathInput);
       w.pathAction = nullptr;
       ImGui::CloseCurrentPopup();
     }
@@ -542,7 +542,7 @@ void Save(Window& w, bool askName) {
   const EditorModel& m = w.session->model;
   if (askName || m.path.empty() || fs::path(m.path).extension() != ".toml") {
     AskPath(w, "save", SourcePathOf(m));
-  } else if (Do(w, "save " + m.path)) {
+  } else if (Do(w, "save " + QuoteArgument(m.path))) {
     RememberRecent(w, m.path);
   }
 }
@@ -583,7 +583,7 @@ void Menus(Window& w) {
       AskPath(w, "build", fs::path(SourcePathOf(m)).replace_extension(".dat").string());
     if (ImGui::BeginMenu("Recent files", !w.recent.empty())) {
       for (const std::string& r : w.recent) {
-        if (ImGui::MenuItem(r.c_str())) Do(w, "open " + r);
+        if (ImGui::MenuItem(r.c_str())) Do(w, "open " + QuoteArgument(r));
       }
       ImGui::EndMenu();
     }
@@ -724,7 +724,7 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
   ImGui_ImplSDLRenderer_Init(w->renderer);
 
   if (!levelPath.empty()) {
-    if (Do(*w, "open " + levelPath)) RememberRecent(*w, levelPath);
+    if (Do(*w, "open " + QuoteArgument(levelPath))) RememberRecent(*w, levelPath);
   }
 
   while (!w->quit) {
