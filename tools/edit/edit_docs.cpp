@@ -2,6 +2,7 @@
 #include "tools/edit/edit_docs.h"
 
 #include <iterator>
+#include <sstream>
 
 #include "tarsk_version.h"
 #include "tools/edit/edit_commands.h"
@@ -18,6 +19,29 @@ const EditKeyInfo kEditKeys[] = {
 };
 const int kEditKeyCount = static_cast<int>(std::size(kEditKeys));
 
+namespace {
+// How a command's arguments are measured, for the help and the man page.
+constexpr const char* kUnits =
+    "Cells are a column and a row 0..31, positions world units (64 a cell), angles 1/512 turns, and the keys "
+    "those of the level source (docs/level-format.md). A word in double quotes may hold blanks.";
+
+// text broken into lines of at most 100 characters, each after indent.
+std::string Wrapped(const std::string& text, const std::string& indent) {
+  std::string out, line;
+  std::istringstream words(text);
+  std::string word;
+  while (words >> word) {
+    if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 100) {
+      out += indent + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) out += indent + line + "\n";
+  return out;
+}
+}  // namespace
+
 const char* EditUsage() {
   return "usage: tarsk-edit [LEVEL]\n"
          "       tarsk-edit --batch SCRIPT [LEVEL]\n"
@@ -29,12 +53,12 @@ std::string EditHelpText() {
       "\nA level editor whose 3D view is the engine's own (tarsk --preview). LEVEL is a level source (.toml)\n"
       "or a level file (.dat). With --batch, the commands of SCRIPT run without a window, one per line (#\n"
       "starts a comment); a bad line is reported as SCRIPT:LINE: message and stops the batch with exit\n"
-      "status 2, and nothing is written then. Cells are a column and a row 0..31, positions world units\n"
-      "(64 a cell), angles 1/512 turns, the keys those of the level source (docs/level-format.md).\n\nCommands:\n";
+      "status 2, and nothing is written then.\n";
+  s += Wrapped(kUnits, "") + "\nCommands:\n";
   for (int i = 0; i < kEditCommandCount; ++i) {
     const EditCommandInfo& c = EditCommand(i);
-    s += std::string("  ") + c.name + (c.arguments[0] != '\0' ? " " : "") + c.arguments + "\n      " + c.help +
-         "\n";
+    s += std::string("  ") + c.name + (c.arguments[0] != '\0' ? " " : "") + c.arguments + "\n" +
+         Wrapped(c.help, "      ");
   }
   s += "\nWindow keys:\n";
   for (int i = 0; i < kEditKeyCount; ++i)
@@ -73,7 +97,7 @@ std::string EditManPage() {
            "them from a script without a window. A bad line of a script is reported as SCRIPT:LINE: message; "
            "the batch stops there with exit status 2 and writes nothing.") +
        "\n";
-  s += ".SH COMMANDS\n";
+  s += ".PP\n" + Roff(kUnits) + "\n.SH COMMANDS\n";
   for (int i = 0; i < kEditCommandCount; ++i) {
     const EditCommandInfo& c = EditCommand(i);
     s += ".TP\n.B " + Roff(c.name) + (c.arguments[0] != '\0' ? " " + Roff(c.arguments) : "") + "\n" +

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "game/level_file.h"
+#include "tools/common/level_source_names.h"
 #include "tools/edit/edit_commands.h"
 #include "tools/edit/edit_docs.h"
 #include "world/texture_atlas.h"
@@ -36,12 +37,20 @@ struct ToolInfo {
 constexpr ToolInfo kTools[] = {{Tool::kPaint, "Paint"},   {Tool::kRect, "Rectangle"}, {Tool::kFill, "Fill"},
                                {Tool::kPick, "Pick"},     {Tool::kSelect, "Select"},  {Tool::kEntity, "Entity"},
                                {Tool::kPortal, "Portal"}, {Tool::kStart, "Set start"}};
-constexpr const char* kEntityKinds[] = {"auto", "inert", "enemy", "health", "ammo", "key", "switch", "barrel"};
+// The kinds the entity tool offers: "auto" (the sprite decides), then the level source's kind names.
+std::vector<const char*> EntityKinds() {
+  std::vector<const char*> kinds{"auto"};
+  kinds.insert(kinds.end(), std::begin(level_source::kKindNames), std::end(level_source::kKindNames));
+  return kinds;
+}
 constexpr int kRecentFiles = 8;
 constexpr int kCameraStep = 4;  // world units per frame while a movement key is held
 constexpr int kCameraTurn = 4;  // angle units per frame
 constexpr float kCellPixels = 16.0f;
-constexpr int kIdleWaitMs = 15;
+constexpr int kBusyWaitMs = 15;   // between frames while something happens
+constexpr int kIdleWaitMs = 250;  // between frames of an idle editor
+constexpr int kBusyFrames = 4;
+constexpr int kMapCellTexels = 32;  // the map picture's texels a cell
 constexpr int kWindowWidth = 1390;  // the panels' first layout fills it
 constexpr int kWindowHeight = 860;
 
@@ -60,12 +69,19 @@ struct Selection {
   int32_t portal = -1;
 };
 
+// A test-play game still running, and the scratch folder it plays in.
+struct TestGame {
+  pid_t pid;
+  fs::path folder;
+};
+
 struct Window {
   EditSession* session = nullptr;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* slots[kTextureSlots] = {};
   SDL_Texture* viewTexture = nullptr;
+  SDL_Texture* mapTexture = nullptr;
   std::string slotFolder = "\x01";  // the content folder the slot textures were made for
   Tool tool = Tool::kPaint;
   int code = 1;
@@ -83,6 +99,7 @@ struct Window {
   int32_t dragX = 0, dragY = 0, lastX = -1, lastY = -1;
   size_t strokeUndo = 0;
   bool changed = true;  // the view and the problems need a refresh
+  int busyFrames = kBusyFrames;
   std::vector<LevelProblem> problems;
   std::string status;
   std::vector<std::string> recent;
@@ -92,7 +109,7 @@ struct Window {
   bool askQuit = false;
   bool quit = false;
   int lightingMode = -1;
-  std::vector<pid_t> games;
+  std::vector<TestGame> games;
 };
 
 void LoadRecent(Window& w) {
@@ -125,9 +142,10 @@ bool Do(Window& w, const std::string& line) {
   return true;
 }
 
-void MakeSlotTextures(Window& w) {
+// Makes the slot textures for the level's folder; true when they were made anew.
+bool MakeSlotTextures(Window& w) {
   const std::string folder = ContentFolderOf(w.session->model.path);
-  if (folder == w.slotFolder) return;
+  if (folder == w.slotFolder) return false;
   w.slotFolder = folder;
   const TextureAtlas& atlas = LevelAtlas(w.session->view, folder);
   std::vector<uint32_t> pixels(kTextureTexels);
@@ -143,6 +161,7 @@ void MakeSlotTextures(Window& w) {
     }
     SDL_UpdateTexture(w.slots[s], nullptr, pixels.data(), kTextureSize * 4);
   }
+  return true;
 }
 
 void RefreshView(Window& w) {
@@ -205,29 +224,50 @@ void TestPlay(Window& w, bool fromCamera) {
     w.status = "cannot test-play: the game does not start";
     return;
   }
-  w.games.push_back(pid);
+  w.games.push_back(TestGame{pid, scratch});
   w.status = "test-play started in " + scratch.string();
 }
 
 // ---- The map ----
 
-ImU32 CodeColour(uint8_t code) {
+// The grid's look of a code where no texture shows: 0x00RRGGBB.
+uint32_t CodeColour(uint8_t code) {
   switch (code) {
-    case 0: return IM_COL32(24, 24, 28, 255);
-    case 5: return IM_COL32(224, 160, 0, 255);
-    case 6: return IM_COL32(0, 160, 0, 255);
-    case 10: return IM_COL32(160, 60, 200, 255);
-    default: return IM_COL32(128, 128, 128, 255);
+    case 0: return 0x18181C;
+    case 5: return 0xE0A000;
+    case 6: return 0x00A000;
+    case 10: return 0xA03CC8;
+    default: return 0x808080;
   }
 }
 
-void DrawCell(Window& w, ImDrawList* dl, ImVec2 a, ImVec2 b, uint8_t code) {
-  dl->AddRectFilled(a, b, CodeColour(code));
-  if (code != 0 && code != 6 && code != 10) {
-    ImU32 tint = code == 8 ? IM_COL32(255, 255, 255, 160) : IM_COL32(255, 255, 255, 255);
-    dl->AddImage(reinterpret_cast<ImTextureID>(w.slots[code & 15]), a, b, ImVec2(0, 0), ImVec2(1, 1), tint);
+// Paints the whole grid into the map picture, kMapCellTexels a cell, from the level's textures: one texture
+// drawn once per frame instead of a thousand small ones. Called after every change.
+void PaintMap(Window& w) {
+  const TextureAtlas& atlas = LevelAtlas(w.session->view, w.slotFolder);
+  const LevelBuilder& l = w.session->model.level;
+  constexpr int side = kGridSize * kMapCellTexels;
+  constexpr int step = kTextureSize / kMapCellTexels;
+  std::vector<uint32_t> pixels(static_cast<size_t>(side * side));
+  for (int cy = 0; cy < kGridSize; ++cy) {
+    for (int cx = 0; cx < kGridSize; ++cx) {
+      const uint8_t code = l.grid[cy * kGridSize + cx];
+      const bool textured = code != 0 && code != 6 && code != 10;
+      for (int v = 0; v < kMapCellTexels; ++v) {
+        for (int u = 0; u < kMapCellTexels; ++u) {
+          uint32_t c = CodeColour(code);
+          if (textured) {
+            const uint32_t t = atlas.slots[code & 15][(v * step) * kTextureSize + u * step] & 0xFFFFFFu;
+            c = code == 8 ? ((t & 0xFEFEFEu) >> 1) + ((CodeColour(0) & 0xFEFEFEu) >> 1) : t;
+          }
+          const bool edge = u < 2 || v < 2 || u >= kMapCellTexels - 2 || v >= kMapCellTexels - 2;
+          if ((code == 5 || code == 6) && edge) c = CodeColour(code);
+          pixels[static_cast<size_t>((cy * kMapCellTexels + v) * side + cx * kMapCellTexels + u)] = c;
+        }
+      }
+    }
   }
-  if (code == 5 || code == 6) dl->AddRect(a, b, CodeColour(code), 0.0f, 0, 2.0f);
+  SDL_UpdateTexture(w.mapTexture, nullptr, pixels.data(), side * 4);
 }
 
 void MapPanel(Window& w) {
@@ -250,12 +290,7 @@ void MapPanel(Window& w) {
   auto at = [&](float x, float y) { return ImVec2(base.x + x * cell, base.y + y * cell); };
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->PushClipRect(origin, ImVec2(origin.x + area.x, origin.y + area.y), true);
-  for (int y = 0; y < kGridSize; ++y) {
-    for (int x = 0; x < kGridSize; ++x) {
-      DrawCell(w, dl, at(static_cast<float>(x), static_cast<float>(y)),
-               at(static_cast<float>(x + 1), static_cast<float>(y + 1)), m.level.grid[y * kGridSize + x]);
-    }
-  }
+  dl->AddImage(reinterpret_cast<ImTextureID>(w.mapTexture), at(0, 0), at(kGridSize, kGridSize));
   for (int i = 0; i <= kGridSize; ++i) {
     const float f = static_cast<float>(i);
     dl->AddLine(at(f, 0), at(f, kGridSize), IM_COL32(60, 60, 70, 255));
@@ -327,8 +362,8 @@ void MapPanel(Window& w) {
     } else if (w.tool == Tool::kPick) {
       w.code = m.level.grid[cy * kGridSize + cx];
     } else if (w.tool == Tool::kEntity) {
-      std::string line = "entity add " + std::string(kEntityKinds[w.kind]) + " " + std::to_string(wx) + " " +
-                         std::to_string(wy) + " sprite=" + std::to_string(w.sprite);
+      std::string line = "entity add " + std::string(EntityKinds()[static_cast<size_t>(w.kind)]) + " " +
+                         std::to_string(wx) + " " + std::to_string(wy) + " sprite=" + std::to_string(w.sprite);
       Do(w, line);
     } else if (w.tool == Tool::kPortal) {
       Do(w, "portal add " + xy + " " + QuoteArgument(w.portalTo) + " " + std::to_string(w.portalArrive[0]) + " " +
@@ -387,7 +422,8 @@ void ToolsPanel(Window& w) {
   ImGui::Separator();
   ImGui::SliderInt("cell code", &w.code, 0, 15);
   if (w.code > 0) ImGui::Image(reinterpret_cast<ImTextureID>(w.slots[w.code]), ImVec2(48, 48));
-  ImGui::Combo("kind", &w.kind, kEntityKinds, static_cast<int>(std::size(kEntityKinds)));
+  static const std::vector<const char*> kinds = EntityKinds();
+  ImGui::Combo("kind", &w.kind, kinds.data(), static_cast<int>(kinds.size()));
   ImGui::SliderInt("sprite", &w.sprite, 1, 15);
   ImGui::InputText("portal to", w.portalTo, sizeof w.portalTo);
   ImGui::InputInt2("arrive cell", w.portalArrive);
@@ -704,6 +740,8 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
   w->viewTexture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                      kScreenWidth, kScreenHeight);
   SDL_SetTextureScaleMode(w->viewTexture, SDL_ScaleModeNearest);
+  w->mapTexture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                    kGridSize * kMapCellTexels, kGridSize * kMapCellTexels);
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -728,18 +766,29 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
   }
 
   while (!w->quit) {
-    // Waits a display frame at most for the first event, so an idle editor does not spin.
+    // A few frames at the display's pace after each event or change (ImGui settles in two or three), then
+    // an idle editor draws only a few frames a second.
     SDL_Event event;
-    for (bool got = SDL_WaitEventTimeout(&event, kIdleWaitMs) != 0; got; got = SDL_PollEvent(&event) != 0) {
+    const int wait = w->busyFrames > 0 || w->changed ? kBusyWaitMs : kIdleWaitMs;
+    w->busyFrames = std::max(0, w->busyFrames - 1);
+    for (bool got = SDL_WaitEventTimeout(&event, wait) != 0; got; got = SDL_PollEvent(&event) != 0) {
       ImGui_ImplSDL2_ProcessEvent(&event);
       if (event.type == SDL_QUIT) w->askQuit = true;
+      w->busyFrames = kBusyFrames;
     }
-    for (auto it = w->games.begin(); it != w->games.end();) {  // test-play games that ended
-      it = waitpid(*it, nullptr, WNOHANG) == *it ? w->games.erase(it) : it + 1;
+    for (auto it = w->games.begin(); it != w->games.end();) {  // test-play games that ended, and their folders
+      if (waitpid(it->pid, nullptr, WNOHANG) == it->pid) {
+        std::error_code ignored;
+        fs::remove_all(it->folder, ignored);
+        it = w->games.erase(it);
+      } else {
+        ++it;
+      }
     }
-    MakeSlotTextures(*w);
-    if (w->changed) {
+    const bool newSlots = MakeSlotTextures(*w);
+    if (w->changed || newSlots) {
       w->changed = false;
+      PaintMap(*w);
       RefreshView(*w);
       w->problems = FindProblems(session.model, ContentFolderOf(session.model.path));
     }
@@ -780,6 +829,7 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     if (t != nullptr) SDL_DestroyTexture(t);
   }
   SDL_DestroyTexture(w->viewTexture);
+  SDL_DestroyTexture(w->mapTexture);
   SDL_DestroyRenderer(w->renderer);
   SDL_DestroyWindow(w->window);
   SDL_Quit();
