@@ -111,6 +111,12 @@ TEST(EditCommands, TheCameraMayOnlyStandWhereThePlayerCould) {
     EXPECT_NE(r.error.find("cannot stand"), std::string::npos) << r.error;
   }
   EXPECT_EQ(s->model.camera.x, 300);
+  // An edit may wall the camera in; the view is then not asked for until the camera moves.
+  Lines(*s, {"cell 4 6 1"});
+  CommandResult r = RunEditCommand(*s, "view walled.png");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "view: the camera at (300, 400) stands in a wall now: move it");
+  EXPECT_LT(s->view.client.server, 0) << "no server was started for it";
 }
 
 TEST(EditCommands, BadLinesAreRefusedWithTheirReasonAndChangeNothing) {

@@ -123,6 +123,14 @@ TEST(E2eWindowEdit, PaintUndoRedoSaveAndTheViewIsTheServersFrame) {
     if (!shown) e2e::Pause(500);
   }
   EXPECT_TRUE(shown) << "the view panel does not show the server's frame (window picture in " << shotPath << ")";
+
+  // Closing the window of a saved level quits at once; the layout went to the config folder, not here.
+  e2e::Tap(desktop, "alt+F4");
+  int code = -1;
+  ASSERT_TRUE(desktop.WaitForExit(editor, e2e::kWaitTimeoutMs, &code)) << "the editor did not quit";
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(access("imgui.ini", F_OK), 0);
+  EXPECT_EQ(access("config/tarsk/tarsk-edit.ini", F_OK), 0);
 }
 
 }  // namespace

@@ -336,7 +336,8 @@ bool PasteClip(LevelBuilder& level, const GridClip& clip, int32_t x, int32_t y, 
   for (int32_t cy = 0; cy < clip.height; ++cy) {
     for (int32_t cx = 0; cx < clip.width; ++cx) {
       if (x + cx <= x1 && y + cy <= y1) {
-        result.grid[(y + cy) * kGridSize + x + cx] = clip.cells[static_cast<size_t>(cy * clip.width + cx)];
+        result.grid[(y + cy) * kGridSize + x + cx] =
+            clip.cells[static_cast<size_t>(cy) * static_cast<size_t>(clip.width) + static_cast<size_t>(cx)];
       }
     }
   }
@@ -396,7 +397,7 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
   for (size_t i = 0; i < l.portals.size(); ++i) {
     const PortalRecord& p = l.portals[i];
     const int32_t x = std::min<int32_t>(p.cellX, 31), y = std::min<int32_t>(p.cellY, 31);
-    hasPortal[static_cast<size_t>(y * kGridSize + x)] = 1;
+    hasPortal[static_cast<size_t>(y) * kGridSize + static_cast<size_t>(x)] = 1;
     char name[33] = {};
     std::copy_n(p.fileName, 32, name);
     const std::string where = "portal " + std::to_string(i) + ": destination \"" + name + "\"";
@@ -417,7 +418,7 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
   }
   for (int32_t y = 0; y < kGridSize; ++y) {
     for (int32_t x = 0; x < kGridSize; ++x) {
-      if (code(x, y) == 10 && hasPortal[static_cast<size_t>(y * kGridSize + x)] == 0) {
+      if (code(x, y) == 10 && hasPortal[static_cast<size_t>(y) * kGridSize + static_cast<size_t>(x)] == 0) {
         add(x, y, "a portal cell without a portal");
       }
     }

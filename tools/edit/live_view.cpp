@@ -66,6 +66,14 @@ const TextureAtlas& LevelAtlas(LiveView& view, const std::string& contentFolder)
 }
 
 bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions& options, std::string* error) {
+  // The server draws from wherever it is asked to; the game's rule is the editor's to keep.
+  if (!CameraMayStand(model.level, model.camera.x, model.camera.y)) {
+    if (error != nullptr) {
+      *error = "the camera at (" + std::to_string(model.camera.x) + ", " + std::to_string(model.camera.y) +
+               ") stands in a wall now: move it";
+    }
+    return false;
+  }
   const TextureAtlas& atlas = LevelAtlas(view, ContentFolderOf(model.path));
   auto staging = std::make_unique<LevelStaging>();
   StageModel(model, *staging);

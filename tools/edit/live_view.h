@@ -37,7 +37,8 @@ std::string EngineBesideThisProgram();
 void StopLiveView(LiveView& view);
 
 // Renders the model from its camera. On success the frame is in view.client.block->frame (320 × 240,
-// 0x00RRGGBB). A server that ended is restarted once. False with the reason in error.
+// 0x00RRGGBB). A server that ended is restarted once. False with the reason in error, also when the camera
+// stands where the player could not (an edit put a wall there): nothing is asked of the server then.
 bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions& options, std::string* error);
 
 // The atlas the level shows in: the generated textures with the texture pack found for the level folder

@@ -170,6 +170,8 @@ void RefreshView(Window& w) {
   std::string why;
   if (RenderLiveView(w.session->view, w.session->model, options, &why)) {
     SDL_UpdateTexture(w.viewTexture, nullptr, w.session->view.client.block->frame, kScreenWidth * 4);
+  } else {
+    w.status = "view: " + why;
   }
 }
 
@@ -221,6 +223,8 @@ void TestPlay(Window& w, bool fromCamera) {
     _exit(127);
   }
   if (pid < 0) {
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
     w.status = "cannot test-play: the game does not start";
     return;
   }
@@ -262,7 +266,8 @@ void PaintMap(Window& w) {
           }
           const bool edge = u < 2 || v < 2 || u >= kMapCellTexels - 2 || v >= kMapCellTexels - 2;
           if ((code == 5 || code == 6) && edge) c = CodeColour(code);
-          pixels[static_cast<size_t>((cy * kMapCellTexels + v) * side + cx * kMapCellTexels + u)] = c;
+          const int texel = (cy * kMapCellTexels + v) * side + cx * kMapCellTexels + u;
+          pixels[static_cast<size_t>(texel)] = c;
         }
       }
     }
