@@ -19,16 +19,17 @@ constexpr uint32_t U(int32_t word) { return static_cast<uint32_t>(word); }
 int32_t ValidateLighting(const LightingHeader& header, const LightSource* lights, int32_t count,
                          LevelLoadError* fault) {
   if (U(header.mode) >= U(kLightingModeCount)) return rules::Fail(fault, LightingRule::kMode, -1, U(header.mode));
-  if (U(header.ambient) > 255) return rules::Fail(fault, LightingRule::kAmbient, -1, U(header.ambient));
+  if (U(header.ambient) > U(kMaxLightLevel))
+    return rules::Fail(fault, LightingRule::kAmbient, -1, U(header.ambient));
   if (U(header.flashlightOn) > 1)
     return rules::Fail(fault, LightingRule::kFlashlightOn, -1, U(header.flashlightOn));
-  if (U(header.flashlightRange) < 32 || U(header.flashlightRange) > 2048) {
+  if (U(header.flashlightRange) < U(kMinFlashlightRange) || U(header.flashlightRange) > U(kMaxFlashlightRange)) {
     return rules::Fail(fault, LightingRule::kFlashlightRange, -1, U(header.flashlightRange));
   }
-  if (U(header.flashlightIntensity) > 255) {
+  if (U(header.flashlightIntensity) > U(kMaxLightLevel)) {
     return rules::Fail(fault, LightingRule::kFlashlightIntensity, -1, U(header.flashlightIntensity));
   }
-  if (U(header.flashlightCone) < 1 || U(header.flashlightCone) > 96) {
+  if (U(header.flashlightCone) < U(kMinFlashlightCone) || U(header.flashlightCone) > U(kMaxFlashlightCone)) {
     return rules::Fail(fault, LightingRule::kFlashlightCone, -1, U(header.flashlightCone));
   }
   if (U(header.marker) != 1) return rules::Fail(fault, LightingRule::kMarker, -1, U(header.marker));
@@ -40,14 +41,16 @@ int32_t ValidateLighting(const LightingHeader& header, const LightSource* lights
     const LightSource& light = lights[i];
     if (U(light.x) >= U(kWorldExtent)) return rules::Fail(fault, LightingRule::kLightX, i, U(light.x));
     if (U(light.y) >= U(kWorldExtent)) return rules::Fail(fault, LightingRule::kLightY, i, U(light.y));
-    if (U(light.radius) < 1 || U(light.radius) > 2048)
+    if (U(light.radius) < 1 || U(light.radius) > U(kMaxLightRadius))
       return rules::Fail(fault, LightingRule::kLightRadius, i, U(light.radius));
-    if (U(light.baseIntensity) > 255)
+    if (U(light.baseIntensity) > U(kMaxLightLevel))
       return rules::Fail(fault, LightingRule::kLightBaseIntensity, i, U(light.baseIntensity));
-    if (U(light.intensity) > 255) return rules::Fail(fault, LightingRule::kLightIntensity, i, U(light.intensity));
-    if (light.type != 0 && light.type != 1 && light.type != 4)
+    if (U(light.intensity) > U(kMaxLightLevel))
+      return rules::Fail(fault, LightingRule::kLightIntensity, i, U(light.intensity));
+    if (light.type != kLightTypeStatic && light.type != kLightTypeSteady && light.type != kLightTypePulse)
       return rules::Fail(fault, LightingRule::kLightType, i, U(light.type));
-    if ((U(light.flags) & ~7u) != 0) return rules::Fail(fault, LightingRule::kLightFlags, i, U(light.flags));
+    if ((U(light.flags) & ~U(kLightFlagsAll)) != 0)
+      return rules::Fail(fault, LightingRule::kLightFlags, i, U(light.flags));
     if (light.colour > kLevelColourMask) return rules::Fail(fault, LightingRule::kLightColour, i, light.colour);
   }
   return 1;

@@ -72,6 +72,15 @@ struct LightingState {
   uint32_t lightAnimCounter = 0;
 };
 
+// The limits of a level's lighting words.
+constexpr int32_t kMaxLightLevel = 255;  // ambient, flashlight and light intensities
+constexpr int32_t kMinFlashlightRange = 32;
+constexpr int32_t kMaxFlashlightRange = 2048;
+constexpr int32_t kMinFlashlightCone = 1;
+constexpr int32_t kMaxFlashlightCone = 96;
+constexpr int32_t kMaxLightRadius = 2048;  // at least 1
+constexpr int32_t kLightFlagsAll = kLightFlagActive | kLightFlagLineOfSight | kLightFlagFlicker;
+
 // Settings to their reset values, animation counter 0, all slots zero, lightmap 0x282828.
 void ResetLighting(LightingState& lighting);
 
