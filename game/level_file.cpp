@@ -101,7 +101,8 @@ int64_t ExpectedFileSize(const LevelStaging& s) {
   return size;
 }
 
-// Steps 2 to 11 of a load over an open file: read and check everything into the staging record.
+// A load over an open file: the header and its checks, the size, every block read into the staging record, the
+// start pose chosen, then the staged-level rules.
 int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int32_t startY, int32_t startAngle,
                       LevelLoadError* error) {
   if (!ReadBlock(file, s.headerBytes, kLevelHeaderBytes, LevelBlock::kHeader, error)) return 0;
