@@ -223,7 +223,7 @@ const char* FormatLevelLoadError(const LevelLoadError& e, char* out, size_t outS
           w.Add("\\x%02X", static_cast<unsigned>(byte));
         }
       }
-      w.Add("\" is not \"TKLN\"");
+      w.Add("\" is not \"%.4s\"", kLevelMagic);
       break;
     }
     case LevelRule::kVersion:
