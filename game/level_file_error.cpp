@@ -111,6 +111,12 @@ void AddLighting(Writer& w, const LevelLoadError& e) {
   }
 }
 
+// The header's and the script's counts share their wording.
+void AddEventCount(Writer& w, int64_t count) {
+  w.Add("eventCount %" PRId64 " is above %" PRId32, count, kMaxScriptEvents);
+}
+void AddTextCount(Writer& w, int64_t count) { w.Add("textCount %" PRId64 " is above %" PRId32, count, kMaxTexts); }
+
 void AddCell(Writer& w, int64_t cell) { w.Add("(%" PRId64 ", %" PRId64 ")", cell % kGridSize, cell / kGridSize); }
 
 // The script rules' reasons.
@@ -120,8 +126,8 @@ void AddScript(Writer& w, const LevelLoadError& e) {
   const int64_t d = e.detail;
   switch (e.scriptRule) {
     case ScriptRule::kNone: w.Add("script is not valid"); break;
-    case ScriptRule::kEventCount: w.Add("eventCount %" PRId64 " is above %" PRId32, v, kMaxScriptEvents); break;
-    case ScriptRule::kTextCount: w.Add("textCount %" PRId64 " is above %" PRId32, v, kMaxTexts); break;
+    case ScriptRule::kEventCount: AddEventCount(w, v); break;
+    case ScriptRule::kTextCount: AddTextCount(w, v); break;
     case ScriptRule::kScriptFlags: w.Add("scriptFlags 0x%04" PRIX64 " has bits other than bit 0", v); break;
     case ScriptRule::kTextNoNul:
       w.Add("text %" PRId32 ": no terminating NUL within %" PRId32 " bytes (at most %" PRId32 " characters)", i,
@@ -238,8 +244,8 @@ const char* FormatLevelLoadError(const LevelLoadError& e, char* out, size_t outS
       break;
     case LevelRule::kEntityCount: w.Add("entityCount %" PRId64 " is above %" PRId32, v, kMaxEntities); break;
     case LevelRule::kPortalCount: w.Add("portalCount %" PRId64 " is above %" PRId32, v, kMaxPortals); break;
-    case LevelRule::kEventCount: w.Add("eventCount %" PRId64 " is above %" PRId32, v, kMaxScriptEvents); break;
-    case LevelRule::kTextCount: w.Add("textCount %" PRId64 " is above %" PRId32, v, kMaxTexts); break;
+    case LevelRule::kEventCount: AddEventCount(w, v); break;
+    case LevelRule::kTextCount: AddTextCount(w, v); break;
     case LevelRule::kReserved: w.Add("header reserved %" PRId64 " is not 0", v); break;
     case LevelRule::kLightCount: w.Add("lightCount %" PRId64 " is above %" PRId32, v, kMaxLevelLights); break;
     case LevelRule::kFileSize:
