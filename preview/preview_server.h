@@ -44,12 +44,13 @@ int32_t OpenPreviewServer(const char* name, PreviewServer& server);
 void ClosePreviewServer(PreviewServer& server);
 
 // Copies every field a request uses out of the block: the scalars into request, the grid, entity records,
-// colours, lighting header, light records and lightmap into staging. Reads each block byte once.
+// colours, lighting header, light records and lightmap, and the entity and light counts into staging. Reads
+// each block byte once.
 void CopyPreviewRequest(const PreviewBlock& block, PreviewRequest& request, LevelStaging& staging);
 
-// 1 when the copied request passes every check, in this order: camera x, camera y, entity count, grid
-// codes, the first entityCount entities (sprite, x, y, scale), the lighting header and lights, the lightmap
-// top bytes, and (only with cutsceneLook set) the cutscene fade. 0 at the first that fails.
+// 1 when the copied request passes every check: the request's own (camera x and y in world units, the entity
+// count, and only with cutsceneLook set the cutscene fade), then the staged level's under
+// kPreviewRequestRules (lighting, lightmap, grid codes, the first entityCount entities). 0 when one fails.
 int32_t CheckPreviewRequest(const PreviewRequest& request, const LevelStaging& staging);
 
 // The projection tables and the generated textures, as the game builds them; lighting is left to each
