@@ -9,6 +9,7 @@
 #include "app/engine.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
+#include "render/view.h"
 #include "tools/common/busy_scene.h"
 #include "world/texture_atlas.h"
 #include "world/trig.h"

@@ -8,6 +8,7 @@
 #include "game/level_install.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
+#include "render/view.h"
 #include "world/texture_atlas.h"
 #include "world/trig.h"
 #include "world/world.h"

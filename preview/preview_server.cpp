@@ -8,9 +8,8 @@
 #include "game/level_install.h"
 #include "light/light_anim.h"
 #include "light/lighting.h"
-#include "render/cutscene_view.h"
+#include "render/frame_compose.h"
 #include "render/projection.h"
-#include "render/raycaster.h"
 #include "world/texture_atlas.h"
 #include "world/trig.h"
 
@@ -150,11 +149,6 @@ void StartPreviewRenderer(Engine& engine) {
   GenerateTextures(engine.atlas);
 }
 
-void DrawPreviewCutsceneLook(const GameState& game, Framebuffer& frame) {
-  DrawCutscenePresentation(frame, game.cutscene, game.script);
-  DrawCutsceneFade(frame, game.cutscene.sceneFade);
-}
-
 int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   PreviewBlock& block = *server.block;
   PreviewRequest& request = server.request;
@@ -175,12 +169,14 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   game.lighting.lightAnimCounter = request.lightPhase - 1u;
   AnimateLights(game.lighting, game.trig);
 
-  RenderView(engine.render, game, engine.atlas);
+  // The cutscene look shows the request's caption and fade.
   if (request.cutsceneLook != 0) {
     game.cutscene.captionIndex = staging.textCount == 1 ? 0 : -1;
     game.cutscene.sceneFade = static_cast<int32_t>(request.cutsceneFade);
-    DrawPreviewCutsceneLook(game, engine.render.frame);
   }
+  const FrameLayers layers = PreviewFrameLayers(request.cutsceneLook != 0);
+  ComposeFrame(engine.render, game, engine.atlas, layers);
+  FinishFrame(engine.render.frame, game, layers);
 
   std::memcpy(block.frame, engine.render.frame.pixels, sizeof block.frame);
   // A 3 the editor wrote while this request was served is overwritten here and lost.

@@ -13,6 +13,7 @@
 #include "platform/headless/headless.h"
 #include "render/draw.h"
 #include "render/message_line.h"
+#include "render/pause_menu.h"
 #include "render/projection.h"
 #include "render/ui_text.h"
 #include "world/texture_atlas.h"

@@ -10,6 +10,7 @@
 #include "app/engine.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
+#include "render/view.h"
 #include "world/fixed.h"
 #include "world/texture_atlas.h"
 #include "world/trig.h"
