@@ -9,8 +9,7 @@
 #include "game/level_install.h"
 #include "light/light_anim.h"
 #include "light/lighting.h"
-#include "render/cutscene_view.h"
-#include "render/raycaster.h"
+#include "render/frame_compose.h"
 #include "world/texture_atlas.h"
 #include "world/trig.h"
 
@@ -130,11 +129,6 @@ void CompletePreviewStaging(const PreviewRequest& request, LevelStaging& s) {
 
 void StartPreviewRenderer(Engine& engine) { BuildStaticTables(engine); }
 
-void DrawPreviewCutsceneLook(const GameState& game, Framebuffer& frame) {
-  DrawCutscenePresentation(frame, game.cutscene, game.script);
-  DrawCutsceneFade(frame, game.cutscene.sceneFade);
-}
-
 int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   PreviewBlock& block = *server.block;
   PreviewRequest& request = server.request;
@@ -155,12 +149,14 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   game.lighting.lightAnimCounter = request.lightPhase - 1u;
   AnimateLights(game.lighting, game.trig);
 
-  RenderView(engine.render, game, engine.atlas);
+  // The cutscene look shows the request's caption and fade.
   if (request.cutsceneLook != 0) {
     game.cutscene.captionIndex = staging.textCount == 1 ? 0 : -1;
     game.cutscene.sceneFade = static_cast<int32_t>(request.cutsceneFade);
-    DrawPreviewCutsceneLook(game, engine.render.frame);
   }
+  const FrameLayers layers = PreviewFrameLayers(request.cutsceneLook != 0);
+  ComposeFrame(engine.render, game, engine.atlas, layers);
+  FinishFrame(engine.render.frame, game, layers);
 
   std::memcpy(block.frame, engine.render.frame.pixels, sizeof block.frame);
   // A 3 the editor wrote while this request was served is overwritten here and lost.

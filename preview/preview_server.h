@@ -62,10 +62,6 @@ void StartPreviewRenderer(Engine& engine);
 // previewState published as 2. Returns 0 (block untouched) when a check fails.
 int32_t ServePreviewRequest(PreviewServer& server, Engine& engine);
 
-// The cutscene presentation over the preview frame: the bars, skip hint and caption, then the cutscene fade.
-// Reads game.cutscene (caption index, fade level) and game.script (the caption text); draws into frame.
-void DrawPreviewCutsceneLook(const GameState& game, Framebuffer& frame);
-
 // Returns at once unless engine.levelPathArgument begins with "--preview:"; otherwise opens the block, serves
 // requests until previewState is 3 or the editor process has ended (exit code 0), and ends the process there,
 // or with exit code 2 as soon as the block or a request is refused.
