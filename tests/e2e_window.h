@@ -1,8 +1,8 @@
 // The real game in a real window, for end-to-end tests: an X server without a screen (Xvfb, on a display
 // number it picks itself) with the openbox window manager, programs started on it in their own process
-// groups, keys sent through xdotool with real delays, F12 screenshots read back from the game's working
-// directory. Every wait polls for its condition with a generous time limit, and every process started is
-// stopped and reaped when the session ends, a failed assertion included (they also die with the test).
+// groups, keys sent through xdotool and held until the game has seen them, F12 screenshots read back from
+// the game's working directory. Every wait polls for its condition with a generous time limit, and every process
+// started is stopped and reaped when the session ends, a failed assertion included (they also die with the test).
 #pragma once
 
 #include <sys/types.h>
