@@ -75,9 +75,8 @@ bool StartGame(Desktop& desktop, const std::string& dir, const std::vector<std::
                std::string* why);
 
 // Gives the game's window the keyboard focus and waits until the X server reports it there. The game's
-// windows are looked up again on every round: SDL may replace the window it mapped first (a renderer that
-// needs another visual), so an id found early can be gone. False, with *why, when the game ended or the
-// focus never came.
+// windows are looked up again on every round, so a window mapped late or replaced after the first look is
+// still the one asked for. False, with *why, as soon as the game ended, or when the focus never came.
 bool FocusGame(Desktop& desktop, Game* game, std::string* why);
 
 // The same for one window of another program (no replacement). False, with *why, when it never has it.
