@@ -6,6 +6,7 @@
 
 #include "app/engine.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
 #include "world/texture_atlas.h"

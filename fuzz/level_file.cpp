@@ -12,6 +12,7 @@
 #include "fuzz/fuzz_support.h"
 #include "game/game_tick.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "platform/headless/headless.h"
 #include "render/projection.h"
 #include "world/trig.h"
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t tick = 0; tick < kTicksPlayed; ++tick) {
     PressKeys(engine.game.input, size == 0 ? 0 : data[static_cast<size_t>(tick) * 97 % size], tick);
     GameTick(engine.game);
-    engine.game.requests.clockResetRequested = 0;  // as the tick clock takes it
+    ClearEffects(engine.game.requests);  // as the tick clock takes it
     if (tick % 16 == 3) DrawAndPresentFrame(engine);
   }
   DrawAndPresentFrame(engine);

@@ -1,12 +1,10 @@
-// The level loader: path resolution, and staging and checking a level file; LoadLevel commits a staged file
-// only when every check has passed.
+// The level loader: path resolution, and staging and checking a level file. Installing a staged file is the
+// caller's (LoadLevel, game/level_load.h).
 #include "game/level_file.h"
 
 #include <bit>
 
 #include "cutscene/script_rules.h"
-#include "game/game_state.h"
-#include "game/level_install.h"
 #include "light/lighting.h"
 #include "platform/ascii.h"
 #include "platform/platform.h"
@@ -119,9 +117,8 @@ int64_t ExpectedFileSize(const LevelStaging& s) {
   return size;
 }
 
-// Steps 2 to 11 of a load over an open file: read and check everything into the staging record.
-int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int32_t startY, int32_t startAngle,
-                      LevelLoadError* error) {
+// The header: read, decoded and checked, and the file's size against what its counts ask for.
+int32_t ReadHeader(LevelStaging& s, platform::File file, LevelLoadError* error) {
   if (!ReadBlock(file, s.headerBytes, kLevelHeaderBytes, LevelBlock::kHeader, error)) return 0;
   DecodeHeader(s.headerBytes, s.header);
   if (CheckHeader(s, error) == 0) return 0;
@@ -129,34 +126,49 @@ int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int3
   int64_t expected = ExpectedFileSize(s);
   int64_t size = platform::FileSize(file);
   if (size != expected) return Fail(error, LevelRule::kFileSize, -1, size, expected);
+  return 1;
+}
 
-  if (!ReadBlock(file, s.grid.cells, kLevelGridBytes, LevelBlock::kGrid, error)) return 0;
+// Every block after the header, in file order, each in one read.
+bool ReadBlocks(LevelStaging& s, platform::File file, LevelLoadError* error) {
+  if (!ReadBlock(file, s.grid.cells, kLevelGridBytes, LevelBlock::kGrid, error)) return false;
   if (!ReadBlock(file, s.entities, int64_t{kLevelEntityBytes} * s.entityCount, LevelBlock::kEntities, error))
-    return 0;
+    return false;
   if (!ReadBlock(file, s.portals, int64_t{kLevelPortalBytes} * s.portalCount, LevelBlock::kPortals, error))
-    return 0;
-  if (!ReadBlock(file, s.events, int64_t{kLevelEventBytes} * s.eventCount, LevelBlock::kEvents, error)) return 0;
-  if (!ReadBlock(file, s.texts, int64_t{kLevelTextBytes} * s.textCount, LevelBlock::kTexts, error)) return 0;
+    return false;
+  if (!ReadBlock(file, s.events, int64_t{kLevelEventBytes} * s.eventCount, LevelBlock::kEvents, error))
+    return false;
+  if (!ReadBlock(file, s.texts, int64_t{kLevelTextBytes} * s.textCount, LevelBlock::kTexts, error)) return false;
 
   // Lighting: the reset values unless the file brings its own block.
   s.lightingHeader = LightingHeader{};
   for (uint32_t& colour : s.lightmap) colour = kDefaultLightmapColour;
   if (s.version == 5) {
     if (!ReadBlock(file, &s.lightingHeader, kLevelLightingHeaderBytes, LevelBlock::kLightingHeader, error))
-      return 0;
-    if (!ReadBlock(file, s.lights, int64_t{kLevelLightBytes} * s.lightCount, LevelBlock::kLights, error)) return 0;
-    if (!ReadBlock(file, s.lightmap, kLevelLightmapBytes, LevelBlock::kLightmap, error)) return 0;
-    LightingFault fault;
-    if (ValidateLighting(s.lightingHeader, s.lights, s.lightCount, &fault) == 0) {
-      Fail(error, LevelRule::kLighting, fault.light, fault.value);
-      if (error != nullptr) error->lightingRule = fault.rule;
-      return 0;
-    }
-    for (int32_t i = 0; i < kCellCount; ++i) {
-      if (s.lightmap[i] > 0xFFFFFFu) return Fail(error, LevelRule::kLightmapColour, i, s.lightmap[i]);
-    }
+      return false;
+    if (!ReadBlock(file, s.lights, int64_t{kLevelLightBytes} * s.lightCount, LevelBlock::kLights, error))
+      return false;
+    if (!ReadBlock(file, s.lightmap, kLevelLightmapBytes, LevelBlock::kLightmap, error)) return false;
   }
+  return true;
+}
 
+// Version 5's lighting block: the settings and lights, then the lightmap's colours.
+int32_t CheckLightingBlock(const LevelStaging& s, LevelLoadError* error) {
+  if (s.version != 5) return 1;
+  LightingFault fault;
+  if (ValidateLighting(s.lightingHeader, s.lights, s.lightCount, &fault) == 0) {
+    Fail(error, LevelRule::kLighting, fault.light, fault.value);
+    if (error != nullptr) error->lightingRule = fault.rule;
+    return 0;
+  }
+  for (int32_t i = 0; i < kCellCount; ++i) {
+    if (s.lightmap[i] > 0xFFFFFFu) return Fail(error, LevelRule::kLightmapColour, i, s.lightmap[i]);
+  }
+  return 1;
+}
+
+int32_t CheckScriptBlock(const LevelStaging& s, LevelLoadError* error) {
   ScriptFault scriptFault;
   if (ValidateScript(s.events, s.eventCount, s.texts, s.textCount, s.scriptFlags, s.grid, s.portalCount,
                      &scriptFault) == 0) {
@@ -168,11 +180,18 @@ int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int3
     }
     return 0;
   }
+  return 1;
+}
 
+int32_t CheckGridCodes(const LevelStaging& s, LevelLoadError* error) {
   for (int32_t i = 0; i < kCellCount; ++i) {
     if (s.grid.cells[i] > kMaxCellCode) return Fail(error, LevelRule::kGridCode, i, s.grid.cells[i]);
   }
+  return 1;
+}
 
+// Entity positions (version 1's 16.16 positions converted in place), sprites and scales.
+int32_t CheckEntities(LevelStaging& s, LevelLoadError* error) {
   for (int32_t i = 0; i < s.entityCount; ++i) {
     EntityRecord& e = s.entities[i];
     if (s.version == 1) {  // 16.16 positions: the fraction is dropped
@@ -184,7 +203,11 @@ int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int3
     if (e.sprite >= 16u) return Fail(error, LevelRule::kEntitySprite, i, e.sprite);
     if (e.scale < 0 || e.scale > 1048576) return Fail(error, LevelRule::kEntityScale, i, e.scale);
   }
+  return 1;
+}
 
+// Every portal's fields and cell, then every portal cell of the grid has a portal.
+int32_t CheckPortals(const LevelStaging& s, LevelLoadError* error) {
   for (int32_t i = 0; i < s.portalCount; ++i) {
     const PortalRecord& p = s.portals[i];
     if (p.cellX >= kGridSize) return Fail(error, LevelRule::kPortalCellX, i, p.cellX);
@@ -216,7 +239,12 @@ int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int3
     }
     if (!found) return Fail(error, LevelRule::kPortalMissing, cell, kCellPortal);
   }
+  return 1;
+}
 
+// The start pose: the caller's (startX != kUseFileStartPose) or the file's, on an enterable cell.
+int32_t CheckStartPose(LevelStaging& s, int32_t startX, int32_t startY, int32_t startAngle,
+                       LevelLoadError* error) {
   int32_t fromCaller = startX != kUseFileStartPose ? 1 : 0;
   if (fromCaller == 0) {
     startX = s.header.startX;
@@ -240,6 +268,19 @@ int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int3
   s.startY = startY;
   s.startAngle = startAngle;
   return 1;
+}
+
+// Reads and checks a whole open file into the staging record, in the loader's rule order.
+int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int32_t startY, int32_t startAngle,
+                      LevelLoadError* error) {
+  if (ReadHeader(s, file, error) == 0) return 0;
+  if (!ReadBlocks(s, file, error)) return 0;
+  if (CheckLightingBlock(s, error) == 0) return 0;
+  if (CheckScriptBlock(s, error) == 0) return 0;
+  if (CheckGridCodes(s, error) == 0) return 0;
+  if (CheckEntities(s, error) == 0) return 0;
+  if (CheckPortals(s, error) == 0) return 0;
+  return CheckStartPose(s, startX, startY, startAngle, error);
 }
 
 // Opens staging.path (already resolved), stages and closes.
@@ -302,18 +343,4 @@ int32_t StageLevelFromExactPath(LevelStaging& s, const char* path, int32_t start
   }
   s.path[length] = '\0';
   return StageResolvedPath(s, startX, startY, startAngle, error);
-}
-
-int32_t LoadLevel(GameState& game, const char* path, int32_t startX, int32_t startY, int32_t startAngle,
-                  LevelLoadError* error) {
-  if (StageLevel(game.levelStaging, path, startX, startY, startAngle, error) == 0) return 0;
-  CommitLevel(game, game.levelStaging, kInstallFromFile);
-  return 1;
-}
-
-int32_t LoadLevelFromExactPath(GameState& game, const char* path, int32_t startX, int32_t startY,
-                               int32_t startAngle, LevelLoadError* error) {
-  if (StageLevelFromExactPath(game.levelStaging, path, startX, startY, startAngle, error) == 0) return 0;
-  CommitLevel(game, game.levelStaging, kInstallFromFile);
-  return 1;
 }

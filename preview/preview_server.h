@@ -43,8 +43,9 @@ struct PreviewServer {
 int32_t OpenPreviewServer(const char* name, PreviewServer& server);
 void ClosePreviewServer(PreviewServer& server);
 
-// Copies every field a request uses out of the block: the scalars into request, the grid, entity records,
-// colours, lighting header, light records and lightmap into staging. Reads each block byte once.
+// Copies every field a request uses out of the block: the scalars into request; staging is set to its
+// defaults and gets the grid, entity records, colours, lighting header, light records and lightmap. Reads
+// each block byte once.
 void CopyPreviewRequest(const PreviewBlock& block, PreviewRequest& request, LevelStaging& staging);
 
 // 1 when the copied request passes every check, in this order: camera x, camera y, entity count, grid
@@ -65,7 +66,7 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine);
 // Reads game.cutscene (caption index, fade level) and game.script (the caption text); draws into frame.
 void DrawPreviewCutsceneLook(const GameState& game, Framebuffer& frame);
 
-// Returns at once unless engine.levelPathArgument begins with "--preview:"; otherwise opens the block, serves
+// Returns at once unless engine.previewLaunch was requested; otherwise opens its block, serves
 // requests until previewState is 3 or the editor process has ended (exit code 0), and ends the process there,
 // or with exit code 2 as soon as the block or a request is refused.
 void RunPreviewServer(Engine& engine, PreviewServer& server);

@@ -77,9 +77,9 @@ TEST_F(ClockTest, CounterGoingBackRunsNoTick) {
 
 TEST_F(ClockTest, ResetRequestDropsThePass) {
   Pass(kFrequency / 120);
-  engine->game.requests.clockResetRequested = 1;
+  PushEffect(engine->game.requests, EffectKind::kClockReset);
   EXPECT_EQ(Pass(kFrequency / 10), 0);
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 0);
+  EXPECT_FALSE(HasEffect(engine->game.requests, EffectKind::kClockReset));
   EXPECT_EQ(engine->clock.tickAccumulator, 0u);
   EXPECT_EQ(Pass(kFrequency / 60), 1);
 }
@@ -171,14 +171,14 @@ TEST_F(KeyboardTest, LosingFocusClearsEverythingAndRequestsOneReset) {
   headless::SetFocused(false);
   Sample();
   EXPECT_EQ(in().windowFocused, 0);
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
+  EXPECT_TRUE(HasEffect(engine->game.requests, EffectKind::kClockReset));
   EXPECT_EQ(in().forward, 0);
   EXPECT_EQ(in().minimapPressed, 0);
   EXPECT_EQ(in().screenshotPressed, 0);
-  engine->game.requests.clockResetRequested = 0;
+  ClearEffects(engine->game.requests);
   headless::SetKeyDown(vk::kEscape, true);
   Sample();  // still unfocused: no second request, no flag
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 0);
+  EXPECT_FALSE(HasEffect(engine->game.requests, EffectKind::kClockReset));
   EXPECT_EQ(in().pausePressed, 0);
   EXPECT_EQ(in().forward, 0);
 }
@@ -186,13 +186,13 @@ TEST_F(KeyboardTest, LosingFocusClearsEverythingAndRequestsOneReset) {
 TEST_F(KeyboardTest, KeysHeldWhileRegainingFocusDoNotAct) {
   headless::SetFocused(false);
   Sample();
-  engine->game.requests.clockResetRequested = 0;
+  ClearEffects(engine->game.requests);
   headless::SetKeyDown(vk::kE, true);
   headless::SetKeyDown(vk::kW, true);
   headless::SetFocused(true);
   Sample();
   EXPECT_EQ(in().windowFocused, 1);
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
+  EXPECT_TRUE(HasEffect(engine->game.requests, EffectKind::kClockReset));
   EXPECT_EQ(in().usePressed, 0);
   EXPECT_EQ(in().forward, 1);  // held keys read normally
   Sample();

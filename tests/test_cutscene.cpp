@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/effects_runner.h"
 #include "app/engine.h"
 #include "cutscene/cutscene.h"
 #include "game/game_tick.h"
@@ -38,11 +39,22 @@ class CutscenePlayer : public ::testing::Test {
   void SetUp() override { headless::Reset(); }
   void TearDown() override { headless::Reset(); }
   void Start(int32_t x = 100, int32_t y = 100, int32_t angle = 0) {
-    ASSERT_EQ(StartCutscene(state, script, CutsceneCamera{x, y, angle}), 1);
+    ASSERT_EQ(StartCutscene(state, script, CutsceneCamera{x, y, angle}, effects), 1);
+    CarryOutEffects(effects);
   }
-  CutsceneOutcome Step() { return AdvanceCutscene(state, script); }
+  // One step, and the shell's part: the sounds it asked for.
+  CutsceneOutcome Step() {
+    const CutsceneOutcome outcome = AdvanceCutscene(state, script, effects);
+    CarryOutEffects(effects);
+    return outcome;
+  }
+  void Stop() {
+    StopCutscene(state, effects);
+    CarryOutEffects(effects);
+  }
   ScriptData script;
   CutsceneState state;
+  EffectTable effects;
 };
 
 TEST_F(CutscenePlayer, EventsAtTimeZeroRunInTheFirstStepAndAtTimeTInTheStepAfterT) {
@@ -73,7 +85,7 @@ TEST_F(CutscenePlayer, EventsAtTimeZeroRunInTheFirstStepAndAtTimeTInTheStepAfter
 
 TEST_F(CutscenePlayer, AScriptWithoutEventsOnlyTakesTheRequest) {
   state.startRequested = 1;
-  EXPECT_EQ(StartCutscene(state, script, CutsceneCamera{1, 2, 3}), 0);
+  EXPECT_EQ(StartCutscene(state, script, CutsceneCamera{1, 2, 3}, effects), 0);
   EXPECT_EQ(state.startRequested, 0);
   EXPECT_EQ(state.active, 0);
   EXPECT_EQ(state.camera.x, 160);  // untouched
@@ -255,7 +267,7 @@ TEST_F(CutscenePlayer, ALoopingCuePlaysUntilStoppedReplacedOrEnded) {
   EXPECT_EQ(plays[1].path, "assets/sounds/door.wav");  // resolved; no such file: silence, the script goes on
   EXPECT_FALSE(plays[1].loop);
   EXPECT_TRUE(plays[2].loop);
-  StopCutscene(state);
+  Stop();
   EXPECT_FALSE(log.playing);
 }
 
@@ -266,7 +278,10 @@ class CutsceneGame : public ::testing::Test {
   void TearDown() override { headless::Reset(); }
   GameState& game() { return engine->game; }
   void Tick(int count = 1) {
-    for (int i = 0; i < count; ++i) GameTick(engine->game);
+    for (int i = 0; i < count; ++i) {
+      GameTick(engine->game);
+      CarryOutEffects(engine->game.requests);  // the shell's part
+    }
   }
   void Press(uint8_t InputState::*key) {
     game().input.*key = 1;
@@ -422,7 +437,7 @@ TEST_F(CutsceneGame, ARunningCutsceneFreezesThePlayerAndPauseFreezesTheCutscene)
   Tick(4);
   EXPECT_EQ(game().world.player.x, 160);  // W is held, the player stands still
   Press(&InputState::pausePressed);
-  game().requests.clockResetRequested = 0;  // the shell's part
+  ClearEffects(game().requests);  // the shell's part
   Tick(10);
   EXPECT_EQ(game().cutscene.sceneTick, 5u);
   EXPECT_EQ(SelectPlayMode(game()), kModePaused);

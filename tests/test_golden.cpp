@@ -15,6 +15,7 @@
 #include "app/engine.h"
 #include "app/shell.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "game/options.h"
 #include "platform/headless/headless.h"
 #include "render/overlay.h"

@@ -103,9 +103,9 @@ TEST_F(LevelFlow, ImmediatePortalLoadsInTheSameTickAndFreezesIt) {
   player().health = 37;
   player().ammo = 12;
   Place(11 * 64 + 10, 160, 0);
-  engine->game.options.frozenThisTick = 0;
+  engine->game.tick.frozenThisTick = 0;
   CheckWalkInPortal(engine->game);
-  EXPECT_EQ(engine->game.options.frozenThisTick, 1);
+  EXPECT_EQ(engine->game.tick.frozenThisTick, 1);
   EXPECT_EQ(engine->game.transition.state, kTransitionIdle);
   EXPECT_STREQ(engine->game.world.currentLevel.path, "assets\\b.dat");
   EXPECT_EQ(player().x, 7 * 64 + 32);
@@ -229,8 +229,8 @@ TEST_F(LevelFlow, RestartReloadsTheLevelAsEnteredWithFreshStats) {
   EXPECT_EQ(engine->game.transition.state, kTransitionIdle);
   EXPECT_EQ(engine->game.transition.fadeLevel, 0);
   EXPECT_EQ(engine->game.transition.loadErrorTimer, 0);
-  EXPECT_EQ(engine->game.options.frozenThisTick, 1);
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
+  EXPECT_EQ(engine->game.tick.frozenThisTick, 1);
+  EXPECT_TRUE(HasEffect(engine->game.requests, EffectKind::kClockReset));
 }
 
 TEST_F(LevelFlow, RestartOfAVanishedFileChangesNothing) {

@@ -10,6 +10,7 @@
 #include "app/shell.h"
 #include "game/game_text.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "platform/headless/headless.h"
 #include "render/draw.h"
 #include "render/message_line.h"

@@ -22,6 +22,7 @@
 #include "app/engine.h"
 #include "game/level_file.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "light/light_anim.h"
 #include "preview/preview_block.h"
 #include "preview/preview_server.h"

@@ -6,6 +6,7 @@
 
 #include "app/engine.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "world/world.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "app/engine.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
 #include "tools/common/busy_scene.h"
