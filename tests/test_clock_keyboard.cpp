@@ -84,6 +84,17 @@ TEST_F(ClockTest, ResetRequestDropsThePass) {
   EXPECT_EQ(Pass(kFrequency / 60), 1);
 }
 
+// The effects a tick asks for are carried out as it ends: the quit item ends the loop only after the pass,
+// so the pass's other due ticks still run.
+TEST_F(ClockTest, AQuitAskedByATickClearsRunningAndThePassGoesOn) {
+  engine->game.input.windowFocused = 1;
+  engine->game.options.paused = 1;
+  engine->game.input.menuPressed[4] = 1;  // quit
+  EXPECT_EQ(Pass(kFrequency / 20), 3);
+  EXPECT_EQ(engine->shell.running, 0);
+  EXPECT_EQ(engine->game.requests.count, 0);
+}
+
 class KeyboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -202,6 +213,21 @@ TEST_F(KeyboardTest, KeysHeldWhileRegainingFocusDoNotAct) {
   headless::SetKeyDown(vk::kE, true);
   Sample();
   EXPECT_EQ(in().usePressed, 1);
+}
+
+// The sample is what the demo records: the named keys down and the focus, and no keys while unfocused.
+TEST_F(KeyboardTest, TheSampleHoldsTheNamedKeysReadAndTheFocus) {
+  headless::SetKeyDown(vk::kW, true);
+  headless::SetKeyDown(vk::kLButton, true);
+  KeyboardSample sample = SampleKeyboard(in(), engine->game.requests);
+  EXPECT_EQ(sample.focused, 1);
+  EXPECT_EQ(sample.keys, (1u << 0) | (1u << 27));  // W and LBUTTON in kNamedKeys
+  EXPECT_EQ(KeyDown(sample, vk::kUp, vk::kW), 1);
+  EXPECT_EQ(KeyDown(sample, vk::kUp, 0), 0);
+  headless::SetFocused(false);
+  sample = SampleKeyboard(in(), engine->game.requests);
+  EXPECT_EQ(sample.focused, 0);
+  EXPECT_EQ(sample.keys, 0u);
 }
 
 }  // namespace

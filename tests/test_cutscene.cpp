@@ -290,6 +290,39 @@ class CutsceneGame : public ::testing::Test {
   std::unique_ptr<Engine> engine = MakeBuiltInLevelEngine();
 };
 
+// A tick only asks for its sounds; the shell plays them afterwards in the order asked, the start's stop first.
+TEST_F(CutsceneGame, ATickAsksForItsSoundsAndTheShellPlaysThemInOrder) {
+  ScriptData& s = game().script;
+  AddText(s, "hum.wav");
+  AddText(s, "door.wav");
+  AddEvent(s, 0, kOpSoundCue, 0, 0, 0, 1);
+  AddEvent(s, 0, kOpSoundCue, kSoundCueStop);
+  AddEvent(s, 0, kOpSoundCue, 1);
+  AddEvent(s, 100, kOpEnd);
+  ClearEffects(game().requests);  // the fixture's install
+  game().input.cutscenePressed = 1;
+  GameTick(game());
+  EXPECT_EQ(headless::Sounds().playCount, 0u);
+  EXPECT_EQ(headless::Sounds().stopCount, 0u);
+  const EffectTable& asked = game().requests;
+  const EffectKind expected[] = {EffectKind::kSoundStop, EffectKind::kSoundCue, EffectKind::kSoundStop,
+                                 EffectKind::kSoundCue};
+  ASSERT_EQ(asked.count, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(asked.effects[i].kind, expected[i]) << i;
+  EXPECT_STREQ(asked.effects[1].text, "assets\\sounds\\hum.wav");
+  EXPECT_EQ(asked.effects[1].loop, 1);
+  EXPECT_STREQ(asked.effects[3].text, "assets\\sounds\\door.wav");
+
+  CarryOutEffects(game().requests);
+  EXPECT_EQ(game().requests.count, 0);
+  EXPECT_EQ(headless::Sounds().stopCount, 2u);
+  const std::vector<headless::SoundPlay>& plays = headless::SoundPlays();
+  ASSERT_EQ(plays.size(), 2u);
+  EXPECT_TRUE(plays[0].loop);
+  EXPECT_EQ(plays[1].path, "assets/sounds/door.wav");
+  EXPECT_FALSE(plays[1].loop);
+}
+
 TEST_F(CutsceneGame, TabDuringAMoveStopsAtOnceAndThePlayerTakesTheHalfWayPose) {
   ScriptData& s = game().script;
   AddText(s, "hum.wav");
