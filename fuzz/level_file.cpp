@@ -36,7 +36,6 @@ Fixture& Setup() {
     GenerateTextures(e.atlas);
     ResetLighting(e.game.lighting);
     BuildBuiltInLevel(e.game);
-    InitEntityStates(e.game.world);
     *f->start = e.game;
     return f;
   }();
@@ -82,7 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(error.rule == LevelRule::kNone, "an accepted load gave a reason");
 
   // Play the accepted level: walk, turn, fire, use, play and skip the cutscene, restart.
-  InitEntityStates(engine.game.world);
   for (int32_t tick = 0; tick < kTicksPlayed; ++tick) {
     PressKeys(engine.game.input, size == 0 ? 0 : data[static_cast<size_t>(tick) * 97 % size], tick);
     GameTick(engine.game);

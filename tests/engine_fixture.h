@@ -16,6 +16,5 @@ inline std::unique_ptr<Engine> MakeBuiltInLevelEngine() {
   BuildTrigTables(engine->game.trig);
   BuildProjectionTables(engine->render.projection, engine->game.trig);
   BuildBuiltInLevel(engine->game);
-  InitEntityStates(engine->game.world);
   return engine;
 }

@@ -162,7 +162,6 @@ TEST(GoldenFrame, HudStates) {
     BuildProjectionTables(engine->render.projection, engine->game.trig);
     GenerateTextures(engine->atlas);
     BuildBuiltInLevel(engine->game);
-    InitEntityStates(engine->game.world);
     c.set(engine->game);
     DrawAndPresentFrame(*engine);
     CompareWithGolden(engine->render.frame, c.name);

@@ -192,7 +192,6 @@ TEST(FrameOverlays, MessageLineOutsideCutscenesAndPanelOnTop) {
   BuildProjectionTables(engine->render.projection, engine->game.trig);
   GenerateTextures(engine->atlas);
   BuildBuiltInLevel(engine->game);
-  InitEntityStates(engine->game.world);
   ShowMessage(engine->game.message, kMessageDoorOpened.data(), 50, 0x00FF00);
 
   DrawAndPresentFrame(*engine);
