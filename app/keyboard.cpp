@@ -49,15 +49,17 @@ uint8_t KeyDown(const KeyboardSample& sample, int firstKey, int secondKey) {
 
 KeyboardSample SampleKeyboard(InputState& in, EffectTable& requests) {
   KeyboardSample sample;
-  if (!platform::GameWindowIsForeground()) {
+  sample.focused = platform::GameWindowIsForeground() ? 1 : 0;
+  // The keys are read with or without the focus (a demo records them either way); only a focused sample
+  // uses them.
+  sample.keys = PollNamedKeys();
+  if (sample.focused == 0) {
     if (in.windowFocused == 1) PushEffect(requests, EffectKind::kClockReset);
     in.windowFocused = 0;
     ClearAllKeyEdges(in);
     ClearHeldKeys(in);
     return sample;  // the bindings' down levels keep their last values
   }
-  sample.focused = 1;
-  sample.keys = PollNamedKeys();
   int32_t justFocused = 0;
   if (in.windowFocused == 0) {
     PushEffect(requests, EffectKind::kClockReset);

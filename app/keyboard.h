@@ -7,8 +7,8 @@
 #include "game/input.h"
 #include "world/effects.h"
 
-// What one sample read from the platform: the focus and, while focused, every key of kNamedKeys (bit i is
-// kNamedKeys[i], set while it is down). The demo recorder records exactly this.
+// What one sample read from the platform: the focus and every key of kNamedKeys (bit i is kNamedKeys[i], set
+// while it is down), read with or without the focus. The demo recorder records exactly this.
 struct KeyboardSample {
   uint32_t keys = 0;
   int32_t focused = 0;

@@ -215,7 +215,8 @@ TEST_F(KeyboardTest, KeysHeldWhileRegainingFocusDoNotAct) {
   EXPECT_EQ(in().usePressed, 1);
 }
 
-// The sample is what the demo records: the named keys down and the focus, and no keys while unfocused.
+// The sample is what the demo records: the named keys down and the focus; the keys are read unfocused too,
+// but only a focused sample drives the input.
 TEST_F(KeyboardTest, TheSampleHoldsTheNamedKeysReadAndTheFocus) {
   headless::SetKeyDown(vk::kW, true);
   headless::SetKeyDown(vk::kLButton, true);
@@ -227,7 +228,8 @@ TEST_F(KeyboardTest, TheSampleHoldsTheNamedKeysReadAndTheFocus) {
   headless::SetFocused(false);
   sample = SampleKeyboard(in(), engine->game.requests);
   EXPECT_EQ(sample.focused, 0);
-  EXPECT_EQ(sample.keys, 0u);
+  EXPECT_EQ(sample.keys, (1u << 0) | (1u << 27));
+  EXPECT_EQ(in().forward, 0);
 }
 
 }  // namespace
