@@ -8,11 +8,12 @@
 #include "app/engine.h"
 #include "game/doors_portals.h"
 #include "game/level_file.h"
+#include "game/level_install.h"
 #include "game/level_start.h"
 #include "game/transition.h"
 #include "platform/headless/headless.h"
+#include "render/fade.h"
 #include "render/projection.h"
-#include "render/transition_fade.h"
 #include "tests/content_workdir.h"
 #include "tests/engine_fixture.h"
 #include "tests/temp_workdir.h"
@@ -104,9 +105,9 @@ TEST_F(LevelFlow, ImmediatePortalLoadsInTheSameTickAndFreezesIt) {
   player().health = 37;
   player().ammo = 12;
   Place(11 * 64 + 10, 160, 0);
-  engine->game.options.frozenThisTick = 0;
+  engine->game.tick.frozenThisTick = 0;
   CheckWalkInPortal(engine->game);
-  EXPECT_EQ(engine->game.options.frozenThisTick, 1);
+  EXPECT_EQ(engine->game.tick.frozenThisTick, 1);
   EXPECT_EQ(engine->game.transition.state, kTransitionIdle);
   EXPECT_STREQ(engine->game.world.currentLevel.path, "assets\\b.dat");
   EXPECT_EQ(player().x, 7 * 64 + 32);
@@ -230,8 +231,8 @@ TEST_F(LevelFlow, RestartReloadsTheLevelAsEnteredWithFreshStats) {
   EXPECT_EQ(engine->game.transition.state, kTransitionIdle);
   EXPECT_EQ(engine->game.transition.fadeLevel, 0);
   EXPECT_EQ(engine->game.transition.loadErrorTimer, 0);
-  EXPECT_EQ(engine->game.options.frozenThisTick, 1);
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
+  EXPECT_EQ(engine->game.tick.frozenThisTick, 1);
+  EXPECT_TRUE(HasEffect(engine->game.requests, EffectKind::kClockReset));
 }
 
 TEST_F(LevelFlow, RestartOfAVanishedFileChangesNothing) {
@@ -278,6 +279,31 @@ TEST_F(LevelFlow, FirstLevelFallsBackToTheBuiltInLevel) {
   EXPECT_STREQ(none->game.world.currentLevel.path, "");
   EXPECT_EQ(none->game.world.player.health, 100);
   EXPECT_EQ(none->game.world.player.ammo, 50);
+}
+
+// Every install derives the entity states from its entity table, but the editor preview's, which leaves them
+// as they were; every install asks for the cutscene's sound stop.
+TEST_F(LevelFlow, TheInstallDerivesEntityStatesForEverySourceButThePreview) {
+  LevelStaging& staging = engine->game.levelStaging;
+  const struct {
+    const InstallVariant* variant;
+    bool derived;
+  } cases[] = {{&kInstallFromFile, true}, {&kInstallBuiltIn, true}, {&kInstallFromPreview, false}};
+  for (const auto& c : cases) {
+    StageBuiltInLevel(staging);
+    staging.entityCount = 1;
+    staging.entities[0].x = 300;
+    staging.entities[0].y = 300;
+    staging.entities[0].sprite = 13;  // an enemy
+    engine->game.world.entityStates.kind[0] = kKindHealth;
+    engine->game.world.entityStates.health[0] = 7;
+    ClearEffects(engine->game.requests);
+    CommitLevel(engine->game, staging, *c.variant);
+    EXPECT_EQ(engine->game.world.entityStates.kind[0], c.derived ? kKindEnemy : kKindHealth);
+    EXPECT_EQ(engine->game.world.entityStates.health[0], c.derived ? 100 : 7);
+    ASSERT_EQ(engine->game.requests.count, 1);
+    EXPECT_EQ(engine->game.requests.effects[0].kind, EffectKind::kSoundStop);
+  }
 }
 
 }  // namespace
