@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/static_tables.h"
 #include "game/level_file.h"
+#include "game/level_load.h"
 #include "light/light_anim.h"
-#include "render/projection.h"
 #include "render/raycaster.h"
 #include "tests/program_runner.h"
 #include "tests/temp_workdir.h"
 #include "tools/common/png_io.h"
 #include "tools/edit/edit_commands.h"
 #include "world/texture_atlas.h"
-#include "world/trig.h"
 
 namespace {
 
@@ -46,9 +46,7 @@ TEST(EditView, TheBatchViewOfAnEditedLevelIsTheGamesFrameOfTheBuiltLevel) {
 
   // The game: the same textures (the pack beside the level), the built level loaded, the pose, 5 light steps.
   auto engine = std::make_unique<Engine>();
-  BuildTrigTables(engine->game.trig);
-  BuildProjectionTables(engine->render.projection, engine->game.trig);
-  GenerateTextures(engine->atlas);
+  BuildStaticTables(*engine);
   auto pack = std::make_unique<TexturePackStaging>();
   ASSERT_EQ(LoadTexturePackFrom((kSource + "/assets/textures/texturepack.bin").c_str(), engine->atlas, *pack), 1);
   ASSERT_EQ(LoadLevelFromExactPath(engine->game, "edited.dat", kUseFileStartPose, 0, 0), 1);

@@ -94,7 +94,7 @@ TEST(E2eWindowEdit, PaintUndoRedoSaveAndTheViewIsTheServersFrame) {
   ASSERT_GT(editor, 0);
   const std::string window = e2e::FindWindowByName(desktop, "^tarsk-edit$");
   ASSERT_FALSE(window.empty()) << "no editor window: " << desktop.Log("editor");
-  ASSERT_TRUE(e2e::Focus(desktop, window));
+  ASSERT_TRUE(e2e::Focus(desktop, window, &why)) << why;
 
   // Paint (the first tool, code 1) on cell (6, 2): press, hold, release.
   const std::string x = std::to_string(CellPixelX(6)), y = std::to_string(CellPixelY(2));
