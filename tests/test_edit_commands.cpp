@@ -267,6 +267,7 @@ TEST(EditCommands, TheProblemsListNamesEachProblemAtItsPlace) {
 // ---- tarsk-edit --batch ----
 
 TEST(EditBatch, ABadLineStopsTheBatchWithItsPlaceAndNothingIsWritten) {
+  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
   TempWorkDir dir;
   ASSERT_TRUE(dir.ok());
   {
