@@ -8,14 +8,21 @@
 #include "tools/edit/edit_commands.h"
 
 const EditKeyInfo kEditKeys[] = {
-    {"Ctrl+N, Ctrl+O, Ctrl+S", "new level, open, save (Ctrl+Shift+S: save as)"},
-    {"Ctrl+Z, Ctrl+Y", "undo, redo"},
-    {"Ctrl+C, Ctrl+X, Ctrl+V", "copy, cut the selected rectangle; paste it at the cell under the mouse"},
-    {"Delete", "remove the selected entity or portal, or empty the selected rectangle"},
-    {"W A S D, arrows", "move and turn the camera while the mouse is over the 3D view"},
-    {"Ctrl+click in the map", "put the camera there"},
-    {"mouse wheel, right drag", "zoom and pan the map"},
-    {"F5", "test-play from the start (Shift+F5: from the camera)"},
+    {"Ctrl+N", EditKeyAction::kNew, "start a new level"},
+    {"Ctrl+O", EditKeyAction::kOpen, "open a level"},
+    {"Ctrl+S", EditKeyAction::kSave, "save the level's source"},
+    {"Ctrl+Shift+S", EditKeyAction::kSaveAs, "save it under another name"},
+    {"Ctrl+Z", EditKeyAction::kUndo, "undo"},
+    {"Ctrl+Y", EditKeyAction::kRedo, "redo"},
+    {"Ctrl+C", EditKeyAction::kCopy, "copy the selected rectangle with what stands in it"},
+    {"Ctrl+X", EditKeyAction::kCut, "cut the selected rectangle"},
+    {"Ctrl+V", EditKeyAction::kPaste, "paste at the selected rectangle, or at the cell painted last"},
+    {"Delete", EditKeyAction::kDelete, "remove the selected entity or portal, or empty the selected rectangle"},
+    {"F5", EditKeyAction::kTestPlay, "test-play the level in the game from its start"},
+    {"Shift+F5", EditKeyAction::kTestPlayFromCamera, "test-play from the camera's cell"},
+    {"W A S D, arrows", EditKeyAction::kNone, "move and turn the camera while the mouse is over the 3D view"},
+    {"Ctrl+click in the map", EditKeyAction::kNone, "put the camera there"},
+    {"mouse wheel, right drag", EditKeyAction::kNone, "zoom and pan the map"},
 };
 const int kEditKeyCount = static_cast<int>(std::size(kEditKeys));
 
@@ -42,6 +49,13 @@ std::string Wrapped(const std::string& text, const std::string& indent) {
 }
 }  // namespace
 
+const char* EditKeyOf(EditKeyAction action) {
+  for (const EditKeyInfo& k : kEditKeys) {
+    if (k.action == action && action != EditKeyAction::kNone) return k.keys;
+  }
+  return "";
+}
+
 const char* EditUsage() {
   return "usage: tarsk-edit [LEVEL]\n"
          "       tarsk-edit --batch SCRIPT [LEVEL]\n"
@@ -62,7 +76,7 @@ std::string EditHelpText() {
   }
   s += "\nWindow keys:\n";
   for (int i = 0; i < kEditKeyCount; ++i)
-    s += std::string("  ") + kEditKeys[i].keys + ": " + kEditKeys[i].action + "\n";
+    s += std::string("  ") + kEditKeys[i].keys + ": " + kEditKeys[i].what + "\n";
   return s;
 }
 
@@ -105,7 +119,7 @@ std::string EditManPage() {
   }
   s += ".SH KEYS\n";
   for (int i = 0; i < kEditKeyCount; ++i) {
-    s += ".TP\n.B " + Roff(kEditKeys[i].keys) + "\n" + Roff(kEditKeys[i].action) + "\n";
+    s += ".TP\n.B " + Roff(kEditKeys[i].keys) + "\n" + Roff(kEditKeys[i].what) + "\n";
   }
   s += ".SH FILES\n" +
        Roff(

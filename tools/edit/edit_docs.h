@@ -11,10 +11,32 @@ std::string EditHelpText();
 // The man page tarsk-edit(1) in roff.
 std::string EditManPage();
 
-// One key of the window, for the help text and the man page (the window binds them from this table).
+// What a key of the window does. kNone marks a line that only describes the mouse or held keys.
+enum class EditKeyAction {
+  kNone,
+  kNew,
+  kOpen,
+  kSave,
+  kSaveAs,
+  kUndo,
+  kRedo,
+  kCopy,
+  kCut,
+  kPaste,
+  kDelete,
+  kTestPlay,
+  kTestPlayFromCamera,
+};
+
+// The window's keys: the window binds each action to its key from this table (a key is "Ctrl+", "Shift+"
+// before an SDL key name), and the help text, the man page and the menus show the same words.
 struct EditKeyInfo {
   const char* keys;
-  const char* action;
+  EditKeyAction action;
+  const char* what;
 };
 extern const EditKeyInfo kEditKeys[];
 extern const int kEditKeyCount;
+
+// The key of an action ("" when it has none), for a menu item.
+const char* EditKeyOf(EditKeyAction action);

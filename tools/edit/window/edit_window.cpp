@@ -616,10 +616,10 @@ void Menus(Window& w) {
   EditorModel& m = w.session->model;
   if (!ImGui::BeginMainMenuBar()) return;
   if (ImGui::BeginMenu("File")) {
-    if (ImGui::MenuItem("New", "Ctrl+N")) Do(w, "new");
-    if (ImGui::MenuItem("Open...", "Ctrl+O")) AskPath(w, "open", m.path);
-    if (ImGui::MenuItem("Save", "Ctrl+S")) Save(w, false);
-    if (ImGui::MenuItem("Save As...", "Ctrl+Shift+S")) Save(w, true);
+    if (ImGui::MenuItem("New", EditKeyOf(EditKeyAction::kNew))) Do(w, "new");
+    if (ImGui::MenuItem("Open...", EditKeyOf(EditKeyAction::kOpen))) AskPath(w, "open", m.path);
+    if (ImGui::MenuItem("Save", EditKeyOf(EditKeyAction::kSave))) Save(w, false);
+    if (ImGui::MenuItem("Save As...", EditKeyOf(EditKeyAction::kSaveAs))) Save(w, true);
     if (ImGui::MenuItem("Build..."))
       AskPath(w, "build", fs::path(SourcePathOf(m)).replace_extension(".dat").string());
     if (ImGui::BeginMenu("Recent files", !w.recent.empty())) {
@@ -632,12 +632,12 @@ void Menus(Window& w) {
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("Edit")) {
-    if (ImGui::MenuItem("Undo", "Ctrl+Z", false, !m.undo.empty())) Do(w, "undo");
-    if (ImGui::MenuItem("Redo", "Ctrl+Y", false, !m.redo.empty())) Do(w, "redo");
-    if (ImGui::MenuItem("Cut", "Ctrl+X", false, w.sel.rect)) Copy(w, true);
-    if (ImGui::MenuItem("Copy", "Ctrl+C", false, w.sel.rect)) Copy(w, false);
-    if (ImGui::MenuItem("Paste", "Ctrl+V", false, m.clip.width > 0)) Paste(w);
-    if (ImGui::MenuItem("Delete", "Delete")) DeleteSelection(w);
+    if (ImGui::MenuItem("Undo", EditKeyOf(EditKeyAction::kUndo), false, !m.undo.empty())) Do(w, "undo");
+    if (ImGui::MenuItem("Redo", EditKeyOf(EditKeyAction::kRedo), false, !m.redo.empty())) Do(w, "redo");
+    if (ImGui::MenuItem("Cut", EditKeyOf(EditKeyAction::kCut), false, w.sel.rect)) Copy(w, true);
+    if (ImGui::MenuItem("Copy", EditKeyOf(EditKeyAction::kCopy), false, w.sel.rect)) Copy(w, false);
+    if (ImGui::MenuItem("Paste", EditKeyOf(EditKeyAction::kPaste), false, m.clip.width > 0)) Paste(w);
+    if (ImGui::MenuItem("Delete", EditKeyOf(EditKeyAction::kDelete))) DeleteSelection(w);
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("View")) {
@@ -657,29 +657,74 @@ void Menus(Window& w) {
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("Play")) {
-    if (ImGui::MenuItem("Test-play from the start", "F5")) TestPlay(w, false);
-    if (ImGui::MenuItem("Test-play from the camera", "Shift+F5")) TestPlay(w, true);
+    if (ImGui::MenuItem("Test-play from the start", EditKeyOf(EditKeyAction::kTestPlay))) TestPlay(w, false);
+    if (ImGui::MenuItem("Test-play from the camera", EditKeyOf(EditKeyAction::kTestPlayFromCamera)))
+      TestPlay(w, true);
     ImGui::EndMenu();
   }
   ImGui::EndMainMenuBar();
 }
 
+// A key of the key table as the window reads it: the modifiers and the key's scancode.
+struct KeyBinding {
+  bool ctrl = false;
+  bool shift = false;
+  SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
+  EditKeyAction action = EditKeyAction::kNone;
+};
+
+std::vector<KeyBinding> KeyBindings() {
+  std::vector<KeyBinding> bindings;
+  for (int i = 0; i < kEditKeyCount; ++i) {
+    if (kEditKeys[i].action == EditKeyAction::kNone) continue;
+    KeyBinding b;
+    b.action = kEditKeys[i].action;
+    std::string keys = kEditKeys[i].keys;
+    for (;;) {
+      if (keys.rfind("Ctrl+", 0) == 0) {
+        b.ctrl = true;
+        keys.erase(0, 5);
+      } else if (keys.rfind("Shift+", 0) == 0) {
+        b.shift = true;
+        keys.erase(0, 6);
+      } else {
+        break;
+      }
+    }
+    b.key = SDL_GetScancodeFromName(keys.c_str());
+    bindings.push_back(b);
+  }
+  return bindings;
+}
+
+void RunKeyAction(Window& w, EditKeyAction action) {
+  switch (action) {
+    case EditKeyAction::kNew: Do(w, "new"); break;
+    case EditKeyAction::kOpen: AskPath(w, "open", w.session->model.path); break;
+    case EditKeyAction::kSave: Save(w, false); break;
+    case EditKeyAction::kSaveAs: Save(w, true); break;
+    case EditKeyAction::kUndo: Do(w, "undo"); break;
+    case EditKeyAction::kRedo: Do(w, "redo"); break;
+    case EditKeyAction::kCopy: Copy(w, false); break;
+    case EditKeyAction::kCut: Copy(w, true); break;
+    case EditKeyAction::kPaste: Paste(w); break;
+    case EditKeyAction::kDelete: DeleteSelection(w); break;
+    case EditKeyAction::kTestPlay: TestPlay(w, false); break;
+    case EditKeyAction::kTestPlayFromCamera: TestPlay(w, true); break;
+    case EditKeyAction::kNone: break;
+  }
+}
+
 void Shortcuts(Window& w) {
+  static const std::vector<KeyBinding> bindings = KeyBindings();
   ImGuiIO& io = ImGui::GetIO();
   if (io.WantTextInput) return;
-  auto pressed = [](SDL_Scancode key) { return ImGui::IsKeyPressed(key, false); };
-  if (io.KeyCtrl) {
-    if (pressed(SDL_SCANCODE_Z)) Do(w, "undo");
-    if (pressed(SDL_SCANCODE_Y)) Do(w, "redo");
-    if (pressed(SDL_SCANCODE_S)) Save(w, io.KeyShift);
-    if (pressed(SDL_SCANCODE_O)) AskPath(w, "open", w.session->model.path);
-    if (pressed(SDL_SCANCODE_N)) Do(w, "new");
-    if (pressed(SDL_SCANCODE_C)) Copy(w, false);
-    if (pressed(SDL_SCANCODE_X)) Copy(w, true);
-    if (pressed(SDL_SCANCODE_V)) Paste(w);
+  for (const KeyBinding& b : bindings) {
+    if (b.key != SDL_SCANCODE_UNKNOWN && ImGui::IsKeyPressed(b.key, false) && io.KeyCtrl == b.ctrl &&
+        io.KeyShift == b.shift) {
+      RunKeyAction(w, b.action);
+    }
   }
-  if (pressed(SDL_SCANCODE_DELETE)) DeleteSelection(w);
-  if (pressed(SDL_SCANCODE_F5)) TestPlay(w, io.KeyShift);
 }
 
 void QuitDialog(Window& w) {
