@@ -227,7 +227,7 @@ void CmdPortalAdd(EditSession& s, const Args& a, std::string& out) {
   PortalRecord p;
   if (a[2].size() > 31) Refuse("TO has " + std::to_string(a[2].size()) + " characters, at most 31 fit");
   SetFileName(p, a[2]);
-  if (IsValidLevelFileName(p.fileName) == 0) {
+  if (!IsValidLevelFileName(p.fileName)) {
     Refuse("TO \"" + a[2] +
            "\" is not a level file name: 5..31 characters ending in .dat, without \\ / : * ? < > | \"");
   }

@@ -403,7 +403,7 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
     const std::string where = "portal " + std::to_string(i) + ": destination \"" + name + "\"";
     const std::string file =
         levelFolder.empty() ? std::string(name) : (std::filesystem::path(levelFolder) / name).string();
-    if (IsValidLevelFileName(p.fileName) == 0) continue;  // the engine's refusal names it
+    if (!IsValidLevelFileName(p.fileName)) continue;  // the engine's refusal names it
     if (access(file.c_str(), R_OK) != 0) {
       add(x, y, where + " is missing (no " + file + ")", -1, static_cast<int32_t>(i));
       continue;
