@@ -98,6 +98,7 @@ struct Window {
   bool dragging = false;
   int32_t dragX = 0, dragY = 0, lastX = -1, lastY = -1;
   size_t strokeUndo = 0;
+  bool movingRect = false;
   bool changed = true;  // the view and the problems need a refresh
   int busyFrames = kBusyFrames;
   std::vector<LevelProblem> problems;
@@ -275,6 +276,30 @@ void PaintMap(Window& w) {
   SDL_UpdateTexture(w.mapTexture, nullptr, pixels.data(), side * 4);
 }
 
+// Moves the selected rectangle with what stands in it by (dx, dy) cells: a cut and a paste as one undo step,
+// the clipboard left as it was.
+void MoveSelectedRect(Window& w, int32_t dx, int32_t dy) {
+  EditorModel& m = w.session->model;
+  if (dx == 0 && dy == 0) return;
+  const int32_t x = std::max(0, w.sel.x0 + dx), y = std::max(0, w.sel.y0 + dy);
+  const GridClip kept = m.clip;
+  const size_t depth = m.undo.size();
+  const std::string rect = std::to_string(w.sel.x0) + " " + std::to_string(w.sel.y0) + " " +
+                           std::to_string(w.sel.x1) + " " + std::to_string(w.sel.y1);
+  if (Do(w, "cut " + rect)) {
+    if (!Do(w, "paste " + std::to_string(x) + " " + std::to_string(y))) {
+      Do(w, "undo");
+    } else if (m.undo.size() > depth + 1) {
+      m.undo.erase(m.undo.begin() + static_cast<std::ptrdiff_t>(depth) + 1, m.undo.end());
+      w.sel.x1 = std::min(kGridSize - 1, x + w.sel.x1 - w.sel.x0);
+      w.sel.y1 = std::min(kGridSize - 1, y + w.sel.y1 - w.sel.y0);
+      w.sel.x0 = x;
+      w.sel.y0 = y;
+    }
+  }
+  m.clip = kept;
+}
+
 void MapPanel(Window& w) {
   EditorModel& m = w.session->model;
   ImGui::Begin("Map");
@@ -376,6 +401,9 @@ void MapPanel(Window& w) {
                 (w.portalFade ? " fade" : ""));
     } else if (w.tool == Tool::kStart) {
       Do(w, "start " + xy + " " + std::to_string(w.startAngle));
+    } else if (w.tool == Tool::kSelect && w.sel.rect && cx >= w.sel.x0 && cx <= w.sel.x1 && cy >= w.sel.y0 &&
+               cy <= w.sel.y1) {
+      w.movingRect = true;  // a drag from inside the selected rectangle moves it
     } else if (w.tool == Tool::kSelect) {
       w.sel = Selection{};
       for (size_t i = 0; i < m.level.entities.size(); ++i) {
@@ -394,7 +422,7 @@ void MapPanel(Window& w) {
       Do(w, "cell " + xy + " " + std::to_string(w.code));
       w.lastX = cx;
       w.lastY = cy;
-    } else if (w.tool == Tool::kSelect && w.sel.rect) {
+    } else if (w.tool == Tool::kSelect && w.sel.rect && !w.movingRect) {
       w.sel.x0 = std::min(w.dragX, cx);
       w.sel.x1 = std::max(w.dragX, cx);
       w.sel.y0 = std::min(w.dragY, cy);
@@ -403,9 +431,16 @@ void MapPanel(Window& w) {
   }
   if (w.dragging && ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
     w.dragging = false;
+    if (!inGrid) w.movingRect = false;
     if (w.tool == Tool::kRect && inGrid) {
       Do(w, "rect " + std::to_string(w.dragX) + " " + std::to_string(w.dragY) + " " + xy + " " +
                 std::to_string(w.code));
+    } else if (w.movingRect) {
+      MoveSelectedRect(w, cx - w.dragX, cy - w.dragY);
+    } else if (w.tool == Tool::kSelect && w.sel.rect && inGrid) {
+      w.sel = Selection{
+          true, std::min(w.dragX, cx), std::min(w.dragY, cy), std::max(w.dragX, cx), std::max(w.dragY, cy), -1,
+          -1};
     } else if (w.tool == Tool::kSelect && w.sel.entity >= 0 && (cx != w.dragX || cy != w.dragY) && wx >= 0 &&
                wy >= 0 && wx < 2048 && wy < 2048) {
       Do(w, "entity move " + std::to_string(w.sel.entity) + " " + std::to_string(wx) + " " + std::to_string(wy));
@@ -413,6 +448,7 @@ void MapPanel(Window& w) {
       // One stroke, one undo step: the level before the stroke.
       m.undo.erase(m.undo.begin() + static_cast<std::ptrdiff_t>(w.strokeUndo) + 1, m.undo.end());
     }
+    w.movingRect = false;
   }
   ImGui::End();
 }
