@@ -1,6 +1,7 @@
 // tarsk-edit in a real window under Xvfb: a wall painted with the mouse, undone, redone and saved with the
 // keys; the saved source holds the wall when it should, and the 3D view panel shows, pixel for pixel, the
-// frame the preview server renders of the same level from the same camera.
+// frame the preview server renders of the same level from the same camera. Then the wall is moved with the
+// select tool and the move undone.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -67,7 +68,7 @@ bool ShowsFrameTwice(const std::vector<uint32_t>& shot, int w, int h, const std:
   return false;
 }
 
-TEST(E2eWindowEdit, PaintUndoRedoSaveAndTheViewIsTheServersFrame) {
+TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
   if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
   TempWorkDir dir;
   ASSERT_TRUE(dir.ok());
@@ -123,6 +124,31 @@ TEST(E2eWindowEdit, PaintUndoRedoSaveAndTheViewIsTheServersFrame) {
     if (!shown) e2e::Pause(500);
   }
   EXPECT_TRUE(shown) << "the view panel does not show the server's frame (window picture in " << shotPath << ")";
+
+  // The select tool (the fifth of the tool panel at (16, 150)): a rectangle on the wall, dragged from inside to
+  // (8, 4), moves it; one undo puts it back.
+  auto drag = [&](int x0, int y0, int x1, int y1) {
+    desktop.Run({"xdotool", "mousemove", "--window", window, std::to_string(CellPixelX(x0)),
+                 std::to_string(CellPixelY(y0))});
+    e2e::Pause(200);
+    desktop.Run({"xdotool", "mousedown", "1"});
+    e2e::Pause(200);
+    desktop.Run({"xdotool", "mousemove", "--window", window, std::to_string(CellPixelX(x1)),
+                 std::to_string(CellPixelY(y1))});
+    e2e::Pause(200);
+    desktop.Run({"xdotool", "mouseup", "1"});
+    e2e::Pause(200);
+  };
+  desktop.Run({"xdotool", "mousemove", "--window", window, "16", "150"});
+  e2e::Pause(200);
+  desktop.Run({"xdotool", "click", "1"});
+  drag(6, 2, 6, 2);
+  drag(6, 2, 8, 4);
+  ASSERT_TRUE(SourceCellBecomes(desktop, level, 8, 4, '#')) << "the selected rectangle did not move";
+  EXPECT_EQ(SourceCell(level, 6, 2), '.');
+  e2e::Tap(desktop, "ctrl+z");
+  ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 2, '#')) << "one undo did not take the move back";
+  EXPECT_EQ(SourceCell(level, 8, 4), '.');
 
   // Closing the window of a saved level quits at once; the layout went to the config folder, not here.
   e2e::Tap(desktop, "alt+F4");
