@@ -855,7 +855,8 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     // A few frames at the display's pace after each event or change (ImGui settles in two or three), then
     // an idle editor draws only a few frames a second.
     SDL_Event event;
-    const int wait = w->busyFrames > 0 || w->changed ? kBusyWaitMs : kIdleWaitMs;
+    // A change waits for nothing: its view is asked for and drawn in this pass.
+    const int wait = w->changed ? 0 : w->busyFrames > 0 ? kBusyWaitMs : kIdleWaitMs;
     w->busyFrames = std::max(0, w->busyFrames - 1);
     for (bool got = SDL_WaitEventTimeout(&event, wait) != 0; got; got = SDL_PollEvent(&event) != 0) {
       ImGui_ImplSDL2_ProcessEvent(&event);
