@@ -41,6 +41,7 @@ TEST(EditCommands, EachEditIsUndoneAndRedoneExactly) {
   };
   const Case cases[] = {
       {"cell 5 6 3", [](const LevelBuilder& l) { return l.grid[6 * 32 + 5] == 3; }},
+      {"cell 5 6 P", [](const LevelBuilder& l) { return l.grid[6 * 32 + 5] == 10; }},  // the grid's characters
       {"rect 9 4 3 2 7",  // corners in either order, inclusive
        [](const LevelBuilder& l) {
          return l.grid[2 * 32 + 3] == 7 && l.grid[4 * 32 + 9] == 7 && l.grid[5 * 32 + 9] == 0;
@@ -132,6 +133,7 @@ TEST(EditCommands, BadLinesAreRefusedWithTheirReasonAndChangeNothing) {
       {"cell 32 1 1", "cell: X must be a whole number 0..31, not \"32\""},
       {"cell 1 -1 1", "cell: Y must be a whole number 0..31, not \"-1\""},
       {"cell 1 1 16", "cell: CODE must be a whole number 0..15, not \"16\""},
+      {"cell 1 1 Z", "cell: CODE \"Z\" is neither a cell code 0..15 nor a grid character"},
       {"rect 0 0 3 x 1", "rect: Y1 must be a whole number 0..31, not \"x\""},
       {"start 2 2 512", "start: ANGLE must be a whole number 0..511, not \"512\""},
       {"camera 2048 100 0", "camera: X must be a whole number 0..2047, not \"2048\""},

@@ -13,6 +13,7 @@
 
 #include "game/level_file.h"
 #include "tools/common/level_source.h"
+#include "tools/common/level_source_names.h"
 #include "tools/common/png_io.h"
 #include "world/content_names.h"
 #include "world/world.h"
@@ -43,7 +44,16 @@ int32_t Number(const std::string& text, int32_t lo, int32_t hi, const char* what
 int32_t CellArg(const std::string& t, const char* what) { return Number(t, 0, kGridSize - 1, what); }
 int32_t UnitArg(const std::string& t, const char* what) { return Number(t, 0, 2047, what); }
 int32_t AngleArg(const std::string& t) { return Number(t, 0, kAngleMask, "ANGLE"); }
-uint8_t CodeArg(const std::string& t) { return static_cast<uint8_t>(Number(t, 0, 15, "CODE")); }
+// A cell code as a number or as the level source's grid character for it ('#', 'D', 'P', ...).
+uint8_t CodeArg(const std::string& t) {
+  if (t.size() == 1 && (t[0] < '0' || t[0] > '9')) {
+    for (uint8_t code = 0; code < 16; ++code) {
+      if (level_source::kCellChars[code] == t[0]) return code;
+    }
+    Refuse("CODE \"" + t + "\" is neither a cell code 0..15 nor a grid character");
+  }
+  return static_cast<uint8_t>(Number(t, 0, 15, "CODE"));
+}
 
 bool EndsWith(const std::string& s, const char* tail) {
   const size_t n = std::strlen(tail);
@@ -336,7 +346,11 @@ constexpr CommandEntry kCommands[] = {
      1,
      1,
      CmdBuild},
-    {{"cell", "X Y CODE", "set cell (X, Y) to CODE 0..15"}, 3, 3, CmdCell},
+    {{"cell", "X Y CODE",
+      "set cell (X, Y) to CODE: 0..15, or the grid character of the level source (# D O + P ...)"},
+     3,
+     3,
+     CmdCell},
     {{"rect", "X0 Y0 X1 Y1 CODE", "set every cell of the rectangle, corners included"}, 5, 5, CmdRect},
     {{"fill", "X Y CODE", "set the 4-connected cells of (X, Y)'s code, starting there"}, 3, 3, CmdFill},
     {{"start", "X Y ANGLE", "put the player's start in cell (X, Y) facing ANGLE"}, 3, 3, CmdStart},
