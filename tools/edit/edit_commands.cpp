@@ -347,7 +347,7 @@ constexpr CommandEntry kCommands[] = {
      1,
      CmdBuild},
     {{"cell", "X Y CODE",
-      "set cell (X, Y) to CODE: 0..15, or the grid character of the level source (# D O + P ...)"},
+      "set cell (X, Y) to CODE: 0..15, or the character the level source's grid writes it with"},
      3,
      3,
      CmdCell},
