@@ -66,6 +66,11 @@ TEST(EditCommands, EachEditIsUndoneAndRedoneExactly) {
          return l.portals.size() == 2 && l.portals[1].cellX == 20 && l.portals[1].destAngle == 128 &&
                 l.portals[1].fade == 1;
        }},
+      {"portal set 0 to=next.dat ay=9 fade=1",
+       [](const LevelBuilder& l) {
+         return std::string(l.portals[0].fileName) == "next.dat" && l.portals[0].destX == 5 &&
+                l.portals[0].destY == 9 && l.portals[0].fade == 1;
+       }},
       {"portal delete 0", [](const LevelBuilder& l) { return l.portals.empty(); }},
       {"cut 3 3 5 5", [](const LevelBuilder& l) { return l.grid[4 * 32 + 4] == 0 && l.entities.empty(); }},
       {"paste 10 10",
@@ -128,6 +133,7 @@ TEST(EditCommands, BadLinesAreRefusedWithTheirReasonAndChangeNothing) {
   const Case cases[] = {
       {"paint 1 1 1", "unknown command \"paint\""},
       {"entity jump 0", "entity: unknown \"jump\"; use entity add, set, move or delete"},
+      {"portal", "portal: use portal add, set or delete"},
       {"cell 1 1", "cell: needs X Y CODE"},
       {"cell 1 1 1 1", "cell: needs X Y CODE"},
       {"cell 32 1 1", "cell: X must be a whole number 0..31, not \"32\""},
@@ -149,6 +155,7 @@ TEST(EditCommands, BadLinesAreRefusedWithTheirReasonAndChangeNothing) {
       {"portal add 1 1 a.txt 1 1 0", "portal add: TO \"a.txt\" is not a level file name"},
       {"portal add 1 1 a.dat 1 1 0 slow", "portal add: the last word may only be \"fade\""},
       {"portal delete 0", "portal delete: the level has no portals"},
+      {"portal set 0 fade=1", "portal set: the level has no portals"},
       {"undo", "undo: nothing to undo"},
       {"redo", "redo: nothing to redo"},
       {"paste 1 1", "paste: nothing has been copied"},

@@ -255,6 +255,32 @@ void CmdPortalAdd(EditSession& s, const Args& a, std::string& out) {
   out += "portal " + std::to_string(portals.size() - 1) + "\n";
 }
 
+void CmdPortalSet(EditSession& s, const Args& a, std::string&) {
+  auto& portals = s.model.level.portals;
+  if (portals.empty()) Refuse("the level has no portals");
+  const int32_t n = Number(a[0], 0, static_cast<int32_t>(portals.size()) - 1, "N");
+  PortalRecord p = portals[static_cast<size_t>(n)];
+  for (const auto& [key, value] : Pairs(a, 1)) {
+    if (key == "to") {
+      if (value.size() > 31) Refuse("to has " + std::to_string(value.size()) + " characters, at most 31 fit");
+      SetFileName(p, value);
+      if (!IsValidLevelFileName(p.fileName)) Refuse("to \"" + value + "\" is not a level file name");
+    } else if (key == "ax") {
+      p.destX = static_cast<uint16_t>(CellArg(value, "ax"));
+    } else if (key == "ay") {
+      p.destY = static_cast<uint16_t>(CellArg(value, "ay"));
+    } else if (key == "angle") {
+      p.destAngle = static_cast<uint16_t>(Number(value, 0, kAngleMask, "angle"));
+    } else if (key == "fade") {
+      p.fade = static_cast<uint8_t>(Number(value, 0, 1, "fade"));
+    } else {
+      Refuse("unknown key \"" + key + "\" (to, ax, ay, angle, fade)");
+    }
+  }
+  Checkpoint(s.model);
+  portals[static_cast<size_t>(n)] = p;
+}
+
 void CmdPortalDelete(EditSession& s, const Args& a, std::string&) {
   auto& portals = s.model.level.portals;
   if (portals.empty()) Refuse("the level has no portals");
@@ -377,7 +403,13 @@ constexpr CommandEntry kCommands[] = {
      6,
      7,
      CmdPortalAdd},
-    {{"portal delete", "N", "remove portal N"}, 1, 1, CmdPortalDelete},
+    {{"portal set", "N KEY=VALUE...",
+      "change portal N: to=FILE, ax=AX, ay=AY (the arrival cell), angle=ANGLE, fade=0|1; its number, which a "
+      "cutscene's level change names, stays"},
+     2,
+     -1,
+     CmdPortalSet},
+    {{"portal delete", "N", "remove portal N (the later ones move down by one)"}, 1, 1, CmdPortalDelete},
     {{"copy", "X0 Y0 X1 Y1", "copy the rectangle with the entities and portals in it"}, 4, 4, CmdCopy},
     {{"cut", "X0 Y0 X1 Y1", "copy the rectangle, then empty it"}, 4, 4, CmdCut},
     {{"paste", "X Y", "paste what was copied with its top-left cell at (X, Y); also into another level"},
@@ -533,9 +565,18 @@ CommandResult RunEditCommand(EditSession& session, const std::string& line) {
   if (entry == nullptr) {
     result.ok = false;
     result.error = "unknown command \"" + words[0] + "\"";
-    if (words[0] == "entity" || words[0] == "portal") {
+    // A command of two words with a wrong second one: name the ones there are.
+    std::vector<std::string> second;
+    for (const CommandEntry& c : kCommands) {
+      const std::vector<std::string> name = Words(c.info.name);
+      if (name.size() == 2 && name[0] == words[0]) second.push_back(name[1]);
+    }
+    if (!second.empty()) {
       result.error = words[0] + ": " + (words.size() > 1 ? "unknown \"" + words[1] + "\"; " : std::string()) +
-                     "use " + words[0] + " add, " + (words[0] == "entity" ? "set, move or delete" : "or delete");
+                     "use " + words[0] + " ";
+      for (size_t i = 0; i < second.size(); ++i) {
+        result.error += (i == 0 ? "" : i + 1 == second.size() ? " or " : ", ") + second[i];
+      }
     }
     return result;
   }

@@ -503,8 +503,28 @@ void PropertiesPanel(Window& w) {
     char name[33] = {};
     std::copy_n(p.fileName, 32, name);
     ImGui::Text("portal %d on cell (%d, %d)", w.sel.portal, p.cellX, p.cellY);
-    ImGui::Text("to %s, arriving in (%d, %d) facing %d%s", name, p.destX, p.destY, p.destAngle,
-                p.fade != 0 ? ", fading" : "");
+    // The fields show the portal until one is being edited; Apply sends them all.
+    static char to[32];
+    static int arrive[2];
+    static int angle;
+    static bool fade;
+    if (!ImGui::IsAnyItemActive()) {
+      std::snprintf(to, sizeof to, "%s", name);
+      arrive[0] = p.destX;
+      arrive[1] = p.destY;
+      angle = p.destAngle;
+      fade = p.fade != 0;
+    }
+    ImGui::InputText("to##p", to, sizeof to);
+    ImGui::InputInt2("arrive##p", arrive);
+    ImGui::InputInt("angle##p", &angle);
+    ImGui::Checkbox("fade##p", &fade);
+    if (ImGui::Button("Apply")) {
+      Do(w, "portal set " + std::to_string(w.sel.portal) + " to=" + QuoteArgument(to) +
+                " ax=" + std::to_string(arrive[0]) + " ay=" + std::to_string(arrive[1]) +
+                " angle=" + std::to_string(angle) + " fade=" + (fade ? "1" : "0"));
+    }
+    ImGui::SameLine();
     if (ImGui::Button("Delete portal")) {
       Do(w, "portal delete " + std::to_string(w.sel.portal));
       w.sel.portal = -1;
