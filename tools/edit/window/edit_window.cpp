@@ -520,7 +520,7 @@ void PropertiesPanel(Window& w) {
     ImGui::InputInt("angle##p", &angle);
     ImGui::Checkbox("fade##p", &fade);
     if (ImGui::Button("Apply")) {
-      Do(w, "portal set " + std::to_string(w.sel.portal) + " to=" + QuoteArgument(to) +
+      Do(w, "portal set " + std::to_string(w.sel.portal) + " " + QuoteArgument("to=" + std::string(to)) +
                 " ax=" + std::to_string(arrive[0]) + " ay=" + std::to_string(arrive[1]) +
                 " angle=" + std::to_string(angle) + " fade=" + (fade ? "1" : "0"));
     }
