@@ -3,9 +3,11 @@
 // frame the preview server renders of the same level from the same camera. Then the wall is moved with the
 // select tool and the move undone.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -157,6 +159,60 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
   EXPECT_EQ(code, 0);
   EXPECT_NE(access("imgui.ini", F_OK), 0);
   EXPECT_EQ(access("config/tarsk/tarsk-edit.ini", F_OK), 0);
+}
+
+// The engine processes serving the editor with process id editor (their block is named after it).
+std::vector<pid_t> ServersOf(pid_t editor) {
+  const std::string marker = "--preview:tarsk-edit-" + std::to_string(editor) + "-";
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (text.str().find(marker) != std::string::npos) found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
+bool BlockOf(pid_t editor) {
+  const std::string prefix = "tarsk-edit-" + std::to_string(editor) + "-";
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+TEST(E2eWindowEdit, AnEditorKilledLeavesNeitherServerNorBlock) {
+  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  e2e::Desktop desktop;
+  std::string why;
+  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+  const pid_t editor = desktop.Spawn(
+      {"env", "XDG_CONFIG_HOME=" + dir.path() + "/config", ProgramPath("tarsk-edit")}, dir.path(), "editor");
+  ASSERT_GT(editor, 0);
+  ASSERT_FALSE(e2e::FindWindowByName(desktop, "^tarsk-edit$").empty()) << desktop.Log("editor");
+  // The window shows its first view: its server runs, and the block's name is already gone.
+  bool serving = false;
+  for (int waited = 0; waited < e2e::kWaitTimeoutMs && !serving; waited += 100) {
+    serving = !ServersOf(editor).empty() && !BlockOf(editor);
+    if (!serving) e2e::Pause(100);
+  }
+  ASSERT_TRUE(serving) << "no server for the editor, or its block is still named";
+
+  kill(editor, SIGKILL);
+  int code = 0;
+  ASSERT_TRUE(desktop.WaitForExit(editor, e2e::kWaitTimeoutMs, &code));
+  bool gone = false;
+  for (int waited = 0; waited < e2e::kWaitTimeoutMs && !gone; waited += 100) {
+    gone = ServersOf(editor).empty();
+    if (!gone) e2e::Pause(100);
+  }
+  EXPECT_TRUE(gone) << "the server outlived the editor";
+  EXPECT_FALSE(BlockOf(editor));
 }
 
 }  // namespace
