@@ -72,6 +72,18 @@ void CloseFile(File file);
 // out empty.
 bool ResolveContentPath(const char* path, char* out, size_t outSize);
 
+// ---- Where content is found (platform/posix) ----
+
+// Chooses where relative content paths under assets\ are looked up, once at start-up, in this order: the
+// working folder when it holds an assets folder; else the folder of the executable at executablePath when it
+// holds one; else the installed data folder (share/tarsk beside the programs' bin folder) when it holds one;
+// else the working folder again (the built-in fallbacks then apply). A null or empty executablePath chooses
+// the working folder. Every other path (the project file, screenshot.bmp, an absolute path) is untouched.
+// Returns the chosen folder as an absolute path, or "" for the working folder.
+const char* ChooseContentFolder(const char* executablePath);
+// The running program's own executable file, into out (outSize bytes). False, with out empty, when unknown.
+bool RunningExecutablePath(char* out, size_t outSize);
+
 // ---- Command line (platform/posix) ----
 
 // Rebuilds the command line as one string from argv: the program name first, arguments separated by one space,

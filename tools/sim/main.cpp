@@ -81,8 +81,9 @@ void Help() {
       "Script keys (UNFOCUSED: the window is not in the foreground for those passes):\n"
       "  %s\n"
       "\n"
-      "Content (assets\\, project.tarskproj) is looked up from the working directory, as the game does; a\n"
-      "level or texture pack the game refuses is named on standard error with the reason.\n"
+      "Content is looked up as the game does: assets\\ in the working directory, else beside this program,\n"
+      "else in the installed data folder (share/tarsk); project.tarskproj in the working directory. A level\n"
+      "or texture pack the game refuses is named on standard error with the reason.\n"
       "Exit status: 0 when the run completes, 2 for bad usage or a file that cannot be read or written (a bad\n"
       "or truncated demo included), 3 when a replay does not follow its demo (other content, another build).\n",
       SimKeyNameList().c_str());
@@ -221,6 +222,8 @@ uint64_t RunDemo(const Options& o, const Demo& demo, Engine& engine, bool* diver
 
 int main(int argc, char** argv) {
   Options o = ParseArgs(argc, argv);
+  char executable[4096];
+  if (platform::RunningExecutablePath(executable, sizeof executable)) platform::ChooseContentFolder(executable);
 
   std::vector<ScriptStep> steps;
   if (!o.scriptPath.empty()) {
