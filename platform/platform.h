@@ -48,11 +48,12 @@ void EndTimerPeriod();
 
 struct File {
   int fd = -1;
+  bool isDirectory = false;  // set by a refused OpenContentFile whose path names a directory
 };
 
 // Opens a content file for reading. Backslashes become '/', the exact path is tried first, and otherwise each
 // path component is matched without regard to ASCII letter case. Returns false when no such file exists
-// (a directory never counts as one).
+// (a directory never counts as one: file->isDirectory then says so).
 bool OpenContentFile(const char* path, File* file);
 
 // Reads up to count bytes; returns the number read (0 at end of file), or -1 on error.
@@ -108,6 +109,7 @@ void StopWave();
 struct SharedBlock {
   uint8_t* bytes = nullptr;  // null when not mapped
   size_t size = 0;           // bytes mapped
+  int fd = -1;               // the object, kept open to see its size change
 };
 
 // Maps the first size bytes of the POSIX shared-memory object "/" + name, which its creator made with
@@ -115,6 +117,9 @@ struct SharedBlock {
 // than 255 bytes), when no object of that name exists, when it is smaller than size (touching bytes past its
 // end would fault) or when it cannot be mapped.
 bool OpenSharedBlock(const char* name, size_t size, SharedBlock* block);
+// True while the object behind the block is still at least the mapped size: its creator may shrink it at any
+// moment, and touching a mapped byte past its new end faults (SIGBUS). An empty block is never whole.
+bool SharedBlockIsWhole(const SharedBlock& block);
 // Unmaps the block; an empty block is left alone.
 void CloseSharedBlock(SharedBlock* block);
 

@@ -195,6 +195,7 @@ bool ResolveContentPath(const char* path, char* out, size_t outSize) {
 bool OpenContentFile(const char* path, File* file) {
   if (file == nullptr) return false;
   file->fd = -1;
+  file->isDirectory = false;
   char normalized[kPathCapacity];
   if (!NormalizeContentPath(path, normalized, sizeof normalized)) return false;
 
@@ -203,12 +204,16 @@ bool OpenContentFile(const char* path, File* file) {
   int fd = open(normalized, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     char resolved[kPathCapacity];
-    if (!ResolveContentPath(normalized, resolved, sizeof resolved)) return false;
+    if (!ResolveContentPath(normalized, resolved, sizeof resolved)) {
+      file->isDirectory = HasKind(normalized, true);
+      return false;
+    }
     fd = open(resolved, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
   }
   struct stat info;
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    file->isDirectory = S_ISDIR(info.st_mode);
     close(fd);
     return false;
   }

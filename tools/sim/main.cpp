@@ -27,6 +27,7 @@
 #include "tools/common/state_dump.h"
 #include "tools/sim/replay.h"
 #include "tools/sim/script.h"
+#include "world/content_names.h"
 
 namespace {
 
@@ -151,6 +152,10 @@ Options ParseArgs(int argc, char** argv) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    Fail("cannot read script '" + path + "': " + kIsDirectoryText);
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) Fail("cannot read script '" + path + "': " + std::strerror(errno));
   std::ostringstream s;

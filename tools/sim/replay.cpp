@@ -1,6 +1,8 @@
 // Demo replay: reading and checking the file, the launch, the set-up of each pass.
 #include "tools/sim/replay.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "app/shell.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "world/content_names.h"
 
 namespace {
 
@@ -21,6 +24,11 @@ constexpr uint64_t kReplayFrequency = kTicksPerSecond;
 }  // namespace
 
 bool LoadDemo(const std::string& path, Demo& demo, std::string& error) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    error = "cannot read demo '" + path + "': " + kIsDirectoryText;
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read demo '" + path + "': " + std::strerror(errno);
