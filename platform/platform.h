@@ -65,6 +65,9 @@ int64_t FileSize(File file);
 // Creates or truncates a file for writing, in the working directory or at the path given ('\' becomes '/').
 bool CreateFileForWrite(const char* path, File* file);
 int64_t WriteFile(File file, const void* buffer, size_t count);
+// Writes count bytes at byte offset of the file without moving its position for WriteFile; returns the number
+// written, or -1 on error.
+int64_t WriteFileAt(File file, uint64_t offset, const void* buffer, size_t count);
 
 void CloseFile(File file);
 

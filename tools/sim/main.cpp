@@ -239,6 +239,11 @@ int main(int argc, char** argv) {
   if (!o.replayPath.empty()) {
     std::string error;
     if (!LoadDemo(o.replayPath, demo, error)) Fail(error);
+    // Other content than the recording's would replay another game: stop before anything runs.
+    if (!CheckDemoContent(demo, error)) {
+      std::fprintf(stderr, "tarsk-sim: %s\n", error.c_str());
+      return 3;
+    }
     if (!demo.ended) {
       std::fprintf(stderr,
                    "tarsk-sim: note: %s has no end record (the game did not shut down cleanly); replaying the "

@@ -73,6 +73,33 @@ bool LoadDemo(const std::string& path, Demo& demo, std::string& error) {
   return true;
 }
 
+bool CheckDemoContent(const Demo& demo, std::string& error) {
+  const DemoContent& content = demo.header.content;
+  for (int i = 0; i < content.count; ++i) {
+    const DemoContentFile& recorded = content.files[i];
+    uint64_t size = 0;
+    uint64_t hash = 0;
+    char line[512];
+    if (!DigestContentFile(recorded.path, &size, &hash)) {
+      std::snprintf(line, sizeof line, "%s: the demo ran on this file (%llu bytes), which is not here",
+                    recorded.path, static_cast<unsigned long long>(recorded.size));
+      error = line;
+      return false;
+    }
+    if (size != recorded.size || hash != recorded.hash) {
+      std::snprintf(line, sizeof line,
+                    "%s: the demo ran on another file: %llu bytes, hash %016llx when recorded; %llu bytes, hash "
+                    "%016llx here",
+                    recorded.path, static_cast<unsigned long long>(recorded.size),
+                    static_cast<unsigned long long>(recorded.hash), static_cast<unsigned long long>(size),
+                    static_cast<unsigned long long>(hash));
+      error = line;
+      return false;
+    }
+  }
+  return true;
+}
+
 bool LaunchFromDemo(Engine& engine, const Demo& demo, std::string& error) {
   headless::Reset();
   headless::SetPerformanceFrequency(kReplayFrequency);
