@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,7 +165,7 @@ bool NormalizeContentPath(const char* path, char* out, size_t outSize) {
   size_t pathLength = std::strlen(out);
   if (folderLength + 1 + pathLength + 1 > outSize) return false;
   std::memmove(out + folderLength + 1, out, pathLength + 1);
-  std::memcpy(out, gContentFolder, folderLength);
+  std::copy_n(gContentFolder, folderLength, out);  // over the front: the path itself follows the '/'
   out[folderLength] = '/';
   return true;
 }

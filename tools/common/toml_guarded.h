@@ -2,6 +2,8 @@
 // <toml++/toml.h>.
 #pragma once
 
+#include <cstdint>  // the library's own headers use the fixed-width types without including it
+
 #define TOML_HEADER_ONLY 1
 // toml++ 3.3's is_non_ascii_horizontal_whitespace reaches TOML_UNREACHABLE (__builtin_unreachable) for most
 // code points from U+00A1 to U+0499 (Cyrillic among them), from U+2D3E to U+30FF and from U+FB06 to U+FEFE:
