@@ -1,5 +1,5 @@
-// toml++, header-only, with one fault of its header mended; every file that parses TOML includes it instead of
-// <toml++/toml.h>.
+// toml++, header-only, made safe on malformed input (an unreachable point and its assertions); every file that
+// parses TOML includes it instead of <toml++/toml.h>.
 #pragma once
 
 #include <cstdint>  // the library's own headers use the fixed-width types without including it
