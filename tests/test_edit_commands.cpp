@@ -162,6 +162,7 @@ TEST(EditCommands, BadLinesAreRefusedWithTheirReasonAndChangeNothing) {
       {"save level.dat", "save: FILE must end in .toml"},
       {"build level.toml", "build: FILE must end in .dat"},
       {"open missing.toml", "open: missing.toml: cannot read the file"},
+      {"open /tmp", "open: /tmp: is a directory"},
       {"view v.bmp", "view: FILE must end in .png"},
       {"view v.png speed=2", "view: unknown key \"speed\""},
   };
@@ -287,7 +288,10 @@ TEST(EditBatch, ABadLineStopsTheBatchWithItsPlaceAndNothingIsWritten) {
         f);
     std::fclose(f);
   }
-  ProgramRun run = RunProgram("tarsk-edit", {"--batch", "script.txt"});
+  ProgramRun run = RunProgram("tarsk-edit", {"--batch", "."});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, ".: cannot read the script: is a directory\n");
+  run = RunProgram("tarsk-edit", {"--batch", "script.txt"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, "script.txt:6: cell: Y must be a whole number 0..31, not \"40\"\n");
   for (const char* file : {"early.toml", "early.dat", "early.toml.part", "early.dat.part", "late.toml"}) {

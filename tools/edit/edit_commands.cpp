@@ -611,9 +611,11 @@ void DropHeldWrites(EditSession& session) {
 }
 
 int RunEditBatch(EditSession& session, const std::string& scriptPath, std::FILE* out, std::FILE* err) {
+  std::error_code ignored;
   std::ifstream in(scriptPath);
-  if (!in) {
-    std::fprintf(err, "%s: cannot read the script\n", scriptPath.c_str());
+  if (std::filesystem::is_directory(scriptPath, ignored) || !in) {
+    std::fprintf(err, "%s: cannot read the script: %s\n", scriptPath.c_str(),
+                 std::filesystem::is_directory(scriptPath, ignored) ? "is a directory" : std::strerror(errno));
     return 2;
   }
   session.holdWrites = true;

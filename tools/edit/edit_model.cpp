@@ -141,6 +141,8 @@ bool OpenLevel(EditorModel& model, const std::string& path, std::string* error) 
     if (error != nullptr) *error = why;
     return false;
   };
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) return fail(path + ": is a directory");
   const std::string extension = std::filesystem::path(path).extension().string();
   std::string text;
   if (extension == ".dat") {
