@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -48,11 +49,16 @@ bool SourceCellBecomes(e2e::Desktop& d, const std::string& path, int x, int y, c
   return false;
 }
 
-// True when the window's picture holds frame shown twice its size, nearest, anywhere in the view panel's
-// part of the window (right of the map, below the menu).
+// Where the first layout shows the 3D view's picture: the view panel at (734, 22), its title bar and padding.
+constexpr int kViewX = 734 + 8;
+constexpr int kViewY = 22 + 19 + 8;
+constexpr int kViewSlack = 12;  // pixels either way the look-up allows (a font or style of other metrics)
+
+// True when the window's picture holds frame shown twice its size, nearest, where the view panel shows it.
 bool ShowsFrameTwice(const std::vector<uint32_t>& shot, int w, int h, const std::vector<uint32_t>& frame) {
-  for (int oy = 22; oy + 2 * kScreenHeight <= h; ++oy) {
-    for (int ox = 700; ox + 2 * kScreenWidth <= w; ++ox) {
+  for (int oy = std::max(0, kViewY - kViewSlack); oy <= kViewY + kViewSlack && oy + 2 * kScreenHeight <= h; ++oy) {
+    for (int ox = std::max(0, kViewX - kViewSlack); ox <= kViewX + kViewSlack && ox + 2 * kScreenWidth <= w;
+         ++ox) {
       bool same = true;
       for (int y = 0; y < 2 * kScreenHeight && same; ++y) {
         const uint32_t* row = &shot[static_cast<size_t>((oy + y) * w + ox)];
@@ -81,12 +87,13 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
   // The level, and the server's frame of it with the wall at (6, 2) from the editor's first camera.
   {
     std::ofstream script("make.txt");
-    script << "save level.toml\ncell 6 2 1\ncamera 160 160 0\nview expected.png\n";
+    script << "save level.toml\ncamera 160 160 0\nview before.png\ncell 6 2 1\nview expected.png\n";
   }
   ProgramRun made = RunProgram("tarsk-edit", {"--batch", "make.txt"});
   ASSERT_EQ(made.exitCode, 0) << made.err;
-  std::vector<uint32_t> expected(kScreenPixels);
+  std::vector<uint32_t> before(kScreenPixels), expected(kScreenPixels);
   int fw = 0, fh = 0;
+  ASSERT_TRUE(ReadPng("before.png", before.data(), before.size(), &fw, &fh));
   ASSERT_TRUE(ReadPng("expected.png", expected.data(), expected.size(), &fw, &fh));
   const std::string level = dir.path() + "/level.toml";
   ASSERT_EQ(SourceCell(level, 6, 2), '.');
@@ -99,6 +106,24 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
   ASSERT_FALSE(window.empty()) << "no editor window: " << desktop.Log("editor");
   ASSERT_TRUE(e2e::Focus(desktop, window, &why)) << why;
 
+  // The window is drawing once its view shows the level as it was opened; a click before that could land
+  // before the panels exist.
+  const std::string shotPath = dir.path() + "/window.png";
+  std::vector<uint32_t> shot(2000 * 1200);
+  auto viewShows = [&](const std::vector<uint32_t>& frame) {
+    for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 500) {
+      int w = 0, h = 0;
+      if (desktop.Run({"import", "-window", window, shotPath}) == 0 &&
+          ReadPng(shotPath.c_str(), shot.data(), shot.size(), &w, &h) && ShowsFrameTwice(shot, w, h, frame)) {
+        return true;
+      }
+      e2e::Pause(500);
+    }
+    return false;
+  };
+  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});  // no map tooltip over the view
+  ASSERT_TRUE(viewShows(before)) << "the view panel never showed the level (window picture in " << shotPath << ")";
+
   // Paint (the first tool, code 1) on cell (6, 2): press, hold, release.
   const std::string x = std::to_string(CellPixelX(6)), y = std::to_string(CellPixelY(2));
   desktop.Run({"xdotool", "mousemove", "--window", window, x, y});
@@ -107,25 +132,15 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
   e2e::Pause(200);
   desktop.Run({"xdotool", "mouseup", "1"});
   ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 2, '#')) << "the painted wall was not saved";
-  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});  // off the map
+  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
   e2e::Tap(desktop, "ctrl+z");
   ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 2, '.')) << "undo did not take the wall back";
   e2e::Tap(desktop, "ctrl+y");
   ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 2, '#')) << "redo did not bring the wall back";
 
   // The view panel, read from the window, shows the server's frame of the level with the wall.
-  const std::string shotPath = dir.path() + "/window.png";
-  bool shown = false;
-  std::vector<uint32_t> shot(2000 * 1200);
-  for (int waited = 0; waited < e2e::kWaitTimeoutMs && !shown; waited += 500) {
-    int w = 0, h = 0;
-    if (desktop.Run({"import", "-window", window, shotPath}) == 0 &&
-        ReadPng(shotPath.c_str(), shot.data(), shot.size(), &w, &h)) {
-      shown = ShowsFrameTwice(shot, w, h, expected);
-    }
-    if (!shown) e2e::Pause(500);
-  }
-  EXPECT_TRUE(shown) << "the view panel does not show the server's frame (window picture in " << shotPath << ")";
+  EXPECT_TRUE(viewShows(expected)) << "the view panel does not show the server's frame (window picture in "
+                                   << shotPath << ")";
 
   // The select tool (the fifth of the tool panel at (16, 150)): a rectangle on the wall, dragged from inside to
   // (8, 4), moves it; one undo puts it back.

@@ -901,6 +901,14 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     }
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // The back end reads the pointer through SDL's global mouse state, which SDL's X11 driver refreshes only on
+    // XInput2 raw events: pointers moved by XTest (remote desktops, xdotool) stay where they were. The window's
+    // own motion events are always there, so while the pointer is over the window its position comes from them.
+    if (SDL_GetMouseFocus() == w->window) {
+      int mx = 0, my = 0;
+      SDL_GetMouseState(&mx, &my);
+      ImGui::GetIO().MousePos = ImVec2(static_cast<float>(mx), static_cast<float>(my));
+    }
     ImGui::NewFrame();
     Menus(*w);
     PlaceWindows();
