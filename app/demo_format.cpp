@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/input.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -35,8 +36,10 @@ size_t EncodeDemoHeader(const DemoHeader& header, uint8_t* out) {
   std::memcpy(at, kDemoMagic, sizeof kDemoMagic);
   at = PutLe16(at + sizeof kDemoMagic, header.version);
   *at++ = header.keyCount;
-  std::memcpy(at, header.keyCodes, header.keyCount);
-  at += header.keyCount;
+  if (header.version == 1) {
+    std::memcpy(at, header.keyCodes, header.keyCount);
+    at += header.keyCount;
+  }
   *at++ = header.projectFileEffect;
   at = PutLe16(at, header.commandLineLength);
   if (header.commandLineLength != 0) std::memcpy(at, header.commandLine, header.commandLineLength);
@@ -44,7 +47,7 @@ size_t EncodeDemoHeader(const DemoHeader& header, uint8_t* out) {
   return static_cast<size_t>(at - out);
 }
 
-size_t EncodeDemoRun(const DemoRun& run, uint8_t* out) {
+size_t EncodeDemoRun(const DemoHeader& header, const DemoRun& run, uint8_t* out) {
   uint8_t* at = out;
   *at++ = kDemoRunTag;
   at = PutLe32(at, run.repeat);
@@ -52,6 +55,7 @@ size_t EncodeDemoRun(const DemoRun& run, uint8_t* out) {
   *at++ = run.focused;
   *at++ = run.ticks;
   at = PutLe32(at, static_cast<uint32_t>(run.framesPerSecond));
+  if (header.version != 1) at = PutLe32(at, static_cast<uint32_t>(run.mouseTurn));
   return static_cast<size_t>(at - out);
 }
 
@@ -81,23 +85,27 @@ bool DecodeDemoHeader(const uint8_t* data, size_t size, DemoHeader* header, size
   if (size < sizeof kDemoMagic + 2) return truncated(kDemoHeaderFixedBytes);
   DemoHeader h;
   h.version = ReadLe16(data + 8);
-  if (h.version != kDemoVersion) {
-    std::snprintf(error, errorSize, "demo format version %u is not known (this program reads version %u)",
-                  static_cast<unsigned>(h.version), static_cast<unsigned>(kDemoVersion));
+  if (h.version < kDemoFirstVersion || h.version > kDemoVersion) {
+    std::snprintf(error, errorSize, "demo format version %u is not known (this program reads versions %u to %u)",
+                  static_cast<unsigned>(h.version), static_cast<unsigned>(kDemoFirstVersion),
+                  static_cast<unsigned>(kDemoVersion));
     return false;
   }
   if (size < kDemoHeaderFixedBytes) return truncated(kDemoHeaderFixedBytes);
   h.keyCount = data[10];
-  if (h.keyCount == 0 || h.keyCount > kDemoMaxKeys) {
-    std::snprintf(error, errorSize, "bad header: %u keys (1 to %d expected)", static_cast<unsigned>(h.keyCount),
-                  kDemoMaxKeys);
+  const bool keyCodes = h.version == 1;
+  const int most = keyCodes ? kDemoMaxKeys : kActionTableRows;
+  if (h.keyCount == 0 || h.keyCount > most) {
+    std::snprintf(error, errorSize, "bad header: %u %s (1 to %d expected)", static_cast<unsigned>(h.keyCount),
+                  keyCodes ? "keys" : "action rows", most);
     return false;
   }
   size_t at = kDemoHeaderFixedBytes;
-  const size_t beforeLine = at + h.keyCount + 1 + 2;
+  const size_t codeBytes = keyCodes ? h.keyCount : 0;
+  const size_t beforeLine = at + codeBytes + 1 + 2;
   if (size < beforeLine) return truncated(beforeLine);
-  std::memcpy(h.keyCodes, data + at, h.keyCount);
-  at += h.keyCount;
+  std::memcpy(h.keyCodes, data + at, codeBytes);
+  at += codeBytes;
   h.projectFileEffect = data[at++];
   if (h.projectFileEffect > 2) {
     std::snprintf(error, errorSize, "bad header: project file effect %u (0, 1 or 2 expected)",
@@ -122,14 +130,16 @@ bool DecodeDemoHeader(const uint8_t* data, size_t size, DemoHeader* header, size
   return true;
 }
 
-bool DecodeDemoRecord(const uint8_t* data, size_t size, uint8_t keyCount, size_t* offset, DemoRecord* record,
-                      char* error, size_t errorSize) {
+bool DecodeDemoRecord(const uint8_t* data, size_t size, const DemoHeader& header, size_t* offset,
+                      DemoRecord* record, char* error, size_t errorSize) {
+  const uint8_t keyCount = header.keyCount;
+  const size_t runBytes = header.version == 1 ? kDemoRunBytesV1 : kDemoRunBytes;
   const size_t at = *offset;
   const uint8_t tag = data[at];
   const size_t left = size - at;
   size_t needed = 0;
   if (tag == kDemoRunTag) {
-    needed = kDemoRunBytes;
+    needed = runBytes;
   } else if (tag == kDemoEndTag) {
     needed = kDemoEndBytes;
   } else {
@@ -152,12 +162,18 @@ bool DecodeDemoRecord(const uint8_t* data, size_t size, uint8_t keyCount, size_t
     r.run.focused = p[8];
     r.run.ticks = p[9];
     r.run.framesPerSecond = static_cast<int32_t>(ReadLe32(p + 10));
+    if (header.version != 1) r.run.mouseTurn = static_cast<int32_t>(ReadLe32(p + 14));
     const uint32_t unusedKeys = keyCount >= 32 ? 0u : ~((1u << keyCount) - 1u);
     const char* problem = nullptr;
     if (r.run.repeat == 0) problem = "a repeat count of 0";
     if (r.run.focused > 1) problem = "a focus other than 0 or 1";
     if (r.run.ticks > kDemoMaxTicksPerPass) problem = "more than 8 ticks in a pass";
-    if ((r.run.keys & unusedKeys) != 0) problem = "a key the header does not list";
+    if ((r.run.keys & unusedKeys) != 0) {
+      problem = header.version == 1 ? "a key the header does not list" : "an action row the header does not count";
+    }
+    if (r.run.mouseTurn > kDemoMaxMouseTurn || r.run.mouseTurn < -kDemoMaxMouseTurn) {
+      problem = "a turn beyond the largest one pass records";
+    }
     if (problem != nullptr) {
       std::snprintf(error, errorSize, "bad pass record at byte %zu: %s", at, problem);
       return false;

@@ -1,6 +1,6 @@
-// The demo recorder of `tarsk --record FILE`: the launch once, then what every main-loop pass saw (keys,
-// focus, ticks granted, the FPS figure drawn), written as it goes in runs of identical passes. The shell's
-// own: the game never sees it, and a pass runs the same with or without it.
+// The demo recorder of `tarsk --record FILE`: the launch once, then what every main-loop pass saw (the
+// action rows down, focus, the pointer's turn, ticks granted, the FPS figure drawn), written as it goes in runs of
+// identical passes. The shell's own: the game never sees it, and a pass runs the same with or without it.
 #pragma once
 
 #include <cstdint>
@@ -19,15 +19,15 @@ struct DemoRecorder {
   uint64_t passes = 0;  // passes recorded so far
 };
 
-// Creates the file and writes the header: the keys of kNamedKeys, the project file's effect and the command
-// line as platform::CommandLine() gives it. Sets recorder active. Returns false, with errorText saying why and
-// recorder inactive, when the file cannot be created or written.
+// Creates the file and writes the header: the current version, the action table's row count, the project
+// file's effect and the command line as platform::CommandLine() gives it. Sets recorder active. Returns false,
+// with errorText saying why and recorder inactive, when the file cannot be created or written.
 bool StartDemoRecording(DemoRecorder& recorder, const char* path, ProjectFileEffect effect,
                         const char** errorText);
 
-// Records the pass: the keys and focus the pass's keyboard sample read, the ticks the clock ran and the FPS
+// Records the pass: the rows, focus and turn of the pass's input sample, the ticks the clock ran and the FPS
 // figure the frame is drawn with. Does nothing while inactive.
-void RecordDemoPass(DemoRecorder& recorder, const KeyboardSample& sample, int32_t ticks, int32_t framesPerSecond);
+void RecordDemoPass(DemoRecorder& recorder, const InputSample& sample, int32_t ticks, int32_t framesPerSecond);
 
 // Writes the pending run and the end record and closes the file; recorder becomes inactive. A failed write
 // is reported on standard error. Does nothing while inactive.

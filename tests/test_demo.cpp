@@ -80,7 +80,7 @@ DecodedDemo Decode(const std::string& path) {
   EXPECT_TRUE(DecodeDemoHeader(data, d.bytes.size(), &d.header, &at, error, sizeof error)) << error;
   while (at < d.bytes.size() && error[0] == '\0') {
     DemoRecord record;
-    if (!DecodeDemoRecord(data, d.bytes.size(), d.header.keyCount, &at, &record, error, sizeof error)) {
+    if (!DecodeDemoRecord(data, d.bytes.size(), d.header, &at, &record, error, sizeof error)) {
       ADD_FAILURE() << error;
       break;
     }
@@ -211,9 +211,11 @@ TEST_F(Demo, AShellRecordingReplaysToTheSameStateAndFrames) {
 
 // ---- Bad demo files ----
 
-// A small valid demo: two keys, three passes in two runs, the end record.
+// A small valid demo of the first version (the keys recorded): two keys, three passes in two runs, the end
+// record.
 std::string ValidDemo() {
   DemoHeader header;
+  header.version = 1;
   header.keyCount = 2;
   header.keyCodes[0] = vk::kW;
   header.keyCodes[1] = vk::kE;
@@ -225,11 +227,11 @@ std::string ValidDemo() {
   walk.repeat = 2;
   walk.keys = 1;
   walk.ticks = 1;
-  size += EncodeDemoRun(walk, bytes.data() + size);
+  size += EncodeDemoRun(header, walk, bytes.data() + size);
   DemoRun use;
   use.keys = 2;
   use.ticks = 8;
-  size += EncodeDemoRun(use, bytes.data() + size);
+  size += EncodeDemoRun(header, use, bytes.data() + size);
   size += EncodeDemoEnd(3, bytes.data() + size);
   return std::string(reinterpret_cast<const char*>(bytes.data()), size);
 }
@@ -253,9 +255,9 @@ TEST_F(Demo, BadFilesAreRefusedWithOneLineNamingTheProblem) {
       {"empty", "", "the file is empty"},
       {"magic", "TARSKDEX" + valid.substr(8), "not a demo file: it does not begin with \"TARSKDEM\""},
       {"short magic", "TAR", "truncated: the file ends inside the header, after 3 of 11 bytes"},
-      {"version", with(8, 2), "demo format version 2 is not known (this program reads version 1)"},
+      {"version", with(8, 3), "demo format version 3 is not known (this program reads versions 1 to 2)"},
       {"version only", valid.substr(0, 8) + std::string("\x07\x00", 2),
-       "demo format version 7 is not known (this program reads version 1)"},
+       "demo format version 7 is not known (this program reads versions 1 to 2)"},
       {"header", valid.substr(0, 14), "truncated: the file ends inside the header, after 14 of 16 bytes"},
       {"command line", valid.substr(0, 18), "truncated: the file ends inside the header, after 18 of 21 bytes"},
       {"no keys", with(10, 0), "bad header: 0 keys (1 to 32 expected)"},
@@ -354,9 +356,10 @@ TEST_F(Demo, OnlyALeadingRecordPairIsTakenTheRestIsTheGames) {
 // The pass whose frame the last F12 screenshot holds: the last focused pass that sees F12 go down, unless the
 // window came back to the foreground in that very pass (such a press counts for nothing).
 uint64_t LastScreenshotPass(const DecodedDemo& demo) {
-  int f12 = -1;
+  int f12 = -1;  // the bit of F12 (version 1) or of the screenshot's row (version 2)
   for (int i = 0; i < demo.header.keyCount; ++i) {
-    if (demo.header.keyCodes[i] == vk::kF12) f12 = i;
+    if (demo.header.version == 1 && demo.header.keyCodes[i] == vk::kF12) f12 = i;
+    if (demo.header.version != 1 && kActionTable[i].kind == BindingKind::kFrameEdge) f12 = i;
   }
   bool wasFocused = true;
   bool level = false;
