@@ -97,9 +97,10 @@ void CloseFile(File file);
 // out empty.
 bool ResolveContentPath(const char* path, char* out, size_t outSize);
 
-// The path of a file in the user's configuration folder for this program: $XDG_CONFIG_HOME/tarsk/NAME, or
-// $HOME/.config/tarsk/NAME when XDG_CONFIG_HOME is unset or not absolute. False, with out empty, when neither
-// variable gives a folder or the path does not fit in out.
+// The path of a file in the user's configuration folder for this program, for OpenContentFile. POSIX:
+// $XDG_CONFIG_HOME/tarsk/NAME, or $HOME/.config/tarsk/NAME when XDG_CONFIG_HOME is unset or not absolute
+// (Windows: %APPDATA%\tarsk\NAME). False, with out empty, when there is no such folder or the path does not
+// fit in out.
 bool UserConfigPath(const char* name, char* out, size_t outSize);
 
 // ---- Command line (platform/posix) ----

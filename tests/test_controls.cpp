@@ -16,6 +16,7 @@
 #include "app/shell.h"
 #include "game/game_tick.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "platform/virtual_keys.h"
 #include "tests/engine_fixture.h"
 #include "tests/program_runner.h"
@@ -96,6 +97,38 @@ TEST_F(ControlsFile, LinesRebindByNameAndSetTheSettings) {
   EXPECT_EQ(controls.mouseTurn, 1);
   EXPECT_EQ(controls.mouseSensitivity, 300);
   EXPECT_EQ(controls.padDeadZone, 0);
+}
+
+// The file's folder follows the XDG rules: XDG_CONFIG_HOME when it is absolute, else ~/.config.
+TEST(ControlsPath, FollowsXdgConfigHomeThenHome) {
+  const char* oldHome = std::getenv("HOME");
+  const std::string home = oldHome != nullptr ? oldHome : "";
+  const struct {
+    const char* xdg;  // null: unset
+    const char* home;
+    const char* path;  // null: none
+  } kCases[] = {
+      {"/x/conf", "/h", "/x/conf/tarsk/controls.cfg"},
+      {nullptr, "/h", "/h/.config/tarsk/controls.cfg"},
+      {"relative", "/h", "/h/.config/tarsk/controls.cfg"},
+      {"", "/h", "/h/.config/tarsk/controls.cfg"},
+      {nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path != nullptr ? c.path : "none");
+    c.xdg != nullptr ? ::setenv("XDG_CONFIG_HOME", c.xdg, 1) : ::unsetenv("XDG_CONFIG_HOME");
+    c.home != nullptr ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    char out[64] = "junk";
+    const bool found = platform::UserConfigPath(kControlsFileName, out, sizeof out);
+    EXPECT_EQ(found, c.path != nullptr);
+    EXPECT_STREQ(out, c.path != nullptr ? c.path : "");
+  }
+  char tiny[8];
+  ::setenv("XDG_CONFIG_HOME", "/x/conf", 1);
+  EXPECT_FALSE(platform::UserConfigPath(kControlsFileName, tiny, sizeof tiny));  // does not fit
+  EXPECT_STREQ(tiny, "");
+  ::unsetenv("XDG_CONFIG_HOME");
+  if (oldHome != nullptr) ::setenv("HOME", home.c_str(), 1);
 }
 
 // Every bad line is one problem naming the file and the line, and changes nothing; the good lines around it
