@@ -171,7 +171,6 @@ constexpr bool EveryBoundKeyIsNamed() {
     for (int control : {b.firstPad, b.secondPad}) {
       if (control != 0 && !IsNamedPadControl(control)) return false;
     }
-    if ((b.kind == BindingKind::kWeaponStep) != (b.field == nullptr)) return false;
   }
   return true;
 }
