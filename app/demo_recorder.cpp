@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/input.h"
+#include "world/texture_atlas.h"
 
 namespace {
 
@@ -31,6 +32,31 @@ void WritePendingRun(DemoRecorder& recorder) {
   Write(recorder, bytes, EncodeDemoRun(RecordedHeader(), recorder.pending, bytes));
 }
 
+// Adds path to the content section when it is not there yet and can be read, and writes its slot and the
+// count in place.
+void AddContentFile(DemoRecorder& recorder, const char* path) {
+  DemoContent& content = recorder.content;
+  if (path[0] == '\0' || content.count >= kDemoContentSlots || recorder.failed != 0) return;
+  for (int i = 0; i < content.count; ++i) {
+    if (std::strcmp(content.files[i].path, path) == 0) return;
+  }
+  const size_t length = std::strlen(path);
+  if (length >= static_cast<size_t>(kDemoContentPathBytes)) return;
+  DemoContentFile& file = content.files[content.count];
+  if (!DigestContentFile(path, &file.size, &file.hash)) return;
+  file.pathLength = static_cast<uint16_t>(length);
+  std::memcpy(file.path, path, length + 1);
+
+  uint8_t slot[kDemoContentSlotBytes];
+  EncodeDemoContentFile(file, slot);
+  const uint64_t slotAt = recorder.contentCountOffset + 1 + content.count * kDemoContentSlotBytes;
+  content.count += 1;
+  if (platform::WriteFileAt(recorder.file, slotAt, slot, sizeof slot) != static_cast<int64_t>(sizeof slot) ||
+      platform::WriteFileAt(recorder.file, recorder.contentCountOffset, &content.count, 1) != 1) {
+    recorder.failed = 1;
+  }
+}
+
 bool SameInput(const DemoRun& a, const DemoRun& b) {
   return a.keys == b.keys && a.focused == b.focused && a.ticks == b.ticks &&
          a.framesPerSecond == b.framesPerSecond && a.mouseTurn == b.mouseTurn;
@@ -50,6 +76,7 @@ bool StartDemoRecording(DemoRecorder& recorder, const char* path, ProjectFileEff
   header.projectFileEffect = static_cast<uint8_t>(effect);
   header.commandLine = platform::CommandLine();
   header.commandLineLength = static_cast<uint16_t>(std::strlen(header.commandLine));
+  recorder.contentCountOffset = DemoContentCountOffset(header);
   Write(recorder, gHeaderBytes, EncodeDemoHeader(header, gHeaderBytes));
   if (recorder.failed != 0) {
     platform::CloseFile(recorder.file);
@@ -78,6 +105,15 @@ void RecordDemoPass(DemoRecorder& recorder, const InputSample& sample, int32_t t
     recorder.pending = run;
   }
   recorder.passes += 1;
+}
+
+void RecordDemoContent(DemoRecorder& recorder, const char* levelPath) {
+  if (recorder.active == 0) return;
+  if (recorder.texturePackLooked == 0) {
+    recorder.texturePackLooked = 1;
+    AddContentFile(recorder, kTexturePackPath);
+  }
+  AddContentFile(recorder, levelPath);
 }
 
 void FinishDemoRecording(DemoRecorder& recorder) {
