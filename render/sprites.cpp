@@ -7,6 +7,10 @@
 #include "light/light_eval.h"
 #include "world/fixed.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kCentreColumn = kScreenWidth / 2;
@@ -57,47 +61,158 @@ inline bool PassTakesColumn(int32_t pass, int32_t tz, int32_t seeThroughDepth) {
 // depth (halved per channel), or flat (beyond the shading depth every texel is one colour).
 enum class TexelColour { kLit, kShaded, kFlat };
 
-// The column loop of one billboard, with the colouring chosen once for the whole billboard.
+// Four texels lit at once, each channel (channel × multiplier) >> 8 with a zero top byte, as ApplyLight.
+struct FourTexels {
+  uint32_t texel[4];
+};
+
+#if defined(__SSE2__)
+inline FourTexels LightFour(const FourTexels& in, __m128i multipliers) {
+  const __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.texel));
+  const __m128i zero = _mm_setzero_si128();
+  // Channels widened to 16 bits: 255 × 256 fits, so the low half of the product is the product.
+  const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), multipliers), 8);
+  const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), multipliers), 8);
+  FourTexels out;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.texel), _mm_packus_epi16(low, high));
+  return out;
+}
+
+// The multipliers of two pixels in the 16-bit lanes blue, green, red, 0 (the top byte becomes zero).
+inline __m128i LightLanes(const LightMultipliers& light) {
+  const auto r = static_cast<int16_t>(light.red);
+  const auto g = static_cast<int16_t>(light.green);
+  const auto b = static_cast<int16_t>(light.blue);
+  return _mm_setr_epi16(b, g, r, 0, b, g, r, 0);
+}
+#else
+inline FourTexels LightFour(const FourTexels& in, const LightMultipliers& light) {
+  FourTexels out;
+  for (int32_t i = 0; i < 4; ++i) out.texel[i] = ApplyLight(in.texel[i], light);
+  return out;
+}
+inline LightMultipliers LightLanes(const LightMultipliers& light) { return light; }
+#endif
+
+// The rows of one billboard column: rows first..last of the unclipped square (row k samples texture row
+// (k × step) >> 16 of texColumn, all below 128), out at row first; transparent texels are left alone.
+template <TexelColour kColour, typename Lanes>
+void DrawBillboardRows(uint32_t* out, const uint32_t* texColumn, int32_t first, int32_t last, uint32_t step,
+                       const Lanes& lanes, const DepthShade& shade) {
+  uint32_t v = static_cast<uint32_t>(first) * step;
+  int32_t k = first;
+  if constexpr (kColour == TexelColour::kLit) {
+    for (; k + 3 <= last; k += 4) {
+      FourTexels in;
+      for (uint32_t& t : in.texel) {
+        t = texColumn[v >> 16];
+        v += step;
+      }
+      const bool anyOpaque = in.texel[0] != kTransparentColour || in.texel[1] != kTransparentColour ||
+                             in.texel[2] != kTransparentColour || in.texel[3] != kTransparentColour;
+      if (anyOpaque) {
+        const FourTexels lit = LightFour(in, lanes);
+        for (int32_t i = 0; i < 4; ++i) {
+          if (in.texel[i] != kTransparentColour) out[i * kScreenWidth] = lit.texel[i];
+        }
+      }
+      out += 4 * kScreenWidth;
+    }
+  }
+  for (; k <= last; ++k) {
+    const uint32_t texel = texColumn[v >> 16];
+    if (texel != kTransparentColour) {
+      if constexpr (kColour == TexelColour::kLit) {
+        FourTexels one{{texel, 0, 0, 0}};
+        *out = LightFour(one, lanes).texel[0];
+      } else if constexpr (kColour == TexelColour::kShaded) {
+        *out = (texel & shade.mask) >> shade.halvings;
+      } else {
+        *out = kFarShadeColour;
+      }
+    }
+    out += kScreenWidth;
+    v += step;
+  }
+}
+
+// The column loop of one billboard, with the colouring chosen once for the whole billboard. Each column is
+// walked in the slot's column copy and only over the rows whose texture rows lie in its opaque span.
 template <TexelColour kColour>
-void DrawBillboardColumns(Framebuffer& frame, const ColumnBuffers& columns, const uint32_t* texture,
-                          const SpriteProjection& p, int32_t pass, const LightMultipliers& light,
+void DrawBillboardColumns(Framebuffer& frame, const ColumnBuffers& columns, const TextureAtlas& atlas,
+                          int32_t slot, const SpriteProjection& p, int32_t pass, const LightMultipliers& light,
                           const DepthShade& shade) {
+  const auto lanes = LightLanes(light);
+  const uint32_t step = p.step;
+  // Rows of the unclipped square, counted from its top, that lie on the screen.
+  const int32_t rowFirst = p.firstRow - p.top;
+  const int32_t rowLast = p.lastRow - p.top;
+  // The unclipped square covers size + 1 rows; its last row samples texture row 0 again when size × step
+  // reaches 128 rows, and texture row 127 or above otherwise.
+  const bool lastRowWraps =
+      rowLast == p.size && (static_cast<uint32_t>(p.size) * step) >> 16 >= static_cast<uint32_t>(kTextureSize);
   for (int32_t col = p.firstColumn; col <= p.lastColumn; ++col) {
     if (!PassTakesColumn(pass, p.depth, columns.seeThroughDepth[col])) continue;
     if (p.depth >= columns.wallDepth[col]) continue;
     const uint32_t u = ((static_cast<uint32_t>(col - p.left) * p.step) >> 16) & (kTextureSize - 1);
-    // The unclipped square covers size + 1 rows; its last row samples texture row 0 again.
-    uint32_t v = static_cast<uint32_t>(p.firstRow - p.top) * p.step;
-    uint32_t* out = frame.pixels + p.firstRow * kScreenWidth + col;
-    for (int32_t y = p.firstRow; y <= p.lastRow; ++y) {
-      const uint32_t texel = texture[(((v >> 16) & (kTextureSize - 1)) << kTextureShift) + u];
-      if (texel != kTransparentColour) {
-        if constexpr (kColour == TexelColour::kLit) {
-          *out = ApplyLight(texel, light);
-        } else if constexpr (kColour == TexelColour::kShaded) {
-          *out = (texel & shade.mask) >> shade.halvings;
-        } else {
-          *out = kFarShadeColour;
-        }
-      }
-      out += kScreenWidth;
-      v += p.step;
+    const uint32_t opaqueFirst = atlas.opaqueFirst[slot][u];
+    const uint32_t opaqueLast = atlas.opaqueLast[slot][u];
+    if (opaqueFirst > opaqueLast) continue;  // no opaque texel in this column
+    const uint32_t* texColumn = atlas.columns[slot] + u * kTextureSize;
+    uint32_t* base = frame.pixels + p.top * kScreenWidth + col;
+    // The rows whose texture row (k × step) >> 16 lies in opaqueFirst..opaqueLast.
+    int32_t first = static_cast<int32_t>(((opaqueFirst << 16) + step - 1) / step);
+    int32_t last = static_cast<int32_t>((((opaqueLast + 1) << 16) - 1) / step);
+    if (first < rowFirst) first = rowFirst;
+    if (last > rowLast - (lastRowWraps ? 1 : 0)) last = rowLast - (lastRowWraps ? 1 : 0);
+    if (first <= last) {
+      DrawBillboardRows<kColour>(base + first * kScreenWidth, texColumn, first, last, step, lanes, shade);
     }
+    if (lastRowWraps && opaqueFirst == 0) {
+      DrawBillboardRows<kColour>(base + rowLast * kScreenWidth, texColumn, 0, 0, step, lanes, shade);
+    }
+  }
+}
+
+// The same for a square so large that its texture step is 0: every pixel samples texel (u, 0).
+template <TexelColour kColour>
+void DrawBillboardColumnsUnstepped(Framebuffer& frame, const ColumnBuffers& columns, const TextureAtlas& atlas,
+                                   int32_t slot, const SpriteProjection& p, int32_t pass,
+                                   const LightMultipliers& light, const DepthShade& shade) {
+  const auto lanes = LightLanes(light);
+  for (int32_t col = p.firstColumn; col <= p.lastColumn; ++col) {
+    if (!PassTakesColumn(pass, p.depth, columns.seeThroughDepth[col])) continue;
+    if (p.depth >= columns.wallDepth[col]) continue;
+    const uint32_t* texColumn = atlas.columns[slot];
+    if (texColumn[0] == kTransparentColour) continue;
+    DrawBillboardRows<kColour>(frame.pixels + p.firstRow * kScreenWidth + col, texColumn, 0,
+                               p.lastRow - p.firstRow, 0, lanes, shade);
+  }
+}
+
+template <TexelColour kColour>
+void DrawBillboardOf(Framebuffer& frame, const ColumnBuffers& columns, const TextureAtlas& atlas, int32_t slot,
+                     const SpriteProjection& p, int32_t pass, const LightMultipliers& light,
+                     const DepthShade& shade) {
+  if (p.step == 0) {
+    DrawBillboardColumnsUnstepped<kColour>(frame, columns, atlas, slot, p, pass, light, shade);
+  } else {
+    DrawBillboardColumns<kColour>(frame, columns, atlas, slot, p, pass, light, shade);
   }
 }
 
 // Draws the clipped rectangle of one projected billboard, column by column, skipping the columns the pass
 // does not take and those where a wall lies at or in front of it, and every texel equal to the transparent
 // colour. Lighting off shades by depth (no side shading); lit modes apply light to every drawn texel.
-void DrawBillboard(Framebuffer& frame, const ColumnBuffers& columns, const uint32_t* texture,
+void DrawBillboard(Framebuffer& frame, const ColumnBuffers& columns, const TextureAtlas& atlas, int32_t slot,
                    const SpriteProjection& p, int32_t pass, int32_t lightingMode, const LightMultipliers& light) {
   const DepthShade shade = DepthShadeFor(0, p.depth);
   if (lightingMode != kLightingOff) {
-    DrawBillboardColumns<TexelColour::kLit>(frame, columns, texture, p, pass, light, shade);
+    DrawBillboardOf<TexelColour::kLit>(frame, columns, atlas, slot, p, pass, light, shade);
   } else if (shade.flat != 0) {
-    DrawBillboardColumns<TexelColour::kFlat>(frame, columns, texture, p, pass, light, shade);
+    DrawBillboardOf<TexelColour::kFlat>(frame, columns, atlas, slot, p, pass, light, shade);
   } else {
-    DrawBillboardColumns<TexelColour::kShaded>(frame, columns, texture, p, pass, light, shade);
+    DrawBillboardOf<TexelColour::kShaded>(frame, columns, atlas, slot, p, pass, light, shade);
   }
 }
 
@@ -174,7 +289,7 @@ void DrawSprites(Framebuffer& frame, SpriteOrder& sprites, const ViewPose& view,
     // The light of a billboard is the same in both passes: the first evaluates it, the second reuses it.
     LightMultipliers& light = sprites.light[sprites.order[k]];
     if (pass == kSpritesBehindSeeThrough) light = SpriteLight(game, view, e.x, e.y, p.depth);
-    DrawBillboard(frame, columns, atlas.slots[e.sprite & 15], p, pass, lightingMode, light);
+    DrawBillboard(frame, columns, atlas, static_cast<int32_t>(e.sprite & 15), p, pass, lightingMode, light);
   }
 }
 

@@ -47,6 +47,7 @@ class Sprites : public ::testing::Test {
   }
   void FillSlot(int32_t slot, uint32_t colour) {
     for (uint32_t& t : e_->atlas.slots[slot]) t = colour;
+    RefreshAtlasColumns(e_->atlas);
   }
   uint32_t Pixel(int32_t x, int32_t y) const { return e_->render.frame.pixels[y * 320 + x]; }
   void Render() { RenderView(e_->render, e_->game, e_->atlas); }
@@ -305,6 +306,7 @@ struct PaneColumn {
   void Draw(int32_t u, int32_t side, int32_t depth, uint32_t texel, uint32_t below) {
     for (uint32_t& p : frame->pixels) p = below;
     for (uint32_t& t : atlas->slots[kSeeThroughSlot]) t = texel;
+    RefreshAtlasColumns(*atlas);
     columns->seeThroughDepth[7] = depth;
     columns->seeThroughTop[7] = 56;
     columns->seeThroughBottom[7] = 183;
