@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/demo_recorder.h"
+#include "app/frame_rest.h"
 #include "app/keyboard.h"
 #include "app/launch_options.h"
 #include "app/shell.h"
@@ -27,6 +28,8 @@ struct Engine {
 
   // The column tables, and the pose, column buffers and frame rewritten every frame.
   RenderState render;
+  // What the frame in render was composed from, for passes that rest on a still view.
+  FrameRest frameRest;
 
   // Texture-pack staging, apart from the atlas.
   TexturePackStaging textureStaging;
