@@ -61,75 +61,84 @@ inline bool PassTakesColumn(int32_t pass, int32_t tz, int32_t seeThroughDepth) {
 // depth (halved per channel), or flat (beyond the shading depth every texel is one colour).
 enum class TexelColour { kLit, kShaded, kFlat };
 
-// Four texels lit at once, each channel (channel × multiplier) >> 8 with a zero top byte, as ApplyLight.
-struct FourTexels {
-  uint32_t texel[4];
-};
-
 #if defined(__SSE2__)
-inline FourTexels LightFour(const FourTexels& in, __m128i multipliers) {
-  const __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.texel));
-  const __m128i zero = _mm_setzero_si128();
-  // Channels widened to 16 bits: 255 × 256 fits, so the low half of the product is the product.
-  const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), multipliers), 8);
-  const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), multipliers), 8);
-  FourTexels out;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.texel), _mm_packus_epi16(low, high));
-  return out;
-}
-
 // The multipliers of two pixels in the 16-bit lanes blue, green, red, 0 (the top byte becomes zero).
-inline __m128i LightLanes(const LightMultipliers& light) {
+using LightLanes = __m128i;
+inline LightLanes LanesOf(const LightMultipliers& light) {
   const auto r = static_cast<int16_t>(light.red);
   const auto g = static_cast<int16_t>(light.green);
   const auto b = static_cast<int16_t>(light.blue);
   return _mm_setr_epi16(b, g, r, 0, b, g, r, 0);
 }
-#else
-inline FourTexels LightFour(const FourTexels& in, const LightMultipliers& light) {
-  FourTexels out;
-  for (int32_t i = 0; i < 4; ++i) out.texel[i] = ApplyLight(in.texel[i], light);
-  return out;
+
+// Four texels lit at once, each exactly as ApplyLight: the channels widened to 16 bits (255 × 256 fits, so
+// the low half of each product is the product), shifted down by 8 and packed back.
+struct LitFour {
+  uint32_t texel[4];
+};
+inline LitFour LightFour(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, LightLanes lanes,
+                         const LightMultipliers& /*light*/) {
+  const __m128i texels = _mm_setr_epi32(static_cast<int32_t>(t0), static_cast<int32_t>(t1),
+                                        static_cast<int32_t>(t2), static_cast<int32_t>(t3));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), lanes), 8);
+  const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), lanes), 8);
+  const __m128i lit = _mm_packus_epi16(low, high);
+  return LitFour{{static_cast<uint32_t>(_mm_cvtsi128_si32(lit)),
+                  static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(lit, 0x55))),
+                  static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(lit, 0xAA))),
+                  static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(lit, 0xFF)))}};
 }
-inline LightMultipliers LightLanes(const LightMultipliers& light) { return light; }
+#else
+// Without SSE2 the four texels are lit one by one.
+struct LightLanes {};
+inline LightLanes LanesOf(const LightMultipliers& /*light*/) { return {}; }
+struct LitFour {
+  uint32_t texel[4];
+};
+inline LitFour LightFour(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, LightLanes /*lanes*/,
+                         const LightMultipliers& light) {
+  return LitFour{{ApplyLight(t0, light), ApplyLight(t1, light), ApplyLight(t2, light), ApplyLight(t3, light)}};
+}
 #endif
 
+// Writes colour into *out unless kTested and the texel is transparent.
+template <bool kTested>
+inline void PutTexel(uint32_t* out, uint32_t texel, uint32_t colour) {
+  if (!kTested || texel != kTransparentColour) *out = colour;
+}
+
 // The rows of one billboard column: rows first..last of the unclipped square (row k samples texture row
-// (k × step) >> 16 of texColumn, all below 128), out at row first; transparent texels are left alone.
-template <TexelColour kColour, typename Lanes>
+// (k × step) >> 16 of texColumn, all below 128), out at row first. With kTested transparent texels leave
+// their pixel; without, the caller knows every texel of these rows is opaque.
+template <TexelColour kColour, bool kTested>
 void DrawBillboardRows(uint32_t* out, const uint32_t* texColumn, int32_t first, int32_t last, uint32_t step,
-                       const Lanes& lanes, const DepthShade& shade) {
+                       const LightMultipliers& light, LightLanes lanes, const DepthShade& shade) {
   uint32_t v = static_cast<uint32_t>(first) * step;
   int32_t k = first;
   if constexpr (kColour == TexelColour::kLit) {
     for (; k + 3 <= last; k += 4) {
-      FourTexels in;
-      for (uint32_t& t : in.texel) {
-        t = texColumn[v >> 16];
-        v += step;
-      }
-      const bool anyOpaque = in.texel[0] != kTransparentColour || in.texel[1] != kTransparentColour ||
-                             in.texel[2] != kTransparentColour || in.texel[3] != kTransparentColour;
-      if (anyOpaque) {
-        const FourTexels lit = LightFour(in, lanes);
-        for (int32_t i = 0; i < 4; ++i) {
-          if (in.texel[i] != kTransparentColour) out[i * kScreenWidth] = lit.texel[i];
-        }
-      }
+      const uint32_t t0 = texColumn[v >> 16];
+      const uint32_t t1 = texColumn[(v + step) >> 16];
+      const uint32_t t2 = texColumn[(v + 2 * step) >> 16];
+      const uint32_t t3 = texColumn[(v + 3 * step) >> 16];
+      v += 4 * step;
+      const LitFour lit = LightFour(t0, t1, t2, t3, lanes, light);
+      PutTexel<kTested>(out, t0, lit.texel[0]);
+      PutTexel<kTested>(out + kScreenWidth, t1, lit.texel[1]);
+      PutTexel<kTested>(out + 2 * kScreenWidth, t2, lit.texel[2]);
+      PutTexel<kTested>(out + 3 * kScreenWidth, t3, lit.texel[3]);
       out += 4 * kScreenWidth;
     }
   }
   for (; k <= last; ++k) {
     const uint32_t texel = texColumn[v >> 16];
-    if (texel != kTransparentColour) {
-      if constexpr (kColour == TexelColour::kLit) {
-        FourTexels one{{texel, 0, 0, 0}};
-        *out = LightFour(one, lanes).texel[0];
-      } else if constexpr (kColour == TexelColour::kShaded) {
-        *out = (texel & shade.mask) >> shade.halvings;
-      } else {
-        *out = kFarShadeColour;
-      }
+    if constexpr (kColour == TexelColour::kLit) {
+      PutTexel<kTested>(out, texel, ApplyLight(texel, light));
+    } else if constexpr (kColour == TexelColour::kShaded) {
+      PutTexel<kTested>(out, texel, (texel & shade.mask) >> shade.halvings);
+    } else {
+      PutTexel<kTested>(out, texel, kFarShadeColour);
     }
     out += kScreenWidth;
     v += step;
@@ -142,7 +151,7 @@ template <TexelColour kColour>
 void DrawBillboardColumns(Framebuffer& frame, const ColumnBuffers& columns, const TextureAtlas& atlas,
                           int32_t slot, const SpriteProjection& p, int32_t pass, const LightMultipliers& light,
                           const DepthShade& shade) {
-  const auto lanes = LightLanes(light);
+  const LightLanes lanes = LanesOf(light);
   const uint32_t step = p.step;
   // Rows of the unclipped square, counted from its top, that lie on the screen.
   const int32_t rowFirst = p.firstRow - p.top;
@@ -166,10 +175,15 @@ void DrawBillboardColumns(Framebuffer& frame, const ColumnBuffers& columns, cons
     if (first < rowFirst) first = rowFirst;
     if (last > rowLast - (lastRowWraps ? 1 : 0)) last = rowLast - (lastRowWraps ? 1 : 0);
     if (first <= last) {
-      DrawBillboardRows<kColour>(base + first * kScreenWidth, texColumn, first, last, step, lanes, shade);
+      uint32_t* out = base + first * kScreenWidth;
+      if (atlas.opaqueSolid[slot][u] != 0) {
+        DrawBillboardRows<kColour, false>(out, texColumn, first, last, step, light, lanes, shade);
+      } else {
+        DrawBillboardRows<kColour, true>(out, texColumn, first, last, step, light, lanes, shade);
+      }
     }
     if (lastRowWraps && opaqueFirst == 0) {
-      DrawBillboardRows<kColour>(base + rowLast * kScreenWidth, texColumn, 0, 0, step, lanes, shade);
+      DrawBillboardRows<kColour, false>(base + rowLast * kScreenWidth, texColumn, 0, 0, step, light, lanes, shade);
     }
   }
 }
@@ -179,14 +193,14 @@ template <TexelColour kColour>
 void DrawBillboardColumnsUnstepped(Framebuffer& frame, const ColumnBuffers& columns, const TextureAtlas& atlas,
                                    int32_t slot, const SpriteProjection& p, int32_t pass,
                                    const LightMultipliers& light, const DepthShade& shade) {
-  const auto lanes = LightLanes(light);
+  const LightLanes lanes = LanesOf(light);
   for (int32_t col = p.firstColumn; col <= p.lastColumn; ++col) {
     if (!PassTakesColumn(pass, p.depth, columns.seeThroughDepth[col])) continue;
     if (p.depth >= columns.wallDepth[col]) continue;
     const uint32_t* texColumn = atlas.columns[slot];
     if (texColumn[0] == kTransparentColour) continue;
-    DrawBillboardRows<kColour>(frame.pixels + p.firstRow * kScreenWidth + col, texColumn, 0,
-                               p.lastRow - p.firstRow, 0, lanes, shade);
+    DrawBillboardRows<kColour, false>(frame.pixels + p.firstRow * kScreenWidth + col, texColumn, 0,
+                                      p.lastRow - p.firstRow, 0, light, lanes, shade);
   }
 }
 

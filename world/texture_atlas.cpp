@@ -201,6 +201,7 @@ void RefreshAtlasColumns(TextureAtlas& atlas) {
     for (int32_t u = 0; u < kTextureSize; ++u) {
       int32_t first = kTextureSize;
       int32_t last = 0;
+      int32_t opaque = 0;
       uint32_t* column = atlas.columns[s] + u * kTextureSize;
       for (int32_t v = 0; v < kTextureSize; ++v) {
         const uint32_t texel = atlas.slots[s][v * kTextureSize + u];
@@ -208,9 +209,11 @@ void RefreshAtlasColumns(TextureAtlas& atlas) {
         if (texel == kTransparentColour) continue;
         if (first == kTextureSize) first = v;
         last = v;
+        ++opaque;
       }
       atlas.opaqueFirst[s][u] = static_cast<uint8_t>(first);
       atlas.opaqueLast[s][u] = static_cast<uint8_t>(last);
+      atlas.opaqueSolid[s][u] = opaque != 0 && opaque == last - first + 1 ? 1 : 0;
     }
   }
 }

@@ -17,10 +17,12 @@ struct TextureAtlas {
   uint32_t portalTexture[kTextureTexels] = {};         // walls of code 10 only; never replaced by the pack
   // Derived from slots by RefreshAtlasColumns, for the passes that walk a texture column by column: texel
   // (u, v) of slot s is columns[s][u * 128 + v], and texture column u has its first and last texel that is not
-  // kTransparentColour at opaqueFirst[s][u] and opaqueLast[s][u] (first 128 and last 0 when it has none).
+  // kTransparentColour at opaqueFirst[s][u] and opaqueLast[s][u] (first 128 and last 0 when it has none);
+  // opaqueSolid[s][u] is 1 when no texel between them is transparent.
   uint32_t columns[kTextureSlots][kTextureTexels] = {};
   uint8_t opaqueFirst[kTextureSlots][kTextureSize] = {};
   uint8_t opaqueLast[kTextureSlots][kTextureSize] = {};
+  uint8_t opaqueSolid[kTextureSlots][kTextureSize] = {};
 };
 
 // Where a texture pack is read before anything of it reaches the atlas.

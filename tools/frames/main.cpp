@@ -1,8 +1,12 @@
 // tarsk-frames: renders the same view N times, for counting the work of one frame under a profiler
 // (valgrind --tool=callgrind build/bin/tarsk-frames --scene busy --mode 2 --frames 100). Prints a checksum
-// of the last frame; --png writes it. --pose replaces the scene's view pose.
+// of the last frame; --png writes it. --pose replaces the scene's view pose. The scenes: start, the built-in
+// level at its start; busy, the busy lit scene; game, the game's own start in the working directory (its
+// texture pack and first level, as the game finds them: the episode's first level from the repository's root).
+// --composed draws the game's whole frame (HUD, overlay, minimap, fades) instead of the 3D view alone.
 //
-//   tarsk-frames [--scene start|busy] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--png FILE]
+//   tarsk-frames [--scene start|busy|game] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--composed]
+//                [--png FILE]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +17,8 @@
 #include "app/static_tables.h"
 #include "game/level_install.h"
 #include "game/level_load.h"
+#include "game/level_start.h"
+#include "render/frame_compose.h"
 #include "render/raycaster.h"
 #include "render/view.h"
 #include "tools/common/busy_scene.h"
@@ -25,7 +31,8 @@ namespace {
 int Usage() {
   std::fprintf(
       stderr,
-      "usage: tarsk-frames [--scene start|busy] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--png FILE]\n");
+      "usage: tarsk-frames [--scene start|busy|game] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--composed]\n"
+      "                    [--png FILE]\n");
   return 2;
 }
 
@@ -38,6 +45,7 @@ int main(int argc, char** argv) {
   const char* png = nullptr;
   int32_t pose[3] = {};
   bool hasPose = false;
+  bool composed = false;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--scene") == 0 && hasValue) {
@@ -52,18 +60,25 @@ int main(int argc, char** argv) {
       pose[2] = std::atoi(argv[i + 3]);
       hasPose = true;
       i += 3;
+    } else if (std::strcmp(argv[i], "--composed") == 0) {
+      composed = true;
     } else if (std::strcmp(argv[i], "--png") == 0 && hasValue) {
       png = argv[++i];
     } else {
       return Usage();
     }
   }
-  if ((scene != "start" && scene != "busy") || mode < -1 || mode > 2 || frames < 1) return Usage();
+  if ((scene != "start" && scene != "busy" && scene != "game") || mode < -1 || mode > 2 || frames < 1)
+    return Usage();
 
   auto engine = std::make_unique<Engine>();
   BuildStaticTables(*engine);
   if (scene == "busy") {
     BuildBusyLitScene(engine->game, mode < 0 ? kLightingDynamic : mode);
+  } else if (scene == "game") {
+    LoadTexturePack(engine->atlas, engine->textureStaging);
+    StartFirstLevel(engine->game, "");
+    if (mode >= 0) engine->game.lighting.settings.mode = mode;
   } else {
     BuildBuiltInLevel(engine->game);
     if (mode >= 0) engine->game.lighting.settings.mode = mode;
@@ -75,7 +90,14 @@ int main(int argc, char** argv) {
     engine->game.world.player.angle = pose[2] & kAngleMask;
   }
 
-  for (long i = 0; i < frames; ++i) RenderView(engine->render, engine->game, engine->atlas);
+  for (long i = 0; i < frames; ++i) {
+    if (composed) {
+      ComposeFrame(engine->render, engine->game, engine->atlas, kGameFrameLayers);
+      FinishFrame(engine->render.frame, engine->game, kGameFrameLayers);
+    } else {
+      RenderView(engine->render, engine->game, engine->atlas);
+    }
+  }
 
   uint32_t sum = 0;
   for (uint32_t pixel : engine->render.frame.pixels) sum = sum * 31u + pixel;
