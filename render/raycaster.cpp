@@ -3,7 +3,11 @@
 // All arithmetic here is integer: ray lengths in 1/256 world units, directions 16.16.
 #include "render/raycaster.h"
 
-#include <cstring>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "game/game_state.h"
 #include "world/fixed.h"
@@ -65,6 +69,24 @@ LightMultipliers EvaluateColumnLight(const GameState& game, const ViewPose& view
                            hit.wall.side, hit.stepX, hit.stepY, hit.wall.rayLength, hit.wall.depth, dirX, dirY);
 }
 
+// Fills `rows` whole frame rows from `first` with one colour, sixteen pixels a step (rows are a multiple of
+// sixteen pixels wide); with SSE2 as four 16-byte stores.
+void FillRows(uint32_t* first, int32_t rows, uint32_t colour) {
+  static_assert(kScreenWidth % 16 == 0);
+  uint32_t* const end = first + static_cast<size_t>(rows) * kScreenWidth;
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(static_cast<int32_t>(colour));
+  for (uint32_t* p = first; p < end; p += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), four);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), four);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 12), four);
+  }
+#else
+  for (uint32_t* p = first; p < end; ++p) *p = colour;
+#endif
+}
+
 // Ceiling over rows 0..119, floor over rows 120..239. With lighting off the muzzle flash brightens both by
 // 0x20 per channel, each channel saturating at 0xFF.
 void FillCeilingAndFloor(const GameState& game, const LightMultipliers& light, Framebuffer& frame) {
@@ -75,18 +97,8 @@ void FillCeilingAndFloor(const GameState& game, const LightMultipliers& light, F
     ceiling = AddColourSaturated(ceiling, kMuzzleFlashBoost);
     floor = AddColourSaturated(floor, kMuzzleFlashBoost);
   }
-  // One row of each colour, then copied row by row: block copies cost far less than pixel stores.
-  uint32_t* pixels = frame.pixels;
-  uint32_t* floorRow = pixels + kHorizonRow * kScreenWidth;
-  for (int32_t x = 0; x < kScreenWidth; ++x) {
-    pixels[x] = ceiling;
-    floorRow[x] = floor;
-  }
-  constexpr size_t kRowBytes = sizeof(uint32_t) * kScreenWidth;
-  for (int32_t y = 1; y < kHorizonRow; ++y) {
-    std::memcpy(pixels + y * kScreenWidth, pixels, kRowBytes);
-    std::memcpy(floorRow + y * kScreenWidth, floorRow, kRowBytes);
-  }
+  FillRows(frame.pixels, kHorizonRow, ceiling);
+  FillRows(frame.pixels + kHorizonRow * kScreenWidth, kScreenHeight - kHorizonRow, floor);
 }
 
 }  // namespace
