@@ -230,6 +230,102 @@ void DrawBillboard(Framebuffer& frame, const ColumnBuffers& columns, const Textu
   }
 }
 
+// One pane column's rows, shared by the columns that record the same pane: rows top..innerFirst - 1 and
+// innerLast + 1..bottom are the opaque frame (texel), rows innerFirst..innerLast the pane, blended from
+// halfTexel (the shaded texel halved per channel) and highlight (the stripe colour or 0).
+struct PaneRows {
+  int32_t top = 0;
+  int32_t bottom = -1;
+  int32_t innerFirst = 0;
+  int32_t innerLast = -1;
+  uint32_t texel[kScreenHeight] = {};
+  uint32_t halfTexel[kScreenHeight] = {};
+  uint32_t highlight[kScreenHeight] = {};
+};
+
+bool SamePane(const ColumnBuffers& columns, int32_t a, int32_t b) {
+  return columns.seeThroughDepth[a] == columns.seeThroughDepth[b] &&
+         columns.seeThroughTop[a] == columns.seeThroughTop[b] &&
+         columns.seeThroughBottom[a] == columns.seeThroughBottom[b] &&
+         columns.seeThroughHeight[a] == columns.seeThroughHeight[b] &&
+         columns.seeThroughU[a] == columns.seeThroughU[b] &&
+         columns.seeThroughSide[a] == columns.seeThroughSide[b];
+}
+
+// The rows of the pane recorded in column c, from the column copy of the pane slot. The texture row grows
+// with the screen row and reaches 128 (row 0 again) at most on the last row, so the pane's rows are one span.
+void BuildPaneRows(PaneRows& rows, const ColumnBuffers& columns, int32_t c, const uint32_t* paneColumns) {
+  constexpr int32_t kInnerLast = kTextureSize - 1 - kPaneBorder;  // 121
+  const int32_t top = columns.seeThroughTop[c];
+  const int32_t bottom = columns.seeThroughBottom[c];
+  const int32_t height = columns.seeThroughHeight[c];
+  const int32_t u = columns.seeThroughU[c];
+  const DepthShade shade = DepthShadeFor(columns.seeThroughSide[c], columns.seeThroughDepth[c]);
+  const bool innerColumn = u >= kPaneBorder && u <= kInnerLast;
+  const uint32_t* texColumn = paneColumns + u * kTextureSize;
+
+  const uint32_t step = kTextureStepScale / static_cast<uint32_t>(height);
+  // Starts at the texture row of the first visible screen row, skipping rows clipped away above.
+  uint32_t pos = static_cast<uint32_t>(top - kHorizonRow + (height >> 1)) * step;
+  rows.top = top;
+  rows.bottom = bottom;
+  rows.innerFirst = bottom + 1;
+  rows.innerLast = bottom;
+  for (int32_t y = top; y <= bottom; ++y) {
+    const int32_t v = static_cast<int32_t>((pos >> 16) & (kTextureSize - 1));
+    pos += step;
+    const uint32_t texel = ApplyDepthShade(texColumn[v], shade);
+    rows.texel[y] = texel;
+    if (!innerColumn || v < kPaneBorder || v > kInnerLast) continue;
+    if (rows.innerFirst > bottom) rows.innerFirst = y;
+    rows.innerLast = y;
+    rows.halfTexel[y] = (texel >> 1) & 0x7F7F7Fu;
+    // Diagonal highlight stripes four texels wide, two per 64 texels.
+    const int32_t stripe = (u + v) & 63;
+    rows.highlight[y] = stripe < 4 || (stripe >= 24 && stripe < 28) ? kPaneHighlight : 0;
+  }
+  if (rows.innerFirst > rows.innerLast) {
+    rows.innerFirst = bottom + 1;
+    rows.innerLast = bottom;
+  }
+}
+
+// The pane: a 50 % blend, ((old AND 0xFEFEFE) >> 1) + ((texel AND 0xFEFEFE) >> 1), then the highlight added
+// with each channel saturating at 0xFF instead of carrying into the next one. The blend's top byte is 0.
+inline uint32_t BlendPane(uint32_t old, uint32_t halfTexel, uint32_t highlight) {
+  const uint32_t pane = ((old >> 1) & 0x7F7F7Fu) + halfTexel;
+  return highlight == 0 ? pane : AddColourSaturated(pane, highlight);
+}
+
+// Draws the shared rows into one column: the frame rows opaque, the pane rows blended over what is there.
+void DrawPaneColumn(Framebuffer& frame, const PaneRows& rows, int32_t column) {
+  uint32_t* const base = frame.pixels + column;
+  for (int32_t y = rows.top; y < rows.innerFirst; ++y) base[y * kScreenWidth] = rows.texel[y];
+  int32_t y = rows.innerFirst;
+#if defined(__SSE2__)
+  const __m128i halfMask = _mm_set1_epi32(0x7F7F7F);
+  for (; y + 3 <= rows.innerLast; y += 4) {
+    uint32_t* out = base + y * kScreenWidth;
+    const __m128i old =
+        _mm_setr_epi32(static_cast<int32_t>(out[0]), static_cast<int32_t>(out[kScreenWidth]),
+                       static_cast<int32_t>(out[2 * kScreenWidth]), static_cast<int32_t>(out[3 * kScreenWidth]));
+    const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.halfTexel + y));
+    const __m128i highlight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.highlight + y));
+    const __m128i pane =
+        _mm_adds_epu8(_mm_add_epi32(_mm_and_si128(_mm_srli_epi32(old, 1), halfMask), half), highlight);
+    out[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(pane));
+    out[kScreenWidth] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(pane, 0x55)));
+    out[2 * kScreenWidth] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(pane, 0xAA)));
+    out[3 * kScreenWidth] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(pane, 0xFF)));
+  }
+#endif
+  for (; y <= rows.innerLast; ++y) {
+    uint32_t& out = base[y * kScreenWidth];
+    out = BlendPane(out, rows.halfTexel[y], rows.highlight[y]);
+  }
+  for (y = rows.innerLast + 1; y <= rows.bottom; ++y) base[y * kScreenWidth] = rows.texel[y];
+}
+
 }  // namespace
 
 void SortSprites(SpriteOrder& order, const EntityTable& entities, const ViewPose& view) {
@@ -308,38 +404,17 @@ void DrawSprites(Framebuffer& frame, SpriteOrder& sprites, const ViewPose& view,
 }
 
 void DrawSeeThroughLayer(Framebuffer& frame, const ColumnBuffers& columns, const TextureAtlas& atlas) {
-  const uint32_t* texture = atlas.slots[kSeeThroughSlot];
-  constexpr int32_t kInnerLast = kTextureSize - 1 - kPaneBorder;  // 121
-  for (int32_t c = 0; c < kScreenWidth; ++c) {
-    const int32_t depth = columns.seeThroughDepth[c];
-    if (depth == 0) continue;
-    const int32_t top = columns.seeThroughTop[c];
-    const int32_t bottom = columns.seeThroughBottom[c];
-    const int32_t height = columns.seeThroughHeight[c];
-    const int32_t u = columns.seeThroughU[c];
-    const DepthShade shade = DepthShadeFor(columns.seeThroughSide[c], depth);
-    const bool innerColumn = u >= kPaneBorder && u <= kInnerLast;
-
-    const uint32_t step = kTextureStepScale / static_cast<uint32_t>(height);
-    // Starts at the texture row of the first visible screen row, skipping rows clipped away above.
-    uint32_t pos = static_cast<uint32_t>(top - kHorizonRow + (height >> 1)) * step;
-    uint32_t* out = frame.pixels + top * kScreenWidth + c;
-    for (int32_t y = top; y <= bottom; ++y) {
-      const int32_t v = static_cast<int32_t>((pos >> 16) & (kTextureSize - 1));
-      const uint32_t texel = ApplyDepthShade(texture[(v << kTextureShift) + u], shade);
-      pos += step;
-      if (innerColumn && v >= kPaneBorder && v <= kInnerLast) {
-        // The pane: a 50 % blend, ((old AND 0xFEFEFE) >> 1) + ((texel AND 0xFEFEFE) >> 1), with diagonal
-        // highlight stripes four texels wide, two per 64 texels. The highlight saturates each channel at
-        // 0xFF instead of carrying into the next one.
-        uint32_t pane = AverageColours(*out, texel);
-        const int32_t stripe = (u + v) & 63;
-        if (stripe < 4 || (stripe >= 24 && stripe < 28)) pane = AddColourSaturated(pane, kPaneHighlight);
-        *out = pane;
-      } else {
-        *out = texel;  // the frame, opaque
-      }
-      out += kScreenWidth;
+  PaneRows rows;
+  for (int32_t c = 0; c < kScreenWidth;) {
+    if (columns.seeThroughDepth[c] == 0) {
+      ++c;
+      continue;
     }
+    // Neighbouring columns cast along the same ray record the same pane: each run of them shares the rows.
+    int32_t end = c + 1;
+    while (end < kScreenWidth && SamePane(columns, c, end)) ++end;
+    BuildPaneRows(rows, columns, c, atlas.columns[kSeeThroughSlot]);
+    for (int32_t column = c; column < end; ++column) DrawPaneColumn(frame, rows, column);
+    c = end;
   }
 }
