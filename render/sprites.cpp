@@ -57,9 +57,10 @@ inline bool PassTakesColumn(int32_t pass, int32_t tz, int32_t seeThroughDepth) {
   return seeThroughDepth != 0 && tz < seeThroughDepth;
 }
 
-// How the texels of one billboard are coloured: lit (every texel scaled by the billboard's light), shaded by
-// depth (halved per channel), or flat (beyond the shading depth every texel is one colour).
-enum class TexelColour { kLit, kShaded, kFlat };
+// How the texels of one billboard are coloured: lit (every texel scaled by the billboard's light), plain (near
+// with lighting off: unchanged), shaded by depth (halved per channel), or flat (beyond the shading depth every
+// texel is one colour).
+enum class TexelColour { kLit, kPlain, kShaded, kFlat };
 
 #if defined(__SSE2__)
 // The multipliers of two pixels in the 16-bit lanes blue, green, red, 0 (the top byte becomes zero).
@@ -73,32 +74,32 @@ inline LightLanes LanesOf(const LightMultipliers& light) {
 
 // Four texels lit at once, each exactly as ApplyLight: the channels widened to 16 bits (255 × 256 fits, so
 // the low half of each product is the product), shifted down by 8 and packed back.
-struct LitFour {
+struct FourColours {
   uint32_t texel[4];
 };
-inline LitFour LightFour(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, LightLanes lanes,
-                         const LightMultipliers& /*light*/) {
+inline FourColours LightFour(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, LightLanes lanes,
+                             const LightMultipliers& /*light*/) {
   const __m128i texels = _mm_setr_epi32(static_cast<int32_t>(t0), static_cast<int32_t>(t1),
                                         static_cast<int32_t>(t2), static_cast<int32_t>(t3));
   const __m128i zero = _mm_setzero_si128();
   const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), lanes), 8);
   const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), lanes), 8);
   const __m128i lit = _mm_packus_epi16(low, high);
-  return LitFour{{static_cast<uint32_t>(_mm_cvtsi128_si32(lit)),
-                  static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(lit, 0x55))),
-                  static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(lit, 0xAA))),
-                  static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(lit, 0xFF)))}};
+  return FourColours{{static_cast<uint32_t>(_mm_cvtsi128_si32(lit)),
+                      static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(lit, 0x55))),
+                      static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(lit, 0xAA))),
+                      static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(lit, 0xFF)))}};
 }
 #else
 // Without SSE2 the four texels are lit one by one.
 struct LightLanes {};
 inline LightLanes LanesOf(const LightMultipliers& /*light*/) { return {}; }
-struct LitFour {
+struct FourColours {
   uint32_t texel[4];
 };
-inline LitFour LightFour(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, LightLanes /*lanes*/,
-                         const LightMultipliers& light) {
-  return LitFour{{ApplyLight(t0, light), ApplyLight(t1, light), ApplyLight(t2, light), ApplyLight(t3, light)}};
+inline FourColours LightFour(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, LightLanes /*lanes*/,
+                             const LightMultipliers& light) {
+  return FourColours{{ApplyLight(t0, light), ApplyLight(t1, light), ApplyLight(t2, light), ApplyLight(t3, light)}};
 }
 #endif
 
@@ -116,25 +117,35 @@ void DrawBillboardRows(uint32_t* out, const uint32_t* texColumn, int32_t first, 
                        const LightMultipliers& light, LightLanes lanes, const DepthShade& shade) {
   uint32_t v = static_cast<uint32_t>(first) * step;
   int32_t k = first;
-  if constexpr (kColour == TexelColour::kLit) {
-    for (; k + 3 <= last; k += 4) {
-      const uint32_t t0 = texColumn[v >> 16];
-      const uint32_t t1 = texColumn[(v + step) >> 16];
-      const uint32_t t2 = texColumn[(v + 2 * step) >> 16];
-      const uint32_t t3 = texColumn[(v + 3 * step) >> 16];
-      v += 4 * step;
-      const LitFour lit = LightFour(t0, t1, t2, t3, lanes, light);
-      PutTexel<kTested>(out, t0, lit.texel[0]);
-      PutTexel<kTested>(out + kScreenWidth, t1, lit.texel[1]);
-      PutTexel<kTested>(out + 2 * kScreenWidth, t2, lit.texel[2]);
-      PutTexel<kTested>(out + 3 * kScreenWidth, t3, lit.texel[3]);
-      out += 4 * kScreenWidth;
+  for (; k + 3 <= last; k += 4) {
+    const uint32_t t0 = texColumn[v >> 16];
+    const uint32_t t1 = texColumn[(v + step) >> 16];
+    const uint32_t t2 = texColumn[(v + 2 * step) >> 16];
+    const uint32_t t3 = texColumn[(v + 3 * step) >> 16];
+    v += 4 * step;
+    FourColours c;
+    if constexpr (kColour == TexelColour::kLit) {
+      c = LightFour(t0, t1, t2, t3, lanes, light);
+    } else if constexpr (kColour == TexelColour::kPlain) {
+      c = FourColours{{t0, t1, t2, t3}};
+    } else if constexpr (kColour == TexelColour::kShaded) {
+      c = FourColours{{(t0 & shade.mask) >> shade.halvings, (t1 & shade.mask) >> shade.halvings,
+                       (t2 & shade.mask) >> shade.halvings, (t3 & shade.mask) >> shade.halvings}};
+    } else {
+      c = FourColours{{kFarShadeColour, kFarShadeColour, kFarShadeColour, kFarShadeColour}};
     }
+    PutTexel<kTested>(out, t0, c.texel[0]);
+    PutTexel<kTested>(out + kScreenWidth, t1, c.texel[1]);
+    PutTexel<kTested>(out + 2 * kScreenWidth, t2, c.texel[2]);
+    PutTexel<kTested>(out + 3 * kScreenWidth, t3, c.texel[3]);
+    out += 4 * kScreenWidth;
   }
   for (; k <= last; ++k) {
     const uint32_t texel = texColumn[v >> 16];
     if constexpr (kColour == TexelColour::kLit) {
       PutTexel<kTested>(out, texel, ApplyLight(texel, light));
+    } else if constexpr (kColour == TexelColour::kPlain) {
+      PutTexel<kTested>(out, texel, texel);
     } else if constexpr (kColour == TexelColour::kShaded) {
       PutTexel<kTested>(out, texel, (texel & shade.mask) >> shade.halvings);
     } else {
@@ -225,6 +236,8 @@ void DrawBillboard(Framebuffer& frame, const ColumnBuffers& columns, const Textu
     DrawBillboardOf<TexelColour::kLit>(frame, columns, atlas, slot, p, pass, light, shade);
   } else if (shade.flat != 0) {
     DrawBillboardOf<TexelColour::kFlat>(frame, columns, atlas, slot, p, pass, light, shade);
+  } else if (shade.halvings == 0) {
+    DrawBillboardOf<TexelColour::kPlain>(frame, columns, atlas, slot, p, pass, light, shade);
   } else {
     DrawBillboardOf<TexelColour::kShaded>(frame, columns, atlas, slot, p, pass, light, shade);
   }
