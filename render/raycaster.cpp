@@ -10,6 +10,7 @@
 #endif
 
 #include "game/game_state.h"
+#include "render/texel_light.h"
 #include "world/fixed.h"
 #include "world/grid_ray.h"
 
@@ -166,6 +167,38 @@ void DrawRows(uint32_t* out, int32_t rows, uint32_t pos, uint32_t step, const ui
   }
 }
 
+// The lit rows of one slice, four rows' texels lit at once.
+template <int32_t kWidth>
+void DrawLitRows(uint32_t* out, int32_t rows, uint32_t pos, uint32_t step, const uint32_t* texColumn,
+                 const LightMultipliers& light) {
+  const LightLanes lanes = LanesOf(light);
+  auto texel = [texColumn](uint32_t at) { return texColumn[((at >> 16) & (kTextureSize - 1)) << kTextureShift]; };
+  for (; rows >= 4; rows -= 4) {
+    const FourColours lit =
+        LightFour(texel(pos), texel(pos + step), texel(pos + 2 * step), texel(pos + 3 * step), lanes, light);
+    pos += 4 * step;
+    for (const uint32_t colour : lit.texel) {
+      for (int32_t k = 0; k < kWidth; ++k) out[k] = colour;
+      out += kScreenWidth;
+    }
+  }
+  DrawRows<kWidth>(out, rows, pos, step, texColumn, [light](uint32_t t) { return ApplyLight(t, light); });
+}
+
+void DrawLitRowsOfWidth(uint32_t* out, int32_t width, int32_t rows, uint32_t pos, uint32_t step,
+                        const uint32_t* texColumn, const LightMultipliers& light) {
+  switch (width) {
+    case 1: return DrawLitRows<1>(out, rows, pos, step, texColumn, light);
+    case 2: return DrawLitRows<2>(out, rows, pos, step, texColumn, light);
+    case 3: return DrawLitRows<3>(out, rows, pos, step, texColumn, light);
+    case 4: return DrawLitRows<4>(out, rows, pos, step, texColumn, light);
+    default:
+      for (int32_t k = 0; k < width; k += 4) {
+        DrawLitRowsOfWidth(out + k, width - k < 4 ? width - k : 4, rows, pos, step, texColumn, light);
+      }
+  }
+}
+
 template <typename Shade>
 void DrawRowsOfWidth(uint32_t* out, int32_t width, int32_t rows, uint32_t pos, uint32_t step,
                      const uint32_t* texColumn, Shade shade) {
@@ -191,9 +224,7 @@ void DrawWallColumns(Framebuffer& frame, int32_t column, int32_t width, const Wa
   uint32_t* out = frame.pixels + slice.top * kScreenWidth + column;
   const int32_t rows = slice.bottom - slice.top + 1;
   if (slice.lightingMode != kLightingOff) {
-    const LightMultipliers light = slice.light;
-    DrawRowsOfWidth(out, width, rows, pos, step, texColumn,
-                    [light](uint32_t texel) { return ApplyLight(texel, light); });
+    DrawLitRowsOfWidth(out, width, rows, pos, step, texColumn, slice.light);
     return;
   }
   // Lighting off: the shading is fixed for the whole column, so it is resolved once here. Halving n times
