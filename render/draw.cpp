@@ -1,5 +1,8 @@
-// Clipped drawing primitives and text. Per-pixel and unoptimised: they serve the overlays only.
+// Clipped drawing primitives and text, for the overlays. Per-pixel; a glyph wholly on the frame skips the
+// clipping.
 #include "render/draw.h"
+
+#include <bit>
 
 #include "render/font.h"
 
@@ -55,6 +58,19 @@ void DrawGlyph(Framebuffer& frame, int32_t x, int32_t y, int32_t code, uint32_t 
   // leaving early keeps x + k + 1 from overflowing.
   if (x < -kGlyphSize || x >= kScreenWidth || y < -kGlyphSize || y >= kScreenHeight) return;
   const uint8_t* rows = kFont.glyphs[code & 255];
+  if (x >= 0 && y >= 0 && x + kGlyphSize < kScreenWidth && y + kGlyphSize < kScreenHeight) {
+    // Wholly on the frame, shadow included: only the set bits are visited, in the same order, unclipped.
+    uint32_t* const origin = frame.pixels + y * kScreenWidth + x;
+    for (int32_t r = 0; r < kGlyphSize; ++r) {
+      for (uint32_t bits = rows[r]; bits != 0;) {
+        const int32_t k = std::countl_zero(static_cast<uint8_t>(bits));
+        bits &= ~(0x80u >> k);
+        origin[(r + 1) * kScreenWidth + k + 1] = kShadowColour;
+        origin[r * kScreenWidth + k] = colour;
+      }
+    }
+    return;
+  }
   for (int32_t r = 0; r < kGlyphSize; ++r) {
     for (int32_t k = 0; k < kGlyphSize; ++k) {
       if ((rows[r] & (0x80u >> k)) == 0) continue;
