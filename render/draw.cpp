@@ -4,6 +4,10 @@
 
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/font.h"
 
 namespace {
@@ -11,6 +15,26 @@ namespace {
 constexpr uint32_t kShadowColour = 0x000000;
 
 }  // namespace
+
+void FillPixels(uint32_t* out, int32_t count, uint32_t colour) {
+  int32_t k = 0;
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(static_cast<int32_t>(colour));
+  for (; k + 32 <= count; k += 32) {
+    auto* p = reinterpret_cast<__m128i*>(out + k);
+    _mm_storeu_si128(p, four);
+    _mm_storeu_si128(p + 1, four);
+    _mm_storeu_si128(p + 2, four);
+    _mm_storeu_si128(p + 3, four);
+    _mm_storeu_si128(p + 4, four);
+    _mm_storeu_si128(p + 5, four);
+    _mm_storeu_si128(p + 6, four);
+    _mm_storeu_si128(p + 7, four);
+  }
+  for (; k + 4 <= count; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), four);
+#endif
+  for (; k < count; ++k) out[k] = colour;
+}
 
 void PutPixel(Framebuffer& frame, int32_t x, int32_t y, uint32_t colour) {
   if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return;
@@ -24,10 +48,9 @@ void FillBox(Framebuffer& frame, int32_t x, int32_t y, int32_t width, int32_t he
   const int64_t top = y < 0 ? 0 : y;
   const int64_t right = int64_t{x} + width < kScreenWidth ? int64_t{x} + width : kScreenWidth;
   const int64_t bottom = int64_t{y} + height < kScreenHeight ? int64_t{y} + height : kScreenHeight;
+  if (left >= right) return;
   for (int64_t row = top; row < bottom; ++row) {
-    for (int64_t column = left; column < right; ++column) {
-      frame.pixels[row * kScreenWidth + column] = colour;
-    }
+    FillPixels(frame.pixels + row * kScreenWidth + left, static_cast<int32_t>(right - left), colour);
   }
 }
 

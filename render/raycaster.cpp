@@ -10,6 +10,7 @@
 #endif
 
 #include "game/game_state.h"
+#include "render/draw.h"
 #include "render/texel_light.h"
 #include "world/fixed.h"
 #include "world/grid_ray.h"
@@ -70,24 +71,6 @@ LightMultipliers EvaluateColumnLight(const GameState& game, const ViewPose& view
                            hit.wall.side, hit.stepX, hit.stepY, hit.wall.rayLength, hit.wall.depth, dirX, dirY);
 }
 
-// Fills `rows` whole frame rows from `first` with one colour, sixteen pixels a step (rows are a multiple of
-// sixteen pixels wide); with SSE2 as four 16-byte stores.
-void FillRows(uint32_t* first, int32_t rows, uint32_t colour) {
-  static_assert(kScreenWidth % 16 == 0);
-  uint32_t* const end = first + static_cast<size_t>(rows) * kScreenWidth;
-#if defined(__SSE2__)
-  const __m128i four = _mm_set1_epi32(static_cast<int32_t>(colour));
-  for (uint32_t* p = first; p < end; p += 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), four);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), four);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 12), four);
-  }
-#else
-  for (uint32_t* p = first; p < end; ++p) *p = colour;
-#endif
-}
-
 // Ceiling over rows 0..119, floor over rows 120..239. With lighting off the muzzle flash brightens both by
 // 0x20 per channel, each channel saturating at 0xFF.
 void FillCeilingAndFloor(const GameState& game, const LightMultipliers& light, Framebuffer& frame) {
@@ -98,8 +81,9 @@ void FillCeilingAndFloor(const GameState& game, const LightMultipliers& light, F
     ceiling = AddColourSaturated(ceiling, kMuzzleFlashBoost);
     floor = AddColourSaturated(floor, kMuzzleFlashBoost);
   }
-  FillRows(frame.pixels, kHorizonRow, ceiling);
-  FillRows(frame.pixels + kHorizonRow * kScreenWidth, kScreenHeight - kHorizonRow, floor);
+  // Each a single run of whole rows.
+  FillPixels(frame.pixels, kHorizonRow * kScreenWidth, ceiling);
+  FillPixels(frame.pixels + kHorizonRow * kScreenWidth, (kScreenHeight - kHorizonRow) * kScreenWidth, floor);
 }
 
 }  // namespace
@@ -167,6 +151,21 @@ void DrawRows(uint32_t* out, int32_t rows, uint32_t pos, uint32_t step, const ui
   }
 }
 
+#if defined(__SSE2__)
+// Stores kWidth (1..4) copies of one colour, spread over all four lanes of colour, from out on.
+template <int32_t kWidth>
+inline void PutRowOfWidth(uint32_t* out, __m128i colour) {
+  if constexpr (kWidth == 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), colour);
+  } else if constexpr (kWidth >= 2) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), colour);
+    if constexpr (kWidth == 3) out[2] = static_cast<uint32_t>(_mm_cvtsi128_si32(colour));
+  } else {
+    out[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(colour));
+  }
+}
+#endif
+
 // The lit rows of one slice, four rows' texels lit at once.
 template <int32_t kWidth>
 void DrawLitRows(uint32_t* out, int32_t rows, uint32_t pos, uint32_t step, const uint32_t* texColumn,
@@ -174,13 +173,24 @@ void DrawLitRows(uint32_t* out, int32_t rows, uint32_t pos, uint32_t step, const
   const LightLanes lanes = LanesOf(light);
   auto texel = [texColumn](uint32_t at) { return texColumn[((at >> 16) & (kTextureSize - 1)) << kTextureShift]; };
   for (; rows >= 4; rows -= 4) {
+#if defined(__SSE2__)
+    // Each lit colour spread over a register and stored into the row's kWidth pixels at once.
+    const __m128i lit =
+        LightFourPacked(texel(pos), texel(pos + step), texel(pos + 2 * step), texel(pos + 3 * step), lanes);
+    PutRowOfWidth<kWidth>(out, _mm_shuffle_epi32(lit, 0x00));
+    PutRowOfWidth<kWidth>(out + kScreenWidth, _mm_shuffle_epi32(lit, 0x55));
+    PutRowOfWidth<kWidth>(out + 2 * kScreenWidth, _mm_shuffle_epi32(lit, 0xAA));
+    PutRowOfWidth<kWidth>(out + 3 * kScreenWidth, _mm_shuffle_epi32(lit, 0xFF));
+    out += 4 * kScreenWidth;
+#else
     const FourColours lit =
         LightFour(texel(pos), texel(pos + step), texel(pos + 2 * step), texel(pos + 3 * step), lanes, light);
-    pos += 4 * step;
     for (const uint32_t colour : lit.texel) {
       for (int32_t k = 0; k < kWidth; ++k) out[k] = colour;
       out += kScreenWidth;
     }
+#endif
+    pos += 4 * step;
   }
   DrawRows<kWidth>(out, rows, pos, step, texColumn, [light](uint32_t t) { return ApplyLight(t, light); });
 }

@@ -27,14 +27,18 @@ inline LightLanes LanesOf(const LightMultipliers& light) {
 
 // Four texels lit at once, each exactly as ApplyLight: the channels widened to 16 bits (255 × 256 fits, so
 // the low half of each product is the product), shifted down by 8 and packed back.
-inline FourColours LightFour(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, LightLanes lanes,
-                             const LightMultipliers& /*light*/) {
+inline __m128i LightFourPacked(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, LightLanes lanes) {
   const __m128i texels = _mm_setr_epi32(static_cast<int32_t>(t0), static_cast<int32_t>(t1),
                                         static_cast<int32_t>(t2), static_cast<int32_t>(t3));
   const __m128i zero = _mm_setzero_si128();
   const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), lanes), 8);
   const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), lanes), 8);
-  const __m128i lit = _mm_packus_epi16(low, high);
+  return _mm_packus_epi16(low, high);
+}
+
+inline FourColours LightFour(uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3, LightLanes lanes,
+                             const LightMultipliers& /*light*/) {
+  const __m128i lit = LightFourPacked(t0, t1, t2, t3, lanes);
   return FourColours{{static_cast<uint32_t>(_mm_cvtsi128_si32(lit)),
                       static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(lit, 0x55))),
                       static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(lit, 0xAA))),
