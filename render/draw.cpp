@@ -56,24 +56,14 @@ void FillBox(Framebuffer& frame, int32_t x, int32_t y, int32_t width, int32_t he
 
 void DrawFrame(Framebuffer& frame, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) {
   if (width <= 0 || height <= 0) return;
-  // Every pixel is the same colour, so only the on-screen stretch of each side needs visiting; the far
-  // sides are formed in 64 bits and drawn only when they lie on the frame.
+  // Every pixel is the same colour, so the four sides are four clipped boxes one pixel thick; the far sides
+  // are formed in 64 bits and drawn only when they lie on the frame.
   const int64_t right = int64_t{x} + width - 1;
   const int64_t bottom = int64_t{y} + height - 1;
-  const int64_t firstColumn = x < 0 ? 0 : x;
-  const int64_t lastColumn = right < kScreenWidth ? right : kScreenWidth - 1;
-  const int64_t firstRow = y < 0 ? 0 : y;
-  const int64_t lastRow = bottom < kScreenHeight ? bottom : kScreenHeight - 1;
-  for (int64_t column = firstColumn; column <= lastColumn; ++column) {
-    const auto c = static_cast<int32_t>(column);
-    PutPixel(frame, c, y, colour);
-    if (bottom < kScreenHeight) PutPixel(frame, c, static_cast<int32_t>(bottom), colour);
-  }
-  for (int64_t row = firstRow; row <= lastRow; ++row) {
-    const auto r = static_cast<int32_t>(row);
-    PutPixel(frame, x, r, colour);
-    if (right < kScreenWidth) PutPixel(frame, static_cast<int32_t>(right), r, colour);
-  }
+  FillBox(frame, x, y, width, 1, colour);
+  if (bottom < kScreenHeight) FillBox(frame, x, static_cast<int32_t>(bottom), width, 1, colour);
+  FillBox(frame, x, y, 1, height, colour);
+  if (right < kScreenWidth) FillBox(frame, static_cast<int32_t>(right), y, 1, height, colour);
 }
 
 void DrawGlyph(Framebuffer& frame, int32_t x, int32_t y, int32_t code, uint32_t colour) {

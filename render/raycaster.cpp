@@ -118,6 +118,7 @@ RayHit CastRay(const LevelGrid& grid, int32_t viewX, int32_t viewY, int32_t dirX
       side = 1;
     }
     uint8_t code = GetCell(grid, cellX, cellY);
+    if (code == kCellEmpty) continue;  // the commonest cell, tested first
     if (code == kCellSeeThrough) {
       if (hit.seeThroughFound == 0) {
         hit.seeThroughFound = 1;
@@ -143,6 +144,21 @@ namespace {
 // slice's texture column (texel v at texColumn[v × 128]); pos and step are 16.16 texture rows.
 template <int32_t kWidth, typename Shade>
 void DrawRows(uint32_t* out, int32_t rows, uint32_t pos, uint32_t step, const uint32_t* texColumn, Shade shade) {
+  auto fetch = [texColumn](uint32_t at) { return texColumn[((at >> 16) & (kTextureSize - 1)) << kTextureShift]; };
+  for (; rows >= 4; rows -= 4) {  // four rows a step
+    const uint32_t c0 = shade(fetch(pos));
+    const uint32_t c1 = shade(fetch(pos + step));
+    const uint32_t c2 = shade(fetch(pos + 2 * step));
+    const uint32_t c3 = shade(fetch(pos + 3 * step));
+    for (int32_t k = 0; k < kWidth; ++k) {
+      out[k] = c0;
+      out[kScreenWidth + k] = c1;
+      out[2 * kScreenWidth + k] = c2;
+      out[3 * kScreenWidth + k] = c3;
+    }
+    out += 4 * kScreenWidth;
+    pos += 4 * step;
+  }
   for (; rows > 0; --rows) {
     const uint32_t texel = shade(texColumn[((pos >> 16) & (kTextureSize - 1)) << kTextureShift]);
     for (int32_t k = 0; k < kWidth; ++k) out[k] = texel;
