@@ -1,9 +1,8 @@
 // tarsk-frames: renders the same view N times, for counting the work of one frame under a profiler
 // (valgrind --tool=callgrind build/bin/tarsk-frames --scene busy --mode 2 --frames 100). Prints a checksum
-// of the last frame; --png writes it. --pose replaces the scene's view pose. The scenes: start, the built-in
-// level at its start; busy, the busy lit scene; game, the game's own start in the working directory (its
-// texture pack and first level, as the game finds them: the episode's first level from the repository's root).
-// --composed draws the game's whole frame (HUD, overlay, minimap, fades) instead of the 3D view alone.
+// of the last frame; --png writes it. --pose replaces the scene's view pose. The scene game is the game's own
+// start in the working directory (its texture pack and first level, as the game finds them); --composed draws
+// the game's whole frame (HUD, overlay, minimap, fades) instead of the 3D view alone.
 //
 //   tarsk-frames [--scene start|busy|game] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--composed]
 //                [--png FILE]
@@ -15,6 +14,7 @@
 
 #include "app/engine.h"
 #include "app/static_tables.h"
+#include "app/usage.h"
 #include "game/level_install.h"
 #include "game/level_load.h"
 #include "game/level_start.h"
@@ -28,11 +28,31 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: tarsk-frames [--scene start|busy|game] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--composed]\n"
-      "                    [--png FILE]\n");
+constexpr const char* kUsage =
+    "usage: tarsk-frames [--scene start|busy|game] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--composed]\n"
+    "                    [--png FILE]\n"
+    "       tarsk-frames --help | -h | --version\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Renders the same view N times, for counting the work of one frame under a profiler, and prints a\n"
+    "checksum of the last frame.\n"
+    "\n"
+    "  --scene start|busy|game\n"
+    "                       the built-in level at its start, a scene with every light, or the game's own\n"
+    "                       start in the working folder: its texture pack and first level (default start)\n"
+    "  --mode 0|1|2         lighting mode: off, baked, dynamic (default: the scene's)\n"
+    "  --frames N           frames to render, at least 1 (default 1)\n"
+    "  --pose X Y ANGLE     the view pose: world units and 1/512 turns (default: the scene's)\n"
+    "  --composed           draw the game's whole frame: HUD, overlay, minimap and fades over the view\n"
+    "  --png FILE           write the last frame as a PNG\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the PNG cannot be written, 2 for bad usage.\n";
+
+// A bad invocation: what is wrong, then the usage; exit code 2.
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "tarsk-frames: %s\n", problem.c_str());
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -47,6 +67,8 @@ int main(int argc, char** argv) {
   bool hasPose = false;
   bool composed = false;
   for (int i = 1; i < argc; ++i) {
+    int exitCode = 0;
+    if (AnswerHelpOrVersion(argv[i], "tarsk-frames", kUsage, kHelp, &exitCode)) return exitCode;
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--scene") == 0 && hasValue) {
       scene = argv[++i];
@@ -60,16 +82,24 @@ int main(int argc, char** argv) {
       pose[2] = std::atoi(argv[i + 3]);
       hasPose = true;
       i += 3;
-    } else if (std::strcmp(argv[i], "--composed") == 0) {
-      composed = true;
     } else if (std::strcmp(argv[i], "--png") == 0 && hasValue) {
       png = argv[++i];
+    } else if (std::strcmp(argv[i], "--composed") == 0) {
+      composed = true;
+    } else if (std::strcmp(argv[i], "--pose") == 0) {
+      return Usage("--pose needs three values: X Y ANGLE");
+    } else if (std::strcmp(argv[i], "--scene") == 0 || std::strcmp(argv[i], "--mode") == 0 ||
+               std::strcmp(argv[i], "--frames") == 0 || std::strcmp(argv[i], "--png") == 0) {
+      return Usage(std::string(argv[i]) + " needs a value");
     } else {
-      return Usage();
+      return Usage("unknown option '" + std::string(argv[i]) + "'");
     }
   }
-  if ((scene != "start" && scene != "busy" && scene != "game") || mode < -1 || mode > 2 || frames < 1)
-    return Usage();
+  if (scene != "start" && scene != "busy" && scene != "game") {
+    return Usage("--scene is start, busy or game, not '" + scene + "'");
+  }
+  if (mode < -1 || mode > 2) return Usage("--mode is 0, 1 or 2");
+  if (frames < 1) return Usage("--frames needs a number of at least 1");
 
   auto engine = std::make_unique<Engine>();
   BuildStaticTables(*engine);
