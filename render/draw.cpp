@@ -49,6 +49,10 @@ void FillBox(Framebuffer& frame, int32_t x, int32_t y, int32_t width, int32_t he
   const int64_t right = int64_t{x} + width < kScreenWidth ? int64_t{x} + width : kScreenWidth;
   const int64_t bottom = int64_t{y} + height < kScreenHeight ? int64_t{y} + height : kScreenHeight;
   if (left >= right) return;
+  if (right - left == 1) {  // a vertical line: one pixel a row
+    for (int64_t row = top; row < bottom; ++row) frame.pixels[row * kScreenWidth + left] = colour;
+    return;
+  }
   for (int64_t row = top; row < bottom; ++row) {
     FillPixels(frame.pixels + row * kScreenWidth + left, static_cast<int32_t>(right - left), colour);
   }

@@ -264,9 +264,12 @@ void DrawWallColumns(Framebuffer& frame, int32_t column, int32_t width, const Wa
     DrawRowsOfWidth(out, width, rows, pos, step, texColumn, [](uint32_t texel) { return texel; });
     return;
   }
-  const uint32_t mask = halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
-  DrawRowsOfWidth(out, width, rows, pos, step, texColumn,
-                  [mask, halvings](uint32_t texel) { return (texel & mask) >> halvings; });
+  if (halvings == 1) {
+    DrawRowsOfWidth(out, width, rows, pos, step, texColumn,
+                    [](uint32_t texel) { return (texel & 0xFEFEFEu) >> 1; });
+    return;
+  }
+  DrawRowsOfWidth(out, width, rows, pos, step, texColumn, [](uint32_t texel) { return (texel & 0xFCFCFCu) >> 2; });
 }
 
 void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice) {
@@ -285,11 +288,7 @@ void DrawWalls(Framebuffer& frame, ColumnBuffers& columns, const ViewPose& view,
   // Neighbouring columns with the same ray angle (about three each) cast the same ray, hit the same face
   // at the same depth and draw the same slice: each run of them is cast, lit and drawn once.
   for (int32_t first = 0; first < kScreenWidth;) {
-    int32_t end = first + 1;
-    while (end < kScreenWidth && tables.columnAngle[end] == tables.columnAngle[first] &&
-           tables.columnCos[end] == tables.columnCos[first]) {
-      ++end;
-    }
+    const int32_t end = tables.runEnd[first];
     int32_t rayAngle = (tables.columnAngle[first] + view.angle) & kAngleMask;
     int32_t dirX = trig.cosTable[rayAngle];
     int32_t dirY = trig.sinTable[rayAngle];

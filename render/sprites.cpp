@@ -377,9 +377,16 @@ void DrawSprites(Framebuffer& frame, SpriteOrder& sprites, const ViewPose& view,
 }
 
 void DrawSeeThroughLayer(Framebuffer& frame, const ColumnBuffers& columns, const TextureAtlas& atlas) {
+  static_assert(kScreenWidth % 4 == 0);
   PaneRows rows;
+  const int32_t* depth = columns.seeThroughDepth;
   for (int32_t c = 0; c < kScreenWidth;) {
-    if (columns.seeThroughDepth[c] == 0) {
+    // Columns without a pane are passed over four at a time where they can be.
+    if ((c & 3) == 0 && (depth[c] | depth[c + 1] | depth[c + 2] | depth[c + 3]) == 0) {
+      c += 4;
+      continue;
+    }
+    if (depth[c] == 0) {
       ++c;
       continue;
     }
