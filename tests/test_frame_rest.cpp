@@ -83,7 +83,7 @@ void ExpectSameFrames(const Play& play) {
   ShutDownEngine(*composing);
 }
 
-class FrameRest : public ::testing::Test {
+class RestingPlay : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.ok());
@@ -97,7 +97,7 @@ using namespace vk;
 
 // The episode's first level: debug lines with a changing FPS figure, every lighting mode, the minimap, the
 // corridor and its door, the pause menu, a screenshot, lost focus, passes of several ticks, the hall and a fight.
-TEST_F(FrameRest, AVariedPlayShowsTheSameFramesResting) {
+TEST_F(RestingPlay, AVariedPlayShowsTheSameFramesResting) {
   ExpectSameFrames(Play{nullptr,
                         {
                             {40, {}},           {4, {kF1}},  // the debug lines, with the FPS figure
@@ -118,7 +118,7 @@ TEST_F(FrameRest, AVariedPlayShowsTheSameFramesResting) {
 }
 
 // The closing level starts in its cutscene: captions and fades over the camera's flight, then Tab.
-TEST_F(FrameRest, ACutsceneShowsTheSameFramesResting) {
+TEST_F(RestingPlay, ACutsceneShowsTheSameFramesResting) {
   ExpectSameFrames(Play{"finale.dat",
                         {
                             {900, {}},
