@@ -4,7 +4,7 @@
 #   scripts/build.sh [--game] [--clang] [--asan] [--werror]
 #     (default)  everything (game, tools, tests, benchmarks) with GCC into build/, RelWithDebInfo
 #     --game     only the game: no tests, benchmarks or tools, and only the target tarsk (needs no
-#                GoogleTest, Google Benchmark or libpng)
+#                GoogleTest, Google Benchmark, stb or toml++)
 #     --clang    with clang into build-clang/, Release
 #     --asan     with AddressSanitizer and UndefinedBehaviorSanitizer (TARSK_SANITIZE=ON) into build-asan/,
 #                RelWithDebInfo, no benchmarks, with GCC (or clang with --clang too, into build-asan-clang/)
@@ -52,6 +52,10 @@ if (( asan )); then
   args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARSK_SANITIZE=ON -DTARSK_BUILD_BENCH=OFF)
 fi
 if (( werror )); then args+=(-DTARSK_WERROR=ON); fi
+# What the chosen parts need must be there: a missing package stops the configure, naming it.
+args+=(-DTARSK_REQUIRE_DEPENDENCIES=ON)
 
+# compile_commands.json, for clang-tidy (scripts/check-style.sh).
+args+=(-DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
 cmake -S "$root" -B "$dir" "${args[@]}"
 cmake --build "$dir" -j"$jobs" "${target[@]}"

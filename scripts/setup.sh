@@ -5,15 +5,16 @@
 #   scripts/setup.sh [GROUP...]     GROUP: game, full (the default), desktop
 #     game     what the game alone needs: a compiler, CMake, SDL2 (scripts/play.sh)
 #     full     game, and what the tools, tests and benchmarks need, and clang (with its sanitizer and
-#              libFuzzer runtimes) for the clang, sanitizer and fuzz builds of CI
+#              libFuzzer runtimes, clang-format and clang-tidy) for the clang, sanitizer, fuzz and style
+#              checks of CI
 #              (scripts/test.sh)
 #     desktop  an X server without a screen, a window manager, and what drives and photographs them
 #              (the end-to-end window tests, scripts/desktop-check.sh)
 set -euo pipefail
 
 game=(cmake g++ make pkg-config libsdl2-dev)
-full=("${game[@]}" python3 libpng-dev libtomlplusplus-dev libgtest-dev googletest libbenchmark-dev clang
-      libclang-rt-14-dev)
+full=("${game[@]}" python3 libstb-dev libtomlplusplus-dev libgtest-dev googletest libbenchmark-dev clang
+      libclang-rt-14-dev clang-format clang-tidy)
 desktop=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils)
 
 packages=()
