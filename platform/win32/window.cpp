@@ -34,8 +34,8 @@ struct WindowState {
   int shownHeight = 0;
   bool presentNeeded = true;
   uint64_t refreshInterval = 0;  // PerformanceCounter counts
-  uint64_t lastPresentAt = 0;
-  bool presentedOnce = false;
+  uint64_t lastLookAt = 0;       // when a frame was last presented or found equal to the one shown
+  bool lookedOnce = false;
 };
 
 WindowState gWindow;
@@ -73,6 +73,8 @@ void ToggleFullscreen(WindowState& s) {
 }
 
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Focus and activation are sent, not posted: they reach the key polls here.
+  if (win32::IsInputMessage(message)) win32::NoteInputMessage();
   switch (message) {
     case WM_DESTROY:
       ::PostQuitMessage(0);
@@ -150,14 +152,18 @@ bool DrainWindowEvents() {
       gWindow.quitReceived = true;
       break;
     }
+    if (win32::IsInputMessage(message.message)) win32::NoteInputMessage();
     ::TranslateMessage(&message);
     ::DispatchMessageA(&message);
   }
+  win32::StartKeyPollPass();
   return !gWindow.quitReceived;
 }
 
-// A frame passed over is dropped, not waited for: the newest frame is shown by the first call after the
-// interval, so a change is never lost, only shown up to one refresh later.
+// A frame is looked at once per refresh interval: presented when it differs from the one shown (or the
+// window lost its picture), else passed over until the next interval. Frames in between are dropped, not
+// waited for, so a change is never lost, only shown up to one refresh later; and the comparison, too, costs
+// one look per refresh rather than one per main-loop pass.
 void PresentFrame(const uint32_t* pixels, int width, int height) {
   WindowState& s = gWindow;
   if (s.deviceContext == nullptr || pixels == nullptr || width <= 0 || height <= 0 || width > kMaxFrameWidth ||
@@ -165,7 +171,9 @@ void PresentFrame(const uint32_t* pixels, int width, int height) {
     return;
   }
   uint64_t now = PerformanceCounter();
-  if (s.presentedOnce && now - s.lastPresentAt < s.refreshInterval) return;
+  if (s.lookedOnce && now - s.lastLookAt < s.refreshInterval) return;
+  s.lastLookAt = now;
+  s.lookedOnce = true;
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(uint32_t);
   bool same = s.shownWidth == width && s.shownHeight == height && std::memcmp(s.shownPixels, pixels, bytes) == 0;
   if (same && !s.presentNeeded) return;
@@ -197,8 +205,6 @@ void PresentFrame(const uint32_t* pixels, int width, int height) {
   ::StretchDIBits(s.deviceContext, picture.left, picture.top, picture.right - picture.left,
                   picture.bottom - picture.top, 0, 0, width, height, pixels, &info, DIB_RGB_COLORS, SRCCOPY);
   BlackenAround(s.deviceContext, client, picture);
-  s.lastPresentAt = now;
-  s.presentedOnce = true;
   s.presentNeeded = false;
 }
 
