@@ -44,8 +44,9 @@ name="tarsk-$version-windows"
 stage="$build/zip/$name"
 rm -rf "$build/zip"
 mkdir -p "$stage/assets"
+# Without their symbols: a player needs none of them.
 for program in "${programs[@]}"; do
-  cp "$build/bin/$program.exe" "$stage/"
+  x86_64-w64-mingw32-strip -o "$stage/$program.exe" "$build/bin/$program.exe"
 done
 # The episode as the game reads it; its sources (assets/src/) are for building it, not for playing.
 cp "$root"/assets/*.dat "$stage/assets/"

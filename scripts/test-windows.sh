@@ -15,8 +15,7 @@
 #   - the idle game uses under a fifth of a core;
 #   - tarsk-preview.exe starting tarsk.exe --preview:NAME gets the frames the Linux programs get, and the
 #     server ends with 0 when its editor is killed;
-#   - the closing cutscene's sound cues (wine plays them into a null ALSA device) start, and Tab stops
-#     them, while the game runs on and then quits with 0.
+#   - a sound cue of the closing cutscene plays (wine's winmm into a null ALSA device), and Tab stops it.
 # A private wine prefix, display and working folder are made for the run; every process started is stopped
 # at the end, whatever happened.
 set -euo pipefail
@@ -118,7 +117,7 @@ game_pid=""
 window=""
 start_game() {  # start_game ARG...: tarsk.exe in the unpacked folder, until its window has the focus
   rm -f "$game/screenshot.bmp"
-  (cd "$game" && exec wine tarsk.exe "$@") >"$work/game.log" 2>&1 &
+  (cd "$game" && WINEDEBUG="${game_winedebug:--all}" exec wine tarsk.exe "$@") >"$work/game.log" 2>&1 &
   game_pid=$!
   started+=("$game_pid")
   window=""
@@ -261,16 +260,28 @@ code="$(game_exit_code)"
 pass "closing the window (Alt+F4) exits with 0"
 
 # ---- Sound: the closing cutscene starts by itself with its cues; Tab skips it and stops the sound ----
-start_game 'assets\finale.dat'
-sleep 2
+# wine's winmm trace says what PlaySoundA did with each cue.
+game_winedebug=+winmm start_game 'assets\finale.dat'
+played='Done playing=L"assets\\sounds\\machine.wav" => ok!'  # wine doubles a backslash
+for _ in $(seq 150); do
+  grep -qF "$played" "$work/game.log" && break
+  sleep 0.1
+done
+grep -qF "$played" "$work/game.log" || fail "the first cue was not played: $(grep -i sound "$work/game.log" | tail -n 5)"
+stop="pszSound='0000000000000000'"
+stops="$(grep -cF "$stop" "$work/game.log" || true)"
 tap Tab
-game_shot "$work/after-skip.bmp"
-kill -0 "$game_pid" 2>/dev/null || fail "the game ended during the sound cues"
+for _ in $(seq 50); do
+  (($(grep -cF "$stop" "$work/game.log" || true) > stops)) && break
+  sleep 0.1
+done
+(($(grep -cF "$stop" "$work/game.log" || true) > stops)) || fail "Tab did not stop the sound"
 tap Escape
+game_shot "$work/skipped-paused.bmp"
 tap 5
 code="$(game_exit_code)"
-[[ "$code" == 0 ]] || fail "the game with sound cues ended with $code: $(cat "$work/game.log")"
-pass "the cutscene's sound cues start and stop (Tab) without error; the game quits with 0"
+[[ "$code" == 0 ]] || fail "the game with sound cues ended with $code"
+pass "a sound cue plays through wine's (null) output and Tab stops it; the game then quits with 0"
 
 # ---- The preview round trip ----
 (cd "$ref" && "$linux_bin/tarsk-preview" --engine "$linux_bin/tarsk" --level assets/map.dat --mode 2 \
