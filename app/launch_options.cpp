@@ -14,6 +14,16 @@ bool StartsWith(const char* text, const char* prefix) {
   return true;
 }
 
+void ApplyOptionWord(Engine& engine, OptionWordEffect effect) {
+  GameOptions& options = engine.game.options;
+  switch (effect) {
+    case OptionWordEffect::kWeaponsOff: ApplyWeaponsOffPreset(options, engine.game.world.player); break;
+    case OptionWordEffect::kWeaponsOn: ApplyWeaponsOnPreset(options, engine.game.world.player); break;
+    case OptionWordEffect::kDebugHudOn: options.debugHud = 1; break;
+    case OptionWordEffect::kDebugHudOff: options.debugHud = 0; break;
+  }
+}
+
 }  // namespace
 
 int32_t ContainsNoCase(const char* text, const char* word) {
@@ -58,6 +68,7 @@ void ParseCommandLine(Engine& engine) {
   const char* line = platform::CommandLine();
   char* argument = engine.levelPathArgument;
   argument[0] = '\0';
+  engine.previewLaunch = PreviewLaunch{};
 
   // The program name: quoted up to the closing quote, else up to the first space (a tab does not end it).
   const char* at = line;
@@ -91,12 +102,17 @@ void ParseCommandLine(Engine& engine) {
       argument[length++] = *at++;
     }
     argument[tooLong ? 0 : length] = '\0';
-    if (argument[0] == '-' && !StartsWith(argument, "--preview:")) argument[0] = '\0';
+    if (StartsWith(argument, kPreviewArgumentPrefix)) {
+      engine.previewLaunch.requested = 1;
+      const char* name = argument + kPreviewArgumentPrefixChars;
+      int32_t i = 0;
+      for (; name[i] != '\0'; ++i) engine.previewLaunch.blockName[i] = name[i];
+      engine.previewLaunch.blockName[i] = '\0';
+    }
+    if (argument[0] == '-') argument[0] = '\0';
   }
 
-  if (ContainsNoCase(line, "noweapons") != 0) ApplyWeaponsOffPreset(engine.game.options, engine.game.world.player);
-  if (ContainsNoCase(line, "adventure") != 0) ApplyWeaponsOffPreset(engine.game.options, engine.game.world.player);
-  if (ContainsNoCase(line, "action") != 0) ApplyWeaponsOnPreset(engine.game.options, engine.game.world.player);
-  if (ContainsNoCase(line, "debug-hud") != 0) engine.game.options.debugHud = 1;
-  if (ContainsNoCase(line, "clean-hud") != 0) engine.game.options.debugHud = 0;
+  for (const OptionWord& option : kOptionWords) {
+    if (ContainsNoCase(line, option.word) != 0) ApplyOptionWord(engine, option.effect);
+  }
 }

@@ -2,33 +2,27 @@
 #include "app/shell.h"
 
 #include "app/demo_recorder.h"
+#include "app/effects_runner.h"
 #include "app/engine.h"
 #include "app/keyboard.h"
 #include "app/launch_options.h"
 #include "app/screenshot.h"
+#include "app/static_tables.h"
 #include "app/tick_clock.h"
+#include "game/cutscene_handoff.h"
 #include "game/level_start.h"
-#include "game/player.h"
 #include "light/lighting.h"
 #include "platform/platform.h"
-#include "render/cutscene_view.h"
-#include "render/hud.h"
-#include "render/message_line.h"
-#include "render/overlay.h"
-#include "render/projection.h"
-#include "render/raycaster.h"
-#include "render/transition_fade.h"
+#include "render/frame_compose.h"
 #include "world/texture_atlas.h"
-#include "world/trig.h"
 
 bool StartEngine(Engine& engine, const char** errorText) {
   platform::BeginTimerPeriod();
-  BuildTrigTables(engine.game.trig);
-  BuildProjectionTables(engine.render.projection, engine.game.trig);
-  GenerateTextures(engine.atlas);
+  BuildStaticTables(engine);
   LoadTexturePack(engine.atlas, engine.textureStaging);
   ResetLighting(engine.game.lighting);
   StartFirstLevel(engine.game, engine.levelPathArgument);
+  CarryOutEffects(engine.game.requests);  // the install's sound stop and any problem line; no quit or reset
 
   if (!platform::OpenGameWindow(kWindowTitle, kWindowX, kWindowY, kClientWidth, kClientHeight, errorText)) {
     return false;
@@ -60,17 +54,15 @@ bool LaunchEngine(Engine& engine, const char** errorText) {
 void DrawAndPresentFrame(Engine& engine) {
   GameState& game = engine.game;
   Framebuffer& frame = engine.render.frame;
-  RenderView(engine.render, game, engine.atlas);
-  DrawOverlay(frame, game, engine.shell.framesPerSecond);
-  if (game.cutscene.active == 0) DrawHud(frame, game);
-  DrawCutsceneFade(frame, game.cutscene.sceneFade);
-  DrawPauseMenu(game.options, frame);
+  FrameLayers layers = kGameFrameLayers;
+  layers.framesPerSecond = engine.shell.framesPerSecond;
+  ComposeFrame(engine.render, game, engine.atlas, layers);
   // The screenshot holds everything but the transition fade.
   if (game.input.screenshotPressed != 0) {
     game.input.screenshotPressed = 0;
     TakeScreenshot(frame);
   }
-  DrawTransitionFade(game.transition, frame);
+  FinishFrame(frame, game, layers);
 
   platform::PresentFrame(frame.pixels, kScreenWidth, kScreenHeight);
 
@@ -91,12 +83,11 @@ bool MainLoopPass(Engine& engine) {
     engine.shell.running = 0;
     return false;
   }
-  SampleKeyboard(engine.game.input, engine.game.requests);
-  SampleDemoInput(engine.demo);
+  engine.keyboard = SampleKeyboard(engine.game.input, engine.game.requests);
+  // The ticks' effects are carried out as each tick ends; the pause menu's quit item clears running there,
+  // which ends the loop after this pass's frame.
   engine.shell.ticksThisPass = AdvanceClock(engine);
-  // The pause menu's quit item ends the loop after this pass's frame.
-  if (engine.game.requests.quitRequested != 0) engine.shell.running = 0;
-  RecordDemoPass(engine.demo, engine.shell.ticksThisPass, engine.shell.framesPerSecond);
+  RecordDemoPass(engine.demo, engine.keyboard, engine.shell.ticksThisPass, engine.shell.framesPerSecond);
   DrawAndPresentFrame(engine);
   platform::SleepMs(1);
   return true;
@@ -104,6 +95,7 @@ bool MainLoopPass(Engine& engine) {
 
 void ShutDownEngine(Engine& engine) {
   EndCutscene(engine.game);
+  CarryOutEffects(engine.game.requests);  // the sound stop
   FinishDemoRecording(engine.demo);
   if (engine.shell.windowOpen != 0) platform::CloseGameWindow();
   engine.shell.windowOpen = 0;

@@ -10,6 +10,7 @@
 #include "app/shell.h"
 #include "game/game_tick.h"
 #include "game/level_file.h"
+#include "game/level_load.h"
 #include "platform/headless/headless.h"
 #include "tests/engine_fixture.h"
 #include "tools/common/level_writer.h"
@@ -36,7 +37,6 @@ BENCHMARK(BM_GameTickWalking);
 void BM_DrawAndPresentFramePaused(benchmark::State& state) {
   headless::Reset();
   auto engine = MakeBuiltInLevelEngine();
-  GenerateTextures(engine->atlas);
   engine->game.options.paused = 1;
   engine->game.options.debugHud = 1;
   for (auto _ : state) {

@@ -5,7 +5,8 @@
 
 struct GameState;
 
-// The command-line level, else the default level file, else the built-in level; then the entity states.
+// The command-line level, else the default level file, else the built-in level (with a problem line asked for
+// in game.requests unless the default file is simply absent).
 void StartFirstLevel(GameState& game, const char* levelPathArgument);
 
 // Reloads the level in play at the pose it was entered with and resets the player's stats, the pause, the

@@ -5,26 +5,17 @@
 #include <cstring>
 
 #include "app/engine.h"
+#include "app/static_tables.h"
 #include "game/level_install.h"
 #include "light/light_anim.h"
 #include "light/lighting.h"
-#include "render/cutscene_view.h"
-#include "render/projection.h"
-#include "render/raycaster.h"
+#include "render/frame_compose.h"
 #include "world/texture_atlas.h"
 #include "world/trig.h"
 
 namespace {
 
-constexpr uint32_t kWorldExtent = kGridSize * kCellSize;  // 2048: positions run 0..2047
-constexpr uint8_t kMaxCellCode = 15;
-constexpr int32_t kMaxEntityScale = 1048576;  // 16.0 in 16.16
-constexpr uint32_t kMaxCutsceneFade = 16;
 constexpr int32_t kIdleSleepMs = 1;
-
-bool StartsWithPreviewPrefix(const char* text) {
-  return std::strncmp(text, kPreviewArgumentPrefix, kPreviewArgumentPrefixChars) == 0;
-}
 
 }  // namespace
 
@@ -64,6 +55,8 @@ void ClosePreviewServer(PreviewServer& server) {
 }
 
 void CopyPreviewRequest(const PreviewBlock& block, PreviewRequest& request, LevelStaging& staging) {
+  // Nothing of an earlier level or request stays: no portals, script, path or other file data.
+  staging = LevelStaging{};
   std::memcpy(&request.cameraX, &block.cameraX, sizeof(uint32_t));
   std::memcpy(&request.cameraY, &block.cameraY, sizeof(uint32_t));
   std::memcpy(&request.cameraAngle, &block.cameraAngle, sizeof(uint32_t));
@@ -74,6 +67,10 @@ void CopyPreviewRequest(const PreviewBlock& block, PreviewRequest& request, Leve
   std::memcpy(&request.lightCount, &block.lightCount, sizeof(uint32_t));
   std::memcpy(&request.lightPhase, &block.lightPhase, sizeof(uint32_t));
   std::memcpy(request.caption, block.caption, sizeof request.caption);
+
+  // The counts the block carries; the request check bounds the entity count before the staged one is used.
+  staging.entityCount = static_cast<int32_t>(request.entityCount);
+  staging.lightCount = static_cast<int32_t>(request.lightCount);
 
   std::memcpy(&staging.header.ceilingColour, &block.ceilingColour, sizeof(uint32_t));
   std::memcpy(&staging.header.floorColour, &block.floorColour, sizeof(uint32_t));
@@ -89,51 +86,29 @@ void CopyPreviewRequest(const PreviewBlock& block, PreviewRequest& request, Leve
   std::memcpy(&header.flashlightRange, &block.flashlightRange, sizeof(uint32_t));
   std::memcpy(&header.flashlightIntensity, &block.flashlightIntensity, sizeof(uint32_t));
   std::memcpy(&header.flashlightCone, &block.flashlightCone, sizeof(uint32_t));
-  header.marker = 1;
-  header.reserved = 0;
+  // marker and reserved keep their defaults, the values a level file's header carries.
   std::memcpy(staging.lights, block.lights, sizeof staging.lights);
   std::memcpy(staging.lightmap, block.lightmap, sizeof staging.lightmap);
 }
 
 int32_t CheckPreviewRequest(const PreviewRequest& request, const LevelStaging& staging) {
-  if (request.cameraX >= kWorldExtent || request.cameraY >= kWorldExtent) return 0;
+  const uint32_t extent = static_cast<uint32_t>(kWorldExtent);
+  if (request.cameraX >= extent || request.cameraY >= extent) return 0;
   if (request.entityCount > static_cast<uint32_t>(kMaxEntities)) return 0;
-  for (uint8_t code : staging.grid.cells) {
-    if (code > kMaxCellCode) return 0;
-  }
-  for (uint32_t i = 0; i < request.entityCount; ++i) {
-    const EntityRecord& e = staging.entities[i];
-    if (e.sprite >= static_cast<uint32_t>(kTextureSlots)) return 0;
-    if (static_cast<uint32_t>(e.x) >= kWorldExtent || static_cast<uint32_t>(e.y) >= kWorldExtent) return 0;
-    if (static_cast<uint32_t>(e.scale) > static_cast<uint32_t>(kMaxEntityScale)) return 0;
-  }
-  // A count above 13 fails here before any light record is looked at.
-  if (ValidateLighting(staging.lightingHeader, staging.lights, static_cast<int32_t>(request.lightCount)) == 0) {
-    return 0;
-  }
-  for (uint32_t colour : staging.lightmap) {
-    if ((colour & 0xFF000000u) != 0) return 0;
-  }
-  if (request.cutsceneLook != 0 && request.cutsceneFade > kMaxCutsceneFade) return 0;
-  return 1;
+  if (request.cutsceneLook != 0 && request.cutsceneFade > kMaxSceneFade) return 0;
+  // A light count above 13 fails in the lighting rules before any light record is looked at.
+  return CheckStagedLevel(staging, kPreviewRequestRules);
 }
 
 namespace {
 
-// The rest of the staged level from a checked request: the counts, the camera as the start pose, the caption
-// as the one text when the cutscene look shows it, and nothing of a file (no portals, script or path).
+// The rest of the staged level from a checked request: the camera as the start pose, and the caption as the one
+// text when the cutscene look shows it. Everything else keeps what the copy set (the counts, and the defaults:
+// no portals, script or path).
 void CompletePreviewStaging(const PreviewRequest& request, LevelStaging& s) {
-  s.version = 0;
-  s.entityCount = static_cast<int32_t>(request.entityCount);
-  s.portalCount = 0;
-  s.eventCount = 0;
-  s.scriptFlags = 0;
-  s.lightCount = static_cast<int32_t>(request.lightCount);
   s.startX = static_cast<int32_t>(request.cameraX);
   s.startY = static_cast<int32_t>(request.cameraY);
   s.startAngle = static_cast<int32_t>(request.cameraAngle & static_cast<uint32_t>(kAngleMask));
-  s.path[0] = '\0';
-  s.textCount = 0;
   if (request.cutsceneLook != 0 && request.caption[0] != '\0') {
     static_assert(kPreviewCaptionBytes == kTextCapacity);
     std::memcpy(s.texts[0], request.caption, kTextCapacity);
@@ -144,16 +119,7 @@ void CompletePreviewStaging(const PreviewRequest& request, LevelStaging& s) {
 
 }  // namespace
 
-void StartPreviewRenderer(Engine& engine) {
-  BuildTrigTables(engine.game.trig);
-  BuildProjectionTables(engine.render.projection, engine.game.trig);
-  GenerateTextures(engine.atlas);
-}
-
-void DrawPreviewCutsceneLook(const GameState& game, Framebuffer& frame) {
-  DrawCutscenePresentation(frame, game.cutscene, game.script);
-  DrawCutsceneFade(frame, game.cutscene.sceneFade);
-}
+void StartPreviewRenderer(Engine& engine) { BuildStaticTables(engine); }
 
 int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   PreviewBlock& block = *server.block;
@@ -166,6 +132,8 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   CompletePreviewStaging(request, staging);
 
   CommitLevel(game, staging, kInstallFromPreview);
+  // Preview mode plays no sound: the sound stop the install asks for (the cutscene's end) has nothing to stop.
+  ClearEffects(game.requests);
   if (request.textureGeneration != server.lastTextureGeneration) {
     // The portal texture is not in the block and keeps its generated picture.
     std::memcpy(engine.atlas.slots, block.textures, sizeof engine.atlas.slots);
@@ -175,12 +143,14 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   game.lighting.lightAnimCounter = request.lightPhase - 1u;
   AnimateLights(game.lighting, game.trig);
 
-  RenderView(engine.render, game, engine.atlas);
+  // The cutscene look shows the request's caption and fade.
   if (request.cutsceneLook != 0) {
     game.cutscene.captionIndex = staging.textCount == 1 ? 0 : -1;
     game.cutscene.sceneFade = static_cast<int32_t>(request.cutsceneFade);
-    DrawPreviewCutsceneLook(game, engine.render.frame);
   }
+  const FrameLayers layers = PreviewFrameLayers(request.cutsceneLook != 0);
+  ComposeFrame(engine.render, game, engine.atlas, layers);
+  FinishFrame(engine.render.frame, game, layers);
 
   std::memcpy(block.frame, engine.render.frame.pixels, sizeof block.frame);
   // A 3 the editor wrote while this request was served is overwritten here and lost.
@@ -189,8 +159,8 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
 }
 
 void RunPreviewServer(Engine& engine, PreviewServer& server) {
-  if (!StartsWithPreviewPrefix(engine.levelPathArgument)) return;
-  if (OpenPreviewServer(engine.levelPathArgument + kPreviewArgumentPrefixChars, server) == 0) {
+  if (engine.previewLaunch.requested == 0) return;
+  if (OpenPreviewServer(engine.previewLaunch.blockName, server) == 0) {
     platform::ExitProcess(2);
   }
   StartPreviewRenderer(engine);

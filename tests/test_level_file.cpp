@@ -11,8 +11,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/effects_runner.h"
 #include "app/engine.h"
 #include "game/level_file.h"
+#include "game/level_load.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "tests/temp_workdir.h"
@@ -48,7 +50,9 @@ class LevelLoad : public ::testing::Test {
 
   int32_t Load(const char* path, int32_t x = -1, int32_t y = -1, int32_t angle = 0,
                LevelLoadError* error = nullptr) {
-    return LoadLevel(engine_->game, path, x, y, angle, error);
+    const int32_t loaded = LoadLevel(engine_->game, path, x, y, angle, error);
+    CarryOutEffects(engine_->game.requests);  // the shell's part
+    return loaded;
   }
 
   TempWorkDir dir_;
@@ -252,13 +256,18 @@ TEST_F(LevelLoad, Version5InstallsEveryBlockExactly) {
     EXPECT_EQ(std::memcmp(&e.game.lighting.lights[slot], &zero, sizeof zero), 0) << slot;
   EXPECT_EQ(std::memcmp(e.game.lighting.lightmap, b.lightmap.data(), 4096), 0);
 
-  // Not the loader's: stats, weapon, entity states, the transition under way.
+  // The entity states are derived afresh from the new table, not kept.
+  auto derived = std::make_unique<World>(e.game.world);
+  InitEntityStates(*derived);
+  EXPECT_EQ(std::memcmp(&e.game.world.entityStates, &derived->entityStates, sizeof(EntityState)), 0);
+  EXPECT_NE(e.game.world.entityStates.kind[0], 5);
+
+  // Not the loader's: stats, weapon, the transition under way.
   EXPECT_EQ(e.game.world.player.health, 37);
   EXPECT_EQ(e.game.world.player.ammo, 12);
   EXPECT_EQ(e.game.world.player.score, 5);
   EXPECT_EQ(e.game.world.player.keys, 2);
   EXPECT_EQ(e.game.world.player.currentWeapon, 2);
-  EXPECT_EQ(e.game.world.entityStates.kind[0], 5);
   EXPECT_EQ(e.game.transition.state, 1);
   EXPECT_EQ(e.game.transition.fadeLevel, 5);
 }
@@ -753,6 +762,45 @@ TEST_F(LevelLoad, ABrokenRuleRefusesTheFileAndChangesNothing) {
   EXPECT_EQ(LoadLevelFromExactPath(engine_->game, std::string(259, 'p').c_str(), -1, -1, 0, &error), 0);
   EXPECT_EQ(error.rule, LevelRule::kPathTooLong);
   EXPECT_TRUE(LiveState(*engine_) == before);
+}
+
+// The preview request is checked by the same staged-level rules, without a file's portals, script and start
+// cell: each edit below breaks one rule of a staged level, and only the shared ones refuse it for the preview.
+TEST_F(LevelLoad, ThePreviewRulesAreTheFileRulesWithoutPortalsScriptAndStartCell) {
+  Write("full.dat", FullLevel());
+  auto staged = std::make_unique<LevelStaging>();
+  ASSERT_EQ(StageLevel(*staged, "full.dat", kUseFileStartPose, 0, 0), 1);
+  ASSERT_EQ(CheckStagedLevel(*staged, kPreviewRequestRules), 1);
+
+  struct Case {
+    const char* name;
+    std::function<void(LevelStaging&)> edit;
+    LevelRule rule;
+    bool previewRefuses;
+  };
+  const Case cases[] = {
+      {"code-10 cell without a portal", [](LevelStaging& s) { s.grid.cells[14 * 32 + 15] = 10; },
+       LevelRule::kPortalMissing, false},
+      {"portal on a wall", [](LevelStaging& s) { s.portals[1].cellX = 5; }, LevelRule::kPortalCell, false},
+      {"script without its end", [](LevelStaging& s) { s.eventCount = 9; }, LevelRule::kScript, false},
+      {"start cell on a wall", [](LevelStaging& s) { s.startX = 5, s.startY = 5; }, LevelRule::kStartCell, false},
+      {"grid code 16", [](LevelStaging& s) { s.grid.cells[1023] = 16; }, LevelRule::kGridCode, true},
+      {"entity sprite 16", [](LevelStaging& s) { s.entities[3].sprite = 16; }, LevelRule::kEntitySprite, true},
+      {"entity y -1", [](LevelStaging& s) { s.entities[0].y = -1; }, LevelRule::kEntityY, true},
+      {"light radius 0", [](LevelStaging& s) { s.lights[1].radius = 0; }, LevelRule::kLighting, true},
+      {"lightmap top byte", [](LevelStaging& s) { s.lightmap[517] |= 0x01000000u; }, LevelRule::kLightmapColour,
+       true},
+  };
+  for (const Case& c : cases) {
+    auto s = std::make_unique<LevelStaging>(*staged);
+    c.edit(*s);
+    LevelLoadError fileFault;
+    LevelLoadError previewFault;
+    EXPECT_EQ(CheckStagedLevel(*s, kLevelFileRules, &fileFault), 0) << c.name;
+    EXPECT_EQ(fileFault.rule, c.rule) << c.name;
+    EXPECT_EQ(CheckStagedLevel(*s, kPreviewRequestRules, &previewFault), c.previewRefuses ? 0 : 1) << c.name;
+    EXPECT_EQ(previewFault.rule, c.previewRefuses ? c.rule : LevelRule::kNone) << c.name;
+  }
 }
 
 }  // namespace

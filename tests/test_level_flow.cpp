@@ -8,15 +8,17 @@
 #include "app/engine.h"
 #include "game/doors_portals.h"
 #include "game/level_file.h"
+#include "game/level_install.h"
 #include "game/level_start.h"
 #include "game/transition.h"
 #include "platform/headless/headless.h"
+#include "render/fade.h"
 #include "render/projection.h"
-#include "render/transition_fade.h"
 #include "tests/content_workdir.h"
 #include "tests/engine_fixture.h"
 #include "tests/temp_workdir.h"
 #include "tools/common/level_writer.h"
+#include "world/world.h"
 
 namespace {
 
@@ -103,9 +105,9 @@ TEST_F(LevelFlow, ImmediatePortalLoadsInTheSameTickAndFreezesIt) {
   player().health = 37;
   player().ammo = 12;
   Place(11 * 64 + 10, 160, 0);
-  engine->game.options.frozenThisTick = 0;
+  engine->game.tick.frozenThisTick = 0;
   CheckWalkInPortal(engine->game);
-  EXPECT_EQ(engine->game.options.frozenThisTick, 1);
+  EXPECT_EQ(engine->game.tick.frozenThisTick, 1);
   EXPECT_EQ(engine->game.transition.state, kTransitionIdle);
   EXPECT_STREQ(engine->game.world.currentLevel.path, "assets\\b.dat");
   EXPECT_EQ(player().x, 7 * 64 + 32);
@@ -229,8 +231,8 @@ TEST_F(LevelFlow, RestartReloadsTheLevelAsEnteredWithFreshStats) {
   EXPECT_EQ(engine->game.transition.state, kTransitionIdle);
   EXPECT_EQ(engine->game.transition.fadeLevel, 0);
   EXPECT_EQ(engine->game.transition.loadErrorTimer, 0);
-  EXPECT_EQ(engine->game.options.frozenThisTick, 1);
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
+  EXPECT_EQ(engine->game.tick.frozenThisTick, 1);
+  EXPECT_TRUE(HasEffect(engine->game.requests, EffectKind::kClockReset));
 }
 
 TEST_F(LevelFlow, RestartOfAVanishedFileChangesNothing) {
@@ -249,8 +251,8 @@ TEST_F(LevelFlow, RestartOfTheBuiltInLevelRebuildsIt) {
   Place(1000, 1000, 9);
   EXPECT_EQ(RestartLevel(engine->game), 1);
   EXPECT_EQ(GetCell(engine->game.world.grid, 10, 8), kCellClosedDoor);
-  EXPECT_EQ(player().x, 160);
-  EXPECT_EQ(player().angle, 0);
+  EXPECT_EQ(player().x, kBuiltInStartX);
+  EXPECT_EQ(player().angle, kBuiltInStartAngle);
 }
 
 TEST_F(LevelFlow, FirstLevelFallsBackToTheBuiltInLevel) {
@@ -268,7 +270,7 @@ TEST_F(LevelFlow, FirstLevelFallsBackToTheBuiltInLevel) {
   StartFirstLevel(fresh->game,
                   fresh->levelPathArgument);  // an argument that fails: the built-in level, not map.dat
   EXPECT_STREQ(fresh->game.world.currentLevel.path, "");
-  EXPECT_EQ(fresh->game.world.player.x, 160);
+  EXPECT_EQ(fresh->game.world.player.x, kBuiltInStartX);
   EXPECT_EQ(GetCell(fresh->game.world.grid, 10, 8), kCellClosedDoor);
 
   ASSERT_EQ(std::remove("assets/map.dat"), 0);
@@ -277,6 +279,31 @@ TEST_F(LevelFlow, FirstLevelFallsBackToTheBuiltInLevel) {
   EXPECT_STREQ(none->game.world.currentLevel.path, "");
   EXPECT_EQ(none->game.world.player.health, 100);
   EXPECT_EQ(none->game.world.player.ammo, 50);
+}
+
+// Every install derives the entity states from its entity table, but the editor preview's, which leaves them
+// as they were; every install asks for the cutscene's sound stop.
+TEST_F(LevelFlow, TheInstallDerivesEntityStatesForEverySourceButThePreview) {
+  LevelStaging& staging = engine->game.levelStaging;
+  const struct {
+    const InstallVariant* variant;
+    bool derived;
+  } cases[] = {{&kInstallFromFile, true}, {&kInstallBuiltIn, true}, {&kInstallFromPreview, false}};
+  for (const auto& c : cases) {
+    StageBuiltInLevel(staging);
+    staging.entityCount = 1;
+    staging.entities[0].x = 300;
+    staging.entities[0].y = 300;
+    staging.entities[0].sprite = 13;  // an enemy
+    engine->game.world.entityStates.kind[0] = kKindHealth;
+    engine->game.world.entityStates.health[0] = 7;
+    ClearEffects(engine->game.requests);
+    CommitLevel(engine->game, staging, *c.variant);
+    EXPECT_EQ(engine->game.world.entityStates.kind[0], c.derived ? kKindEnemy : kKindHealth);
+    EXPECT_EQ(engine->game.world.entityStates.health[0], c.derived ? 100 : 7);
+    ASSERT_EQ(engine->game.requests.count, 1);
+    EXPECT_EQ(engine->game.requests.effects[0].kind, EffectKind::kSoundStop);
+  }
 }
 
 }  // namespace

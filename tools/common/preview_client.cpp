@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "app/launch_options.h"
 #include "game/level_file.h"
 
 namespace {
