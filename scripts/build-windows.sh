@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows programs with Debian's mingw-w64 into build-windows/ (Release, warnings as errors)
-# and writes dist/tarsk-VERSION-windows.zip: tarsk.exe, the tools, the sample episode under assets\, the
-# README for Windows players (and the licence, when the repository has one). Every program links its runtime
-# statically; the build stops when one would need a DLL that is not Windows' own.
+# Cross-builds the Windows programs with Debian's mingw-w64 into build-windows/ (RelWithDebInfo as the Linux
+# build, warnings as errors) and writes dist/tarsk-VERSION-windows.zip: tarsk.exe, the tools, the sample
+# episode under assets\, the README for Windows players (and the licence, when the repository has one),
+# the programs without their symbols. Every program links its runtime statically; the build stops when one
+# would need a DLL that is not Windows' own.
 #
 #   scripts/build-windows.sh          build and write the zip (scripts/setup.sh windows installs what it needs)
 #   scripts/build-windows.sh --no-zip build only
@@ -23,7 +24,7 @@ for arg in "$@"; do
 done
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DTARSK_WERROR=ON -DTARSK_REQUIRE_DEPENDENCIES=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARSK_WERROR=ON -DTARSK_REQUIRE_DEPENDENCIES=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 programs=(tarsk tarsk-sim tarsk-level tarsk-texpack tarsk-preview)
