@@ -86,7 +86,8 @@ wineserver -w
 # ---- The unit suite ----
 (cd "$work" && wine "$build/bin/tarsk_tests.exe" --gtest_brief=1) >"$work/unit.log" 2>&1 ||
   fail "the unit suite under wine: $(tail -n 30 "$work/unit.log")"
-unit="$(tr -d '\r' <"$work/unit.log" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p')"
+# The last result line is the suite's (a test runs this program once more as a child, running nothing).
+unit="$(tr -d '\r' <"$work/unit.log" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p' | tail -n 1)"
 [[ -n "$unit" ]] || fail "the unit suite printed no result: $(tail -n 10 "$work/unit.log")"
 pass "the unit suite under wine: $unit tests passed"
 
