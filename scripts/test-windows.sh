@@ -11,7 +11,8 @@
 #   - the zip holds the programs, the episode, the README and nothing from the build tree, and its programs
 #     need no DLL beyond Windows' own;
 #   - the F12 screenshot of the episode's start equals tarsk-sim's; W walks (the shot equals a tarsk-sim
-#     frame of a walk ahead); Esc shows the pause panel and 5 quits with 0; closing the window exits with 0;
+#     frame of a walk ahead); Esc shows the pause panel and 5 quits with 0; Alt+Enter covers the screen and
+#     comes back; closing the window exits with 0;
 #   - the idle game uses under a fifth of a core;
 #   - tarsk-preview.exe starting tarsk.exe --preview:NAME gets the frames the Linux programs get, and the
 #     server ends with 0 when its editor is killed;
@@ -251,6 +252,22 @@ pass "Esc pauses and 5 quits with exit code 0"
 
 start_game
 game_shot "$work/start2.bmp"
+# Alt+Enter: a borderless window over the whole screen, and back to the 1280×960 client area.
+geometry_is() {  # geometry_is WxH: polls the window's size
+  for _ in $(seq 50); do
+    [[ "$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')" == "$1" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+xdotool key --clearmodifiers alt+Return
+geometry_is 1600x1200 ||
+  fail "Alt+Enter did not cover the screen: $(xwininfo -root -tree 2>/dev/null | grep -F tarsk.exe)"
+game_shot "$work/fullscreen.bmp"
+cmp -s "$work/fullscreen.bmp" "$work/sim-start.bmp" || fail "the fullscreen frame differs from tarsk-sim's"
+xdotool key --clearmodifiers alt+Return
+geometry_is 1280x960 || fail "Alt+Enter did not bring the window back: $(xdotool getwindowgeometry "$window")"
+pass "Alt+Enter covers the screen and comes back to the 1280x960 window; the frame stays tarsk-sim's"
 tap Escape
 game_shot "$work/paused.bmp"
 cmp -s "$work/paused.bmp" "$work/sim-paused.bmp" || fail "the pause panel differs from tarsk-sim's"

@@ -20,6 +20,10 @@ constexpr int kScale = 4;              // in a window, each frame pixel becomes 
 constexpr int kAssumedRefreshHz = 60;  // when the display does not say
 constexpr int kMaxFrameWidth = 320;
 constexpr int kMaxFrameHeight = 240;
+// A window manager may answer the switch to fullscreen with the window's old size (seen under wine, as the
+// frame's removal and the new size cross); the monitor's rectangle is asked for again this many times.
+constexpr int kMaxFullscreenRetries = 5;
+constexpr UINT kRetryFullscreenMessage = WM_APP + 1;
 
 struct WindowState {
   HWND window = nullptr;
@@ -28,6 +32,8 @@ struct WindowState {
   // Fullscreen (Alt+Enter): the windowed placement to return to.
   bool fullscreen = false;
   WINDOWPLACEMENT windowedPlacement{};
+  RECT fullscreenRect{};  // the monitor's rectangle, which the popup covers
+  int fullscreenRetries = 0;
   // Pacing: the frame last presented, whether the window lost its picture since, and when.
   uint32_t shownPixels[kMaxFrameWidth * kMaxFrameHeight] = {};
   int shownWidth = 0;
@@ -46,6 +52,21 @@ void MeasureRefreshInterval(WindowState& s) {
   s.refreshInterval = PerformanceFrequency() / static_cast<uint64_t>(hz);
 }
 
+void CoverMonitor(const WindowState& s) {
+  const RECT& r = s.fullscreenRect;
+  ::SetWindowPos(s.window, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+}
+
+// Asks for the monitor's rectangle again when the window, fullscreen, has been given another one.
+void KeepCoveringMonitor(WindowState& s) {
+  if (!s.fullscreen || s.fullscreenRetries >= kMaxFullscreenRetries) return;
+  RECT now{};
+  if (::GetWindowRect(s.window, &now) == 0 || ::EqualRect(&now, &s.fullscreenRect) != 0) return;
+  ++s.fullscreenRetries;
+  ::PostMessageA(s.window, kRetryFullscreenMessage, 0, 0);  // not from inside this change
+}
+
 // Alt+Enter: a borderless popup over the monitor the window is on, or back to the window as it was.
 void ToggleFullscreen(WindowState& s) {
   if (!s.fullscreen) {
@@ -57,10 +78,10 @@ void ToggleFullscreen(WindowState& s) {
       return;
     }
     ::SetWindowLongA(s.window, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE));
-    const RECT& r = monitor.rcMonitor;
-    ::SetWindowPos(s.window, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                   SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
     s.fullscreen = true;
+    s.fullscreenRect = monitor.rcMonitor;
+    s.fullscreenRetries = 0;
+    CoverMonitor(s);
   } else {
     ::SetWindowLongA(s.window, GWL_STYLE, static_cast<LONG>(kWindowStyle | WS_VISIBLE));
     ::SetWindowPlacement(s.window, &s.windowedPlacement);
@@ -90,6 +111,10 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_SYSCHAR:
       if (wParam == VK_RETURN) return 0;  // no beep for the Alt+Enter just handled
       break;
+    case WM_WINDOWPOSCHANGED: KeepCoveringMonitor(gWindow); break;
+    case kRetryFullscreenMessage:
+      if (gWindow.fullscreen) CoverMonitor(gWindow);
+      return 0;
     case WM_PAINT:
     case WM_SIZE:
     case WM_DISPLAYCHANGE:
