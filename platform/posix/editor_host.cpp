@@ -15,8 +15,6 @@
 #include <cstdio>
 #include <cstring>
 
-extern char** environ;
-
 namespace platform {
 namespace {
 
