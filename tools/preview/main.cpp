@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kFrameTimeoutMs = 10'000;
+constexpr int kEngineByHandTimeoutMs = 60'000;  // --no-engine: the first frame waits for someone to start one
 constexpr int kStopTimeoutMs = 5'000;
 
 const char kUsage[] =
@@ -211,7 +212,8 @@ int main(int argc, char** argv) {
 
   for (uint32_t f = 0; f < o.frames; ++f) {
     block.lightPhase = o.phase + f;
-    PreviewWait result = RequestPreviewFrame(client, kFrameTimeoutMs);
+    const int timeoutMs = !o.startEngine && f == 0 ? kEngineByHandTimeoutMs : kFrameTimeoutMs;
+    PreviewWait result = RequestPreviewFrame(client, timeoutMs);
     if (result == PreviewWait::kServerEnded) {
       int code = client.exitCode;
       ClosePreviewClient(client);
@@ -220,7 +222,7 @@ int main(int argc, char** argv) {
     }
     if (result == PreviewWait::kTimedOut) {
       ClosePreviewClient(client);
-      Fail("no frame from the engine within " + std::to_string(kFrameTimeoutMs / 1000) + " seconds");
+      Fail("no frame from the engine within " + std::to_string(timeoutMs / 1000) + " seconds");
     }
     std::string path = FramePath(o, f);
     if (!WritePng(path.c_str(), block.frame, kScreenWidth, kScreenHeight)) {
