@@ -80,14 +80,15 @@ void CloseFile(File file) {
   if (file.fd != -1) ::CloseHandle(win32::IntToHandle(file.fd));
 }
 
-// Windows resolves letter case and separators itself: a path names a content file when it opens as one.
+// Windows resolves letter case itself: a path names a content file when it is one. The path comes back with
+// '/' separators, as on every platform (Windows takes them alike).
 bool ResolveContentPath(const char* path, char* out, size_t outSize) {
   if (out == nullptr || outSize == 0) return false;
   out[0] = '\0';
   if (path == nullptr || path[0] == '\0') return false;
   size_t length = std::strlen(path);
   if (length + 1 > outSize) return false;
-  std::memcpy(out, path, length + 1);
+  for (size_t i = 0; i <= length; ++i) out[i] = path[i] == '\\' ? '/' : path[i];
   DWORD attributes = ::GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
