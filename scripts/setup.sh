@@ -20,7 +20,7 @@ full=("${game[@]}" python3 libstb-dev libtomlplusplus-dev libgtest-dev googletes
 desktop=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils)
 windows=(cmake make python3 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
          mingw-w64-x86-64-dev googletest libstb-dev libtomlplusplus-dev zip unzip wine wine64 libasound2 xvfb
-         openbox xdotool)
+         openbox xdotool x11-utils imagemagick)
 
 packages=()
 if [[ $# -eq 0 ]]; then set -- full; fi

@@ -11,8 +11,10 @@
 #   - the zip holds the programs, the episode, the README and nothing from the build tree, and its programs
 #     need no DLL beyond Windows' own;
 #   - the F12 screenshot of the episode's start equals tarsk-sim's; W walks (the shot equals a tarsk-sim
-#     frame of a walk ahead); Esc shows the pause panel and 5 quits with 0; Alt+Enter covers the screen and
-#     comes back; closing the window exits with 0;
+#     frame of a walk ahead); Esc shows the pause panel and 5 quits with 0; closing the window exits with 0;
+#   - what the window shows (ImageMagick's captures): the frame x4 at the top-left; Alt+Enter, the largest
+#     whole scale centred on black over the whole screen, and back; a smaller window, the largest whole scale
+#     that fits;
 #   - the idle game uses under a fifth of a core;
 #   - tarsk-preview.exe starting tarsk.exe --preview:NAME gets the frames the Linux programs get, and the
 #     server ends with 0 when its editor is killed;
@@ -29,8 +31,11 @@ zip="$root/dist/tarsk-$version-windows.zip"
 title='TARSK ENGINE 3D - Retro Raycaster [Pure x86 Assembly]'
 screenshot_bytes=307254
 idle_limit_percent=20
+# A screen where fullscreen is ×4 with a black border: the picture's place is then visible.
+screen_w=1400
+screen_h=1100
 
-for tool in wine wineboot wineserver Xvfb openbox xdotool unzip python3 cmp; do
+for tool in wine wineboot wineserver Xvfb openbox xdotool unzip python3 cmp import convert compare; do
   command -v "$tool" >/dev/null || { echo "test-windows: $tool is missing (scripts/setup.sh windows)" >&2; exit 1; }
 done
 for file in "$build/bin/tarsk_tests.exe" "$zip" "$linux_bin/tarsk-sim" "$linux_bin/tarsk-preview" \
@@ -70,7 +75,7 @@ pass() {
 
 # ---- The display, the window manager and the prefix ----
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 started+=($!)
 exec 3>&-
 for _ in $(seq 100); do
@@ -214,6 +219,8 @@ PY
 }
 
 sim_shot '2\n1 F12\n' "$work/sim-start.bmp"
+printf '5\n' >"$ref/still.txt"
+(cd "$ref" && "$linux_bin/tarsk-sim" --script still.txt --frames frames --frame-at 5) || fail "tarsk-sim still"
 sim_shot '2\n1 ESC\n2\n1 F12\n' "$work/sim-paused.bmp"
 cmp -s "$work/sim-start.bmp" "$work/sim-paused.bmp" && fail "tarsk-sim's pause panel shows nothing"
 printf '300 W\n' >"$ref/walk.txt"
@@ -252,7 +259,25 @@ pass "Esc pauses and 5 quits with exit code 0"
 
 start_game
 game_shot "$work/start2.bmp"
-# Alt+Enter: a borderless window over the whole screen, and back to the 1280×960 client area.
+# What the window shows: the part WxH+X+Y of a capture of the window (or of the whole screen), shrunk by
+# scale, is tarsk-sim's start frame, and everything around it is black. Polled: the window manager and wine
+# take their time to place and paint it.
+picture_is() {  # picture_is NAME window|root SCALE X Y
+  local name="$1" what="$2" scale="$3" x="$4" y="$5" w=$((320 * $3)) h=$((240 * $3)) differing="" mean=""
+  for _ in $(seq 30); do
+    import -window "$([[ "$what" == root ]] && echo root || echo "$window")" "$work/$name.png" 2>/dev/null || true
+    if [[ -f "$work/$name.png" ]]; then
+      convert "$work/$name.png" -crop "${w}x${h}+${x}+${y}" +repage -sample 320x240 "$work/$name-frame.png"
+      differing="$(compare -metric AE "$work/$name-frame.png" "$ref/frames/frame-000005.png" null: 2>&1 || true)"
+      mean="$(convert "$work/$name.png" -fill black -draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))" \
+        -format '%[fx:mean]' info:)"
+      [[ "$differing" == 0 && "$mean" == 0 ]] && return 0
+    fi
+    sleep 0.2
+  done
+  fail "$name: the part ${w}x${h}+${x}+${y} is not the start frame at x$scale ($differing pixels differ)" \
+    "on black (mean $mean)"
+}
 geometry_is() {  # geometry_is WxH: polls the window's size
   for _ in $(seq 50); do
     [[ "$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')" == "$1" ]] && return 0
@@ -260,14 +285,25 @@ geometry_is() {  # geometry_is WxH: polls the window's size
   done
   return 1
 }
+picture_is window window 4 0 0
+pass "the window shows the frame x4 at the client area's top-left corner"
+# Alt+Enter: a borderless window over the whole screen, the frame at the largest whole scale, centred.
 xdotool key --clearmodifiers alt+Return
-geometry_is 1600x1200 ||
+geometry_is "${screen_w}x${screen_h}" ||
   fail "Alt+Enter did not cover the screen: $(xwininfo -root -tree 2>/dev/null | grep -F tarsk.exe)"
+scale=$((screen_w / 320 < screen_h / 240 ? screen_w / 320 : screen_h / 240))
+picture_is fullscreen root "$scale" $(((screen_w - 320 * scale) / 2)) $(((screen_h - 240 * scale) / 2))
 game_shot "$work/fullscreen.bmp"
 cmp -s "$work/fullscreen.bmp" "$work/sim-start.bmp" || fail "the fullscreen frame differs from tarsk-sim's"
 xdotool key --clearmodifiers alt+Return
 geometry_is 1280x960 || fail "Alt+Enter did not bring the window back: $(xdotool getwindowgeometry "$window")"
-pass "Alt+Enter covers the screen and comes back to the 1280x960 window; the frame stays tarsk-sim's"
+picture_is window-again window 4 0 0
+pass "Alt+Enter: the frame x$scale centred on black over the whole screen, and back to the 1280x960 window"
+# A smaller window: the largest whole scale that fits, at the top-left.
+xdotool windowsize "$window" 700 500
+geometry_is 700x500 || fail "the window cannot be made 700x500: $(xdotool getwindowgeometry "$window")"
+picture_is smaller window 2 0 0
+pass "a 700x500 window shows the frame x2 at its top-left corner, on black"
 tap Escape
 game_shot "$work/paused.bmp"
 cmp -s "$work/paused.bmp" "$work/sim-paused.bmp" || fail "the pause panel differs from tarsk-sim's"
