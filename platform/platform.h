@@ -37,6 +37,31 @@ uint16_t AsyncKeyState(int virtualKey);
 // True while the game window has the keyboard focus (is the foreground window).
 bool GameWindowIsForeground();
 
+// ---- Pointer (mouse turning) ----
+
+// Captures the pointer for the game window (hidden, held in the window, reporting relative motion) or
+// releases it. Capturing does nothing while the window does not have the focus.
+void SetPointerCaptured(bool captured);
+// The pointer's horizontal motion since the last call, in pixels (positive to the right); 0 while it is not
+// captured.
+int32_t TakePointerMotionX();
+
+// ---- Gamepad (SDL: the game controller API with its built-in mappings, hot-plug) ----
+
+// One gamepad's state: the buttons as bits (bit i is the pad control pad::kPadButtonBase + i of
+// platform/virtual_keys.h), the left stick and the triggers as the controller reports them.
+struct GamepadState {
+  int32_t connected = 0;  // 1 while a pad is attached; everything else is 0 otherwise
+  uint32_t buttons = 0;
+  int32_t stickX = 0;        // left stick, -32768 (left) .. 32767 (right)
+  int32_t stickY = 0;        // left stick, -32768 (up) .. 32767 (down)
+  int32_t leftTrigger = 0;   // 0 (released) .. 32767 (fully pressed)
+  int32_t rightTrigger = 0;  // 0 .. 32767
+};
+
+// The state of the first gamepad attached, as of the last DrainWindowEvents; not connected when there is none.
+GamepadState ReadGamepad();
+
 // ---- Time ----
 
 uint64_t PerformanceFrequency();  // counts per second, fixed for the run
@@ -50,11 +75,12 @@ void EndTimerPeriod();
 
 struct File {
   int fd = -1;  // a POSIX descriptor; on Windows the file's HANDLE (32 significant bits); -1 when none
+  bool isDirectory = false;  // set by a refused OpenContentFile whose path names a directory
 };
 
 // Opens a content file for reading. Backslashes become '/', the exact path is tried first, and otherwise each
 // path component is matched without regard to ASCII letter case. Returns false when no such file exists
-// (a directory never counts as one).
+// (a directory never counts as one: file->isDirectory then says so).
 bool OpenContentFile(const char* path, File* file);
 
 // Reads up to count bytes; returns the number read (0 at end of file), or -1 on error.
@@ -66,6 +92,9 @@ int64_t FileSize(File file);
 // Creates or truncates a file for writing, in the working directory or at the path given ('\' becomes '/').
 bool CreateFileForWrite(const char* path, File* file);
 int64_t WriteFile(File file, const void* buffer, size_t count);
+// Writes count bytes at byte offset of the file without moving its position for WriteFile; returns the number
+// written, or -1 on error.
+int64_t WriteFileAt(File file, uint64_t offset, const void* buffer, size_t count);
 
 void CloseFile(File file);
 
@@ -73,6 +102,24 @@ void CloseFile(File file);
 // matches; out then holds the path with '/' separators. A result that does not fit in out is a failure with
 // out empty.
 bool ResolveContentPath(const char* path, char* out, size_t outSize);
+
+// The path of a file in the user's configuration folder for this program, for OpenContentFile. POSIX:
+// $XDG_CONFIG_HOME/tarsk/NAME, or $HOME/.config/tarsk/NAME when XDG_CONFIG_HOME is unset or not absolute
+// (Windows: %APPDATA%\tarsk\NAME). False, with out empty, when there is no such folder or the path does not
+// fit in out.
+bool UserConfigPath(const char* name, char* out, size_t outSize);
+
+// ---- Where content is found (platform/posix) ----
+
+// Chooses where relative content paths under assets\ are looked up, once at start-up, in this order: the
+// working folder when it holds an assets folder; else the folder of the executable at executablePath when it
+// holds one; else the installed data folder (share/tarsk beside the programs' bin folder) when it holds one;
+// else the working folder again (the built-in fallbacks then apply). A null or empty executablePath chooses
+// the working folder. Every other path (the project file, screenshot.bmp, an absolute path) is untouched.
+// Returns the chosen folder as an absolute path, or "" for the working folder.
+const char* ChooseContentFolder(const char* executablePath);
+// The running program's own executable file, into out (outSize bytes). False, with out empty, when unknown.
+bool RunningExecutablePath(char* out, size_t outSize);
 
 // ---- Command line (platform/posix) ----
 
@@ -100,6 +147,7 @@ void StopWave();
 struct SharedBlock {
   uint8_t* bytes = nullptr;  // null when not mapped
   size_t size = 0;           // bytes mapped
+  int fd = -1;               // the object, kept open to see its size change
 };
 
 // Maps the first size bytes of the POSIX shared-memory object "/" + name, which its creator made with
@@ -108,6 +156,9 @@ struct SharedBlock {
 // end would fault) or when it cannot be mapped. On Windows: the named file mapping, opened with
 // OpenFileMappingA by the name as given and viewed at size with MapViewOfFile (which fails for a smaller one).
 bool OpenSharedBlock(const char* name, size_t size, SharedBlock* block);
+// True while the object behind the block is still at least the mapped size: its creator may shrink it at any
+// moment, and touching a mapped byte past its new end faults (SIGBUS). An empty block is never whole.
+bool SharedBlockIsWhole(const SharedBlock& block);
 // Unmaps the block; an empty block is left alone.
 void CloseSharedBlock(SharedBlock* block);
 

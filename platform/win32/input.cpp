@@ -55,4 +55,47 @@ bool GameWindowIsForeground() {
   return window != nullptr && ::GetForegroundWindow() == window;
 }
 
+// ---- Pointer: while captured, hidden and held in the client area; motion is read as the distance from its
+// centre, where the pointer is put back after each reading. ----
+
+namespace {
+
+struct Pointer {
+  bool captured = false;
+  POINT centre{};
+};
+
+Pointer gPointer;
+
+}  // namespace
+
+void SetPointerCaptured(bool captured) {
+  HWND window = win32::GameWindow();
+  if (window == nullptr) return;
+  if (captured && !GameWindowIsForeground()) captured = false;
+  if (captured == gPointer.captured) return;
+  if (captured) {
+    RECT client{};
+    ::GetClientRect(window, &client);
+    ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    ::ClipCursor(&client);
+    gPointer.centre = POINT{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    ::SetCursorPos(gPointer.centre.x, gPointer.centre.y);  // motion from before the change does not count
+    ::ShowCursor(FALSE);
+  } else {
+    ::ClipCursor(nullptr);
+    ::ShowCursor(TRUE);
+  }
+  gPointer.captured = captured;
+}
+
+int32_t TakePointerMotionX() {
+  if (!gPointer.captured) return 0;
+  POINT at{};
+  if (::GetCursorPos(&at) == 0) return 0;
+  if (at.x == gPointer.centre.x && at.y == gPointer.centre.y) return 0;
+  ::SetCursorPos(gPointer.centre.x, gPointer.centre.y);
+  return at.x - gPointer.centre.x;
+}
+
 }  // namespace platform

@@ -22,6 +22,9 @@ bool OpenSharedBlock(const char* name, size_t size, SharedBlock* block) {
   return true;
 }
 
+// A view keeps its section at the size it was mapped with: the editor cannot shrink it under the server.
+bool SharedBlockIsWhole(const SharedBlock& block) { return block.bytes != nullptr; }
+
 void CloseSharedBlock(SharedBlock* block) {
   if (block == nullptr || block->bytes == nullptr) return;
   ::UnmapViewOfFile(block->bytes);

@@ -14,9 +14,14 @@ void PlayWave(const char* path, bool loop) {
     StopWave();
     return;
   }
+  char located[MAX_PATH * 4];
+  if (!win32::InContentFolder(path, located, sizeof located)) {
+    StopWave();  // a new cue replaces the sound playing, whether or not it can be played
+    return;
+  }
   DWORD flags = SND_FILENAME | SND_ASYNC | SND_NODEFAULT;
   if (loop) flags |= SND_LOOP;
-  ::PlaySoundA(path, nullptr, flags);
+  ::PlaySoundA(located, nullptr, flags);
 }
 
 void StopWave() { ::PlaySoundA(nullptr, nullptr, 0); }

@@ -18,4 +18,8 @@ namespace platform::win32 {
 inline int HandleToInt(HANDLE handle) { return static_cast<int>(reinterpret_cast<INT_PTR>(handle)); }
 inline HANDLE IntToHandle(int value) { return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(value)); }
 
+// A content path as the system opens it (files.cpp): the content folder chosen at start-up before a relative
+// path under assets\, separators as given. False when the result does not fit in out.
+bool InContentFolder(const char* path, char* out, size_t outSize);
+
 }  // namespace platform::win32

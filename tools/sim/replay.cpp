@@ -1,6 +1,8 @@
 // Demo replay: reading and checking the file, the launch, the set-up of each pass.
 #include "tools/sim/replay.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "app/shell.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "world/content_names.h"
 
 namespace {
 
@@ -21,6 +24,11 @@ constexpr uint64_t kReplayFrequency = kTicksPerSecond;
 }  // namespace
 
 bool LoadDemo(const std::string& path, Demo& demo, std::string& error) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    error = "cannot read demo '" + path + "': " + kIsDirectoryText;
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read demo '" + path + "': " + std::strerror(errno);
@@ -42,7 +50,7 @@ bool LoadDemo(const std::string& path, Demo& demo, std::string& error) {
   while (at < size) {
     DemoRecord record;
     size_t recordAt = at;
-    if (!DecodeDemoRecord(data, size, demo.header.keyCount, &at, &record, reason, sizeof reason)) {
+    if (!DecodeDemoRecord(data, size, demo.header, &at, &record, reason, sizeof reason)) {
       error = path + ": " + reason;
       return false;
     }
@@ -61,6 +69,33 @@ bool LoadDemo(const std::string& path, Demo& demo, std::string& error) {
       return false;
     }
     demo.ended = true;
+  }
+  return true;
+}
+
+bool CheckDemoContent(const Demo& demo, std::string& error) {
+  const DemoContent& content = demo.header.content;
+  for (int i = 0; i < content.count; ++i) {
+    const DemoContentFile& recorded = content.files[i];
+    uint64_t size = 0;
+    uint64_t hash = 0;
+    char line[512];
+    if (!DigestContentFile(recorded.path, &size, &hash)) {
+      std::snprintf(line, sizeof line, "%s: the demo ran on this file (%llu bytes), which is not here",
+                    recorded.path, static_cast<unsigned long long>(recorded.size));
+      error = line;
+      return false;
+    }
+    if (size != recorded.size || hash != recorded.hash) {
+      std::snprintf(line, sizeof line,
+                    "%s: the demo ran on another file: %llu bytes, hash %016llx when recorded; %llu bytes, hash "
+                    "%016llx here",
+                    recorded.path, static_cast<unsigned long long>(recorded.size),
+                    static_cast<unsigned long long>(recorded.hash), static_cast<unsigned long long>(size),
+                    static_cast<unsigned long long>(hash));
+      error = line;
+      return false;
+    }
   }
   return true;
 }
@@ -86,9 +121,20 @@ bool LaunchFromDemo(Engine& engine, const Demo& demo, std::string& error) {
 }
 
 void PrepareDemoPass(Engine& engine, const Demo& demo, const DemoRun& run) {
-  headless::ReleaseAllKeys();
-  for (int i = 0; i < demo.header.keyCount; ++i) {
-    headless::SetKeyDown(demo.header.keyCodes[i], ((run.keys >> i) & 1u) != 0);
+  InputSample& sample = engine.feed.sample;
+  engine.feed.active = 1;
+  sample.focused = run.focused;
+  sample.mouseTurn = run.mouseTurn;
+  if (DemoRecordsKeys(demo.header.version)) {
+    // Versions 1 and 2 recorded the keys; the game then bound them by the action table alone.
+    static const Controls kTableControls = DefaultControls();
+    InputLevels levels;
+    for (int i = 0; i < demo.header.keyCount; ++i) {
+      if (((run.keys >> i) & 1u) != 0) SetInputDown(levels, demo.header.keyCodes[i]);
+    }
+    sample.rows = RowsDown(kTableControls, levels);
+  } else {
+    sample.rows = run.keys;
   }
   headless::SetFocused(run.focused != 0);
   // The tick count stays where the launch left it, so the FPS counter never recounts: the figure is the
