@@ -72,11 +72,27 @@ TEST_F(Win32Files, WriteReadSizeAndTheFileSystemsOwnLetterCase) {
   }
 }
 
+TEST_F(Win32Files, AWriteAtAnOffsetLeavesTheWritePositionAlone) {
+  platform::File file;
+  ASSERT_TRUE(platform::CreateFileForWrite("win32-files\\demo.bin", &file));
+  EXPECT_EQ(platform::WriteFile(file, "HEADER--", 8), 8);
+  EXPECT_EQ(platform::WriteFileAt(file, 6, "42", 2), 2);
+  EXPECT_EQ(platform::WriteFile(file, "tail", 4), 4);
+  platform::CloseFile(file);
+  ASSERT_TRUE(platform::OpenContentFile("win32-files\\demo.bin", &file));
+  char bytes[16] = {};
+  EXPECT_EQ(platform::ReadFile(file, bytes, sizeof bytes), 12);
+  EXPECT_STREQ(bytes, "HEADER42tail");
+  platform::CloseFile(file);
+}
+
 TEST_F(Win32Files, MissingFilesAndFoldersAreNoContent) {
   platform::File file;
   EXPECT_FALSE(platform::OpenContentFile("win32-files\\missing.dat", &file));
   EXPECT_EQ(file.fd, -1);
+  EXPECT_FALSE(file.isDirectory);
   EXPECT_FALSE(platform::OpenContentFile("win32-files\\Sub", &file));
+  EXPECT_TRUE(file.isDirectory);
   EXPECT_FALSE(platform::OpenContentFile("", &file));
   char resolved[64];
   EXPECT_FALSE(platform::ResolveContentPath("win32-files\\Sub", resolved, sizeof resolved));
