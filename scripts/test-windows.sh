@@ -164,15 +164,16 @@ game_shot() {  # game_shot OUT: the game's F12 screenshot (a press in its first 
   done
   fail "F12 wrote no screenshot: $(cat "$work/game.log")"
 }
-game_exit_code() {  # game_exit_code: waits up to 15 s for the game to end, prints its exit code
+game_code=""
+wait_game_end() {  # wait_game_end: waits up to 15 s for the game to end; its exit code into game_code
+  # (Not in a $(...) subshell: only this shell, the game's parent, can collect its exit code.)
   for _ in $(seq 150); do
     kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.1
   done
   kill -0 "$game_pid" 2>/dev/null && fail "the game did not end within 15 s"
-  local code=0
-  wait "$game_pid" || code=$?
-  echo "$code"
+  game_code=0
+  wait "$game_pid" || game_code=$?
 }
 # Which pass of a tarsk-sim frame series FOLDER/frame-NNNNNN.png the screenshot shows; 0 for none.
 shot_in_frames() {
@@ -253,8 +254,8 @@ tap Escape
 game_shot "$work/paused-walked.bmp"
 cmp -s "$work/paused-walked.bmp" "$work/walked.bmp" && fail "Esc showed no pause panel"
 tap 5
-code="$(game_exit_code)"
-[[ "$code" == 0 ]] || fail "Esc, 5 ended the game with $code"
+wait_game_end
+[[ "$game_code" == 0 ]] || fail "Esc, 5 ended the game with $game_code"
 pass "Esc pauses and 5 quits with exit code 0"
 
 start_game
@@ -309,8 +310,8 @@ game_shot "$work/paused.bmp"
 cmp -s "$work/paused.bmp" "$work/sim-paused.bmp" || fail "the pause panel differs from tarsk-sim's"
 pass "the pause panel equals tarsk-sim's, byte for byte"
 xdotool key --clearmodifiers alt+F4
-code="$(game_exit_code)"
-[[ "$code" == 0 ]] || fail "closing the window ended the game with $code"
+wait_game_end
+[[ "$game_code" == 0 ]] || fail "closing the window ended the game with $game_code"
 pass "closing the window (Alt+F4) exits with 0"
 
 # ---- Sound: the closing cutscene starts by itself with its cues; Tab skips it and stops the sound ----
@@ -333,8 +334,8 @@ done
 tap Escape
 game_shot "$work/skipped-paused.bmp"
 tap 5
-code="$(game_exit_code)"
-[[ "$code" == 0 ]] || fail "the game with sound cues ended with $code"
+wait_game_end
+[[ "$game_code" == 0 ]] || fail "the game with sound cues ended with $game_code"
 pass "a sound cue plays through wine's (null) output and Tab stops it; the game then quits with 0"
 
 # ---- The preview round trip ----
