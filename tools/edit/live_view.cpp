@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "game/level_file.h"
+#include "platform/editor_host.h"
 #include "preview/preview_block.h"
 #include "tools/edit/edit_model.h"
 #include "world/texture_atlas.h"
@@ -23,7 +24,7 @@ bool StartServer(LiveView& view, std::string* error) {
   view.client = PreviewClient{};
   view.unlinked = false;
   if (view.enginePath.empty()) view.enginePath = EngineBesideThisProgram();
-  if (!CreatePreviewBlock(view.client, UniquePreviewName("tarsk-edit"), static_cast<uint32_t>(getpid()), error)) {
+  if (!CreatePreviewBlock(view.client, UniquePreviewName("tarsk-edit"), platform::CurrentProcessId(), error)) {
     return false;
   }
   if (!StartPreviewServer(view.client, view.enginePath, error)) {
@@ -38,14 +39,13 @@ bool StartServer(LiveView& view, std::string* error) {
 
 std::string EngineBesideThisProgram() {
   char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "tarsk";
-  self[n] = '\0';
-  return (std::filesystem::path(self).parent_path() / "tarsk").string();
+  if (!platform::ThisProgramPath(self, sizeof self)) return "tarsk";
+  return (std::filesystem::path(self).parent_path() / (std::string("tarsk") + platform::ProgramFileSuffix()))
+      .string();
 }
 
 void StopLiveView(LiveView& view) {
-  if (view.client.server >= 0) StopPreviewServer(view.client, kStopTimeoutMs);
+  if (view.client.server.running) StopPreviewServer(view.client, kStopTimeoutMs);
   ClosePreviewClient(view.client);
 }
 
@@ -78,7 +78,7 @@ bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions&
   auto staging = std::make_unique<LevelStaging>();
   StageModel(model, *staging);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (view.client.server < 0) {
+    if (!view.client.server.running) {
       if (view.client.block != nullptr) {  // the server of the last frame has ended since
         view.status =
             "the view's server ended (exit code " + std::to_string(view.client.exitCode) + "); started again";
