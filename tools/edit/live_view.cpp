@@ -102,7 +102,9 @@ bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions&
     }
     PreviewWait result = RequestPreviewFrame(view.client, kFrameTimeoutMs);
     if (result == PreviewWait::kFrameDone) {
-      if (!view.unlinked) {  // the server has the block mapped now: the name is no longer needed
+      // The server has the block mapped now: its POSIX name (the editor is built only there) is no longer
+      // needed, and removing it now leaves nothing behind however the editor ends.
+      if (!view.unlinked) {
         shm_unlink(("/" + view.client.name).c_str());
         view.unlinked = true;
       }
