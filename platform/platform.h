@@ -1,8 +1,8 @@
 // The one contract between the engine and the operating system. Every OS service the engine uses is declared
 // here; nothing else under app/, world/, game/, light/, render/, cutscene/ or preview/ talks to the OS.
-// Two back ends implement it and are chosen at link time: platform/sdl (the real program) and
-// platform/headless (tests and tools). Files, paths, the command line and shared memory are plain POSIX and
-// shared by both (platform/posix).
+// The back ends implement it and are chosen at link time: platform/sdl (the real program), platform/web (the
+// game in a browser) and platform/headless (tests and tools). Files, paths, the command line and shared memory are
+// plain POSIX and shared by both (platform/posix).
 #pragma once
 
 #include <cstddef>
@@ -25,6 +25,18 @@ void PresentFrame(const uint32_t* pixels, int width, int height);
 
 // Releases the window's drawing resources at shut-down.
 void CloseGameWindow();
+
+// ---- Main loop ----
+
+// Runs pass(context) until it returns false, then finish(context), then ends the process with code 0. SDL and
+// headless: a plain loop. Web: one pass per animation frame of the browser; the call hands control back to the
+// browser at once and never returns to its caller.
+[[noreturn]] void RunMainLoop(bool (*pass)(void* context), void (*finish)(void* context), void* context);
+
+// A level file the player handed to the running game since the last call (web: dropped on the page or picked
+// with its file button), as an absolute path in out (outSize bytes). False when there is none; SDL and headless
+// (unless a test hands one) never have one.
+bool TakeHandedLevelFile(char* out, size_t outSize);
 
 // ---- Keyboard and focus ----
 

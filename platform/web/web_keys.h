@@ -1,0 +1,16 @@
+// Internal to the web back end: the key table (key_map.cpp).
+#pragma once
+
+namespace platform::web {
+
+// A virtual-key code and the one or two physical keys (KeyboardEvent.code values) that give it.
+struct KeyMapping {
+  int virtualKey;
+  const char* first;
+  const char* second;  // null when there is none
+};
+
+extern const KeyMapping kKeyMap[];
+extern const int kKeyMapCount;
+
+}  // namespace platform::web
