@@ -36,9 +36,6 @@ bool OpenGameWindow(const char* title, int /*x*/, int /*y*/, int /*clientWidth*/
   return false;
 }
 
-// A browser tab has no close message for the game: leaving the page ends everything at once.
-bool DrainWindowEvents() { return true; }
-
 // The canvas's drawing buffer is the frame's own size; the page scales it by CSS.
 void PresentFrame(const uint32_t* pixels, int width, int height) {
   if (pixels == nullptr || width <= 0 || height <= 0) return;
