@@ -2,19 +2,26 @@
 # Installs the Debian packages a part of the work needs, when any is missing.
 # As root it installs them with apt-get; otherwise it prints the command to run and fails.
 #
-#   scripts/setup.sh [GROUP...]     GROUP: game, full (the default), desktop
+#   scripts/setup.sh [GROUP...]     GROUP: game, full (the default), desktop, web
 #     game     what the game alone needs: a compiler, CMake, SDL2 (scripts/play.sh)
 #     full     game, and what the tools, tests and benchmarks need, and clang (with its sanitizer and
 #              libFuzzer runtimes) for the clang, sanitizer and fuzz builds of CI
 #              (scripts/test.sh)
 #     desktop  an X server without a screen, a window manager, and what drives and photographs them
 #              (the end-to-end window tests, scripts/desktop-check.sh)
+#     web      the browser build and its test: emscripten (its system libraries come prebuilt), a host
+#              compiler for the page's key table, and Chromium with node and npm to drive it
+#              (scripts/build-web.sh, scripts/test-web.sh; playwright-core itself comes from npm)
 set -euo pipefail
 
 game=(cmake g++ make pkg-config libsdl2-dev)
 full=("${game[@]}" python3 libpng-dev libtomlplusplus-dev libgtest-dev googletest libbenchmark-dev clang
       libclang-rt-14-dev)
 desktop=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils)
+web=(emscripten g++ chromium nodejs)
+# Debian's npm, unless the installed node brings its own (a nodejs package from elsewhere bundles npm and
+# conflicts with Debian's).
+if ! command -v npm > /dev/null; then web+=(npm); fi
 
 packages=()
 if [[ $# -eq 0 ]]; then set -- full; fi
@@ -23,8 +30,9 @@ for group in "$@"; do
     game) packages+=("${game[@]}") ;;
     full) packages+=("${full[@]}") ;;
     desktop) packages+=("${desktop[@]}") ;;
+    web) packages+=("${web[@]}") ;;
     *)
-      echo "usage: scripts/setup.sh [game|full|desktop]..." >&2
+      echo "usage: scripts/setup.sh [game|full|desktop|web]..." >&2
       exit 2
       ;;
   esac

@@ -6,18 +6,22 @@
 #   scripts/test.sh --asan    and then the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer in
 #                             build-asan/, and every fuzz target briefly (scripts/fuzz.sh, 12 s each); CI always
 #                             does this too
+#   scripts/test.sh --web     and then the browser build in headless Chromium (scripts/test-web.sh); CI does
+#                             this whenever `scripts/setup.sh web` can install its packages, and says so when not
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 clang=0
 asan=0
+web=0
 for arg in "$@"; do
   case "$arg" in
     --clang) clang=1 ;;
     --asan) asan=1 ;;
+    --web) web=1 ;;
     *)
-      echo "usage: scripts/test.sh [--clang] [--asan]" >&2
+      echo "usage: scripts/test.sh [--clang] [--asan] [--web]" >&2
       exit 2
       ;;
   esac
@@ -25,6 +29,14 @@ done
 if [[ "${CI:-}" == "true" ]]; then
   clang=1
   asan=1
+  if "$root/scripts/setup.sh" web; then
+    web=1
+  else
+    echo "test: the browser tests will be skipped: the web packages cannot be installed" >&2
+  fi
+fi
+if (( web )) && [[ "${CI:-}" != "true" ]]; then
+  "$root/scripts/setup.sh" web
 fi
 
 "$root/scripts/setup.sh" full
@@ -34,6 +46,11 @@ fi
 echo "== test: $(g++ --version | head -n 1), build/ =="
 "$root/scripts/build.sh" --werror
 ctest --test-dir "$root/build" --output-on-failure -j2
+
+if (( web )); then
+  echo "== test: the browser build in headless Chromium, build-web/ =="
+  "$root/scripts/test-web.sh"
+fi
 
 if (( clang )); then
   echo "== test: $(clang++ --version | head -n 1), build-clang/ =="
