@@ -14,6 +14,16 @@ bool StartsWith(const char* text, const char* prefix) {
   return true;
 }
 
+void ApplyOptionWord(Engine& engine, OptionWordEffect effect) {
+  GameOptions& options = engine.game.options;
+  switch (effect) {
+    case OptionWordEffect::kWeaponsOff: ApplyWeaponsOffPreset(options, engine.game.world.player); break;
+    case OptionWordEffect::kWeaponsOn: ApplyWeaponsOnPreset(options, engine.game.world.player); break;
+    case OptionWordEffect::kDebugHudOn: options.debugHud = 1; break;
+    case OptionWordEffect::kDebugHudOff: options.debugHud = 0; break;
+  }
+}
+
 }  // namespace
 
 int32_t ContainsNoCase(const char* text, const char* word) {
@@ -94,9 +104,7 @@ void ParseCommandLine(Engine& engine) {
     if (argument[0] == '-' && !StartsWith(argument, "--preview:")) argument[0] = '\0';
   }
 
-  if (ContainsNoCase(line, "noweapons") != 0) ApplyWeaponsOffPreset(engine.game.options, engine.game.world.player);
-  if (ContainsNoCase(line, "adventure") != 0) ApplyWeaponsOffPreset(engine.game.options, engine.game.world.player);
-  if (ContainsNoCase(line, "action") != 0) ApplyWeaponsOnPreset(engine.game.options, engine.game.world.player);
-  if (ContainsNoCase(line, "debug-hud") != 0) engine.game.options.debugHud = 1;
-  if (ContainsNoCase(line, "clean-hud") != 0) engine.game.options.debugHud = 0;
+  for (const OptionWord& option : kOptionWords) {
+    if (ContainsNoCase(line, option.word) != 0) ApplyOptionWord(engine, option.effect);
+  }
 }

@@ -30,9 +30,34 @@ void ApplyProjectFileEffect(Engine& engine, ProjectFileEffect effect);
 // ReadProjectFileEffect, then ApplyProjectFileEffect; returns the effect applied.
 ProjectFileEffect ReadProjectFile(Engine& engine);
 
+// What an option word on the command line sets.
+enum class OptionWordEffect : uint8_t {
+  kWeaponsOff,   // the weapons-off preset
+  kWeaponsOn,    // the weapons-on preset
+  kDebugHudOn,   // options.debugHud = 1
+  kDebugHudOff,  // options.debugHud = 0
+};
+
+struct OptionWord {
+  const char* word;  // searched with ContainsNoCase anywhere in the whole command line
+  OptionWordEffect effect;
+  const char* help;  // its line in the help and the man page
+};
+
+// The option words in the order they are applied: of two that disagree, the later one wins.
+inline constexpr OptionWord kOptionWords[] = {
+    {"noweapons", OptionWordEffect::kWeaponsOff, "start without weapons"},
+    {"adventure", OptionWordEffect::kWeaponsOff, "start without weapons"},
+    {"action", OptionWordEffect::kWeaponsOn,
+     "start with weapons (the default); wins over noweapons and adventure"},
+    {"debug-hud", OptionWordEffect::kDebugHudOn, "show the debug lines"},
+    {"clean-hud", OptionWordEffect::kDebugHudOff, "hide the debug lines; wins over debug-hud"},
+};
+constexpr int32_t kOptionWordCount = static_cast<int32_t>(sizeof kOptionWords / sizeof kOptionWords[0]);
+
 // Parses platform::CommandLine(): the first argument after the program name becomes levelPathArgument
 // (empty when there is none, when it has more than 258 characters, or when it begins with '-' and is not
-// "--preview:..."), then the option words "noweapons", "adventure", "action", "debug-hud", "clean-hud" are
-// searched anywhere in the whole line and applied in that order. Sets levelPathArgument, the presets'
+// "--preview:..."), then every word of kOptionWords found anywhere in the whole line is applied, in the
+// table's order. Sets levelPathArgument, the presets'
 // fields (game/options.h) and options.debugHud.
 void ParseCommandLine(Engine& engine);

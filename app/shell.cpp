@@ -6,6 +6,7 @@
 #include "app/keyboard.h"
 #include "app/launch_options.h"
 #include "app/screenshot.h"
+#include "app/static_tables.h"
 #include "app/tick_clock.h"
 #include "game/level_start.h"
 #include "game/player.h"
@@ -15,17 +16,13 @@
 #include "render/hud.h"
 #include "render/message_line.h"
 #include "render/overlay.h"
-#include "render/projection.h"
 #include "render/raycaster.h"
 #include "render/transition_fade.h"
 #include "world/texture_atlas.h"
-#include "world/trig.h"
 
 bool StartEngine(Engine& engine, const char** errorText) {
   platform::BeginTimerPeriod();
-  BuildTrigTables(engine.game.trig);
-  BuildProjectionTables(engine.render.projection, engine.game.trig);
-  GenerateTextures(engine.atlas);
+  BuildStaticTables(engine);
   LoadTexturePack(engine.atlas, engine.textureStaging);
   ResetLighting(engine.game.lighting);
   StartFirstLevel(engine.game, engine.levelPathArgument);

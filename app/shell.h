@@ -29,7 +29,7 @@ ProjectFileEffect ReadLaunchOptions(Engine& engine);
 void ApplyLaunchOptions(Engine& engine, ProjectFileEffect projectFileEffect);
 
 // ReadLaunchOptions, then StartEngine. The game program itself runs the preview check between the two
-// (app/main.cpp), since the preview server sits above the engine. Returns false when no window could be
+// (program/main.cpp), since the preview server sits above the engine. Returns false when no window could be
 // created; errorText then says why.
 bool LaunchEngine(Engine& engine, const char** errorText);
 

@@ -3,38 +3,11 @@
 #include "app/usage.h"
 
 #include <cstring>
+#include <initializer_list>
 
+#include "app/launch_options.h"
+#include "platform/virtual_keys.h"
 #include "tarsk_version.h"
-
-const HelpRow kGameKeys[] = {
-    {"W / S, Up / Down", "walk forward / back"},
-    {"A / D", "strafe left / right"},
-    {"Left / Right", "turn"},
-    {"Shift", "run"},
-    {"E or Space", "use (open doors, switches, portals)"},
-    {"Ctrl, Space or left mouse button", "fire"},
-    {"1, 2, 3", "knife, pistol, shotgun"},
-    {"R", "restart after death"},
-    {"C", "play the level's cutscene"},
-    {"Tab", "skip the cutscene"},
-    {"M", "minimap on/off"},
-    {"F1 or H", "debug HUD on/off"},
-    {"F", "flashlight on/off"},
-    {"L", "next lighting mode (off, baked, dynamic)"},
-    {"Esc", "pause menu: 1 resume, 2 weapons on/off, 3 clean/information HUD, 4 restart level, 5 quit"},
-    {"F12", "screenshot (screenshot.bmp in the working directory)"},
-    {"Alt+Enter", "fullscreen on/off"},
-};
-const int32_t kGameKeyCount = static_cast<int32_t>(sizeof kGameKeys / sizeof kGameKeys[0]);
-
-const HelpRow kGameOptionWords[] = {
-    {"noweapons", "start without weapons"},
-    {"adventure", "start without weapons"},
-    {"action", "start with weapons (the default); wins over noweapons and adventure"},
-    {"debug-hud", "show the debug lines"},
-    {"clean-hud", "hide the debug lines; wins over debug-hud"},
-};
-const int32_t kGameOptionWordCount = static_cast<int32_t>(sizeof kGameOptionWords / sizeof kGameOptionWords[0]);
 
 const HelpRow kGameFiles[] = {
     {"project.tarskproj", "GameMode=0 or ShowWeapons=0: no weapons; GameMode=1: weapons (the words win)"},
@@ -44,6 +17,64 @@ const HelpRow kGameFiles[] = {
     {"screenshot.bmp", "written by F12"},
 };
 const int32_t kGameFileCount = static_cast<int32_t>(sizeof kGameFiles / sizeof kGameFiles[0]);
+
+namespace {
+
+// The window's own key, not one the game samples.
+constexpr HelpRow kWindowKey = {"Alt+Enter", "fullscreen on/off"};
+
+const char* KeyHelpName(int code) {
+  for (const NamedKey& k : kNamedKeys) {
+    if (k.code == code) return k.helpName;
+  }
+  return "?";  // not reached: every bound key is named (game/input.h)
+}
+
+void Append(char* to, const char* text) {
+  size_t used = std::strlen(to);
+  size_t room = static_cast<size_t>(kKeyHelpKeysCapacity) - 1 - used;
+  size_t length = std::strlen(text);
+  if (length > room) length = room;
+  std::memcpy(to + used, text, length);
+  to[used + length] = '\0';
+}
+
+}  // namespace
+
+int32_t BuildKeyHelpLines(KeyHelpLine* lines) {
+  int32_t count = 0;
+  for (int row = 0; row < kActionTableRows; ++row) {
+    const char* text = kActionTable[row].what;
+    bool told = false;
+    for (int earlier = 0; earlier < row; ++earlier) {
+      if (std::strcmp(kActionTable[earlier].what, text) == 0) told = true;
+    }
+    if (told) continue;
+    // The keys of every row with this text, in table order, each once.
+    int keys[2 * kActionTableRows];
+    int keyCount = 0;
+    for (int same = row; same < kActionTableRows; ++same) {
+      if (std::strcmp(kActionTable[same].what, text) != 0) continue;
+      for (int key : {kActionTable[same].firstKey, kActionTable[same].secondKey}) {
+        bool seen = key == 0;
+        for (int k = 0; k < keyCount; ++k) seen = seen || keys[k] == key;
+        if (!seen) keys[keyCount++] = key;
+      }
+    }
+    KeyHelpLine& line = lines[count++];
+    line.keys[0] = '\0';
+    line.text = text;
+    for (int k = 0; k < keyCount; ++k) {
+      if (k > 0) Append(line.keys, k == keyCount - 1 ? " or " : ", ");
+      Append(line.keys, KeyHelpName(keys[k]));
+    }
+  }
+  KeyHelpLine& window = lines[count++];
+  window.keys[0] = '\0';
+  Append(window.keys, kWindowKey.term);
+  window.text = kWindowKey.text;
+  return count;
+}
 
 namespace {
 
@@ -113,17 +144,35 @@ void WriteFilled(std::FILE* out, const char* text, int firstColumn, int indent) 
   std::fputc('\n', out);
 }
 
+// A two-column table: the terms padded to the widest, the texts filled beside them.
+void WriteTableRow(std::FILE* out, int width, const char* term, const char* text) {
+  std::fprintf(out, "  %-*s  ", width, term);
+  WriteFilled(out, text, 2 + width + 2, 2 + width + 2);
+}
+
+int Widest(int width, const char* term) {
+  int length = static_cast<int>(std::strlen(term));
+  return length > width ? length : width;
+}
+
 void WriteTable(std::FILE* out, const HelpRow* rows, int32_t count) {
   int width = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    int length = static_cast<int>(std::strlen(rows[i].term));
-    if (length > width) width = length;
-  }
-  const int textColumn = 2 + width + 2;
-  for (int32_t i = 0; i < count; ++i) {
-    std::fprintf(out, "  %-*s  ", width, rows[i].term);
-    WriteFilled(out, rows[i].text, textColumn, textColumn);
-  }
+  for (int32_t i = 0; i < count; ++i) width = Widest(width, rows[i].term);
+  for (int32_t i = 0; i < count; ++i) WriteTableRow(out, width, rows[i].term, rows[i].text);
+}
+
+void WriteOptionWordTable(std::FILE* out) {
+  int width = 0;
+  for (const OptionWord& option : kOptionWords) width = Widest(width, option.word);
+  for (const OptionWord& option : kOptionWords) WriteTableRow(out, width, option.word, option.help);
+}
+
+void WriteKeyTable(std::FILE* out) {
+  KeyHelpLine lines[kMaxKeyHelpLines];
+  int32_t count = BuildKeyHelpLines(lines);
+  int width = 0;
+  for (int32_t i = 0; i < count; ++i) width = Widest(width, lines[i].keys);
+  for (int32_t i = 0; i < count; ++i) WriteTableRow(out, width, lines[i].keys, lines[i].text);
 }
 
 // roff text: a backslash is \e, a minus sign typed by the user is \-, a line never starts with a control
@@ -147,14 +196,12 @@ void WriteRoffParagraph(std::FILE* out, const char* text) {
   std::fputc('\n', out);
 }
 
-void WriteRoffTable(std::FILE* out, const HelpRow* rows, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    std::fputs(".TP\n.B ", out);
-    WriteRoff(out, rows[i].term);
-    std::fputc('\n', out);
-    WriteRoff(out, rows[i].text);
-    std::fputc('\n', out);
-  }
+void WriteRoffRow(std::FILE* out, const char* term, const char* text) {
+  std::fputs(".TP\n.B ", out);
+  WriteRoff(out, term);
+  std::fputc('\n', out);
+  WriteRoff(out, text);
+  std::fputc('\n', out);
 }
 
 }  // namespace
@@ -171,13 +218,13 @@ void WriteGameUsage(std::FILE* out) {
   WriteFilled(out, kRecordText, 0, 0);
   std::fputc('\n', out);
   WriteFilled(out, kWordRules, 0, 0);
-  WriteTable(out, kGameOptionWords, kGameOptionWordCount);
+  WriteOptionWordTable(out);
   std::fputc('\n', out);
   WriteFilled(out, kFilesIntro, 0, 0);
   WriteTable(out, kGameFiles, kGameFileCount);
   std::fputc('\n', out);
   WriteFilled(out, kKeysIntro, 0, 0);
-  WriteTable(out, kGameKeys, kGameKeyCount);
+  WriteKeyTable(out);
   std::fputc('\n', out);
   WriteFilled(out, kOnlyExactHelp, 0, 0);
 }
@@ -188,9 +235,9 @@ void WriteVersion(std::FILE* out, const char* program) {
 
 void WriteKeyTableMarkdown(std::FILE* out) {
   std::fputs("| Key | Action |\n|---|---|\n", out);
-  for (int32_t i = 0; i < kGameKeyCount; ++i) {
-    std::fprintf(out, "| %s | %s |\n", kGameKeys[i].term, kGameKeys[i].text);
-  }
+  KeyHelpLine lines[kMaxKeyHelpLines];
+  int32_t count = BuildKeyHelpLines(lines);
+  for (int32_t i = 0; i < count; ++i) std::fprintf(out, "| %s | %s |\n", lines[i].keys, lines[i].text);
 }
 
 void WriteGameManPage(std::FILE* out) {
@@ -214,15 +261,17 @@ void WriteGameManPage(std::FILE* out) {
   std::fputs(".SH WORDS\n", out);
   WriteRoff(out, kWordRules);
   std::fputc('\n', out);
-  WriteRoffTable(out, kGameOptionWords, kGameOptionWordCount);
+  for (const OptionWord& option : kOptionWords) WriteRoffRow(out, option.word, option.help);
   std::fputs(".SH KEYS\n", out);
   WriteRoff(out, kKeysIntro);
   std::fputc('\n', out);
-  WriteRoffTable(out, kGameKeys, kGameKeyCount);
+  KeyHelpLine lines[kMaxKeyHelpLines];
+  int32_t lineCount = BuildKeyHelpLines(lines);
+  for (int32_t i = 0; i < lineCount; ++i) WriteRoffRow(out, lines[i].keys, lines[i].text);
   std::fputs(".SH FILES\n", out);
   WriteRoff(out, kFilesIntro);
   std::fputc('\n', out);
-  WriteRoffTable(out, kGameFiles, kGameFileCount);
+  for (int32_t i = 0; i < kGameFileCount; ++i) WriteRoffRow(out, kGameFiles[i].term, kGameFiles[i].text);
   std::fputs(
       ".SH EXIT STATUS\n"
       "0 when the game ends (the pause menu's quit, or the window closed), and after \\-\\-help and "

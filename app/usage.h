@@ -1,10 +1,13 @@
-// What `tarsk --help` says and what the man page says, from one set of tables: the keys, the option words,
-// the files and how a level name is looked up. The README's key table is checked against the same table
-// (tests/test_program_help.cpp). Used before start-up only; nothing here touches engine state.
+// What `tarsk --help` says and what the man page says, from one set of tables: the keys (the action table,
+// game/input.h), the option words (app/launch_options.h), the files and how a level name is looked up. The
+// README's key table is checked against the same table (tests/test_program_help.cpp). Used before start-up only;
+// nothing here touches engine state.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+
+#include "game/input.h"
 
 // One line of a two-column help table: what to type or press, and what it does.
 struct HelpRow {
@@ -12,10 +15,19 @@ struct HelpRow {
   const char* text;
 };
 
-extern const HelpRow kGameKeys[];  // every key the game reads, and Alt+Enter (the window's)
-extern const int32_t kGameKeyCount;
-extern const HelpRow kGameOptionWords[];
-extern const int32_t kGameOptionWordCount;
+// One line of the help's key table: the keys ("E or Space") and what they do.
+constexpr int32_t kKeyHelpKeysCapacity = 64;
+struct KeyHelpLine {
+  char keys[kKeyHelpKeysCapacity];
+  const char* text;
+};
+constexpr int32_t kMaxKeyHelpLines = kActionTableRows + 1;
+
+// The help's key table, written from the action table in its order: rows with the same text share one line,
+// listing their keys by help name, each once; the window's Alt+Enter comes last. Fills lines (room for
+// kMaxKeyHelpLines) and returns how many lines it wrote.
+int32_t BuildKeyHelpLines(KeyHelpLine* lines);
+
 extern const HelpRow kGameFiles[];
 extern const int32_t kGameFileCount;
 

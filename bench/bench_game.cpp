@@ -36,7 +36,6 @@ BENCHMARK(BM_GameTickWalking);
 void BM_DrawAndPresentFramePaused(benchmark::State& state) {
   headless::Reset();
   auto engine = MakeBuiltInLevelEngine();
-  GenerateTextures(engine->atlas);
   engine->game.options.paused = 1;
   engine->game.options.debugHud = 1;
   for (auto _ : state) {

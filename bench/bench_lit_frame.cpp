@@ -7,19 +7,16 @@
 #include <memory>
 
 #include "app/engine.h"
-#include "render/projection.h"
+#include "app/static_tables.h"
 #include "render/raycaster.h"
 #include "tools/common/busy_scene.h"
 #include "world/texture_atlas.h"
-#include "world/trig.h"
 
 namespace {
 
 void BM_RenderViewBusyScene(benchmark::State& state) {
   auto engine = std::make_unique<Engine>();
-  BuildTrigTables(engine->game.trig);
-  BuildProjectionTables(engine->render.projection, engine->game.trig);
-  GenerateTextures(engine->atlas);
+  BuildStaticTables(*engine);
   BuildBusyLitScene(engine->game, static_cast<int32_t>(state.range(0)));
   for (auto _ : state) {
     RenderView(engine->render, engine->game, engine->atlas);

@@ -5,20 +5,17 @@
 #include <memory>
 
 #include "app/engine.h"
+#include "app/static_tables.h"
 #include "game/level_install.h"
-#include "render/projection.h"
 #include "render/raycaster.h"
 #include "world/texture_atlas.h"
-#include "world/trig.h"
 #include "world/world.h"
 
 namespace {
 
 std::unique_ptr<Engine> BuiltInEngine(int32_t x, int32_t y, int32_t angle) {
   auto engine = std::make_unique<Engine>();
-  BuildTrigTables(engine->game.trig);
-  BuildProjectionTables(engine->render.projection, engine->game.trig);
-  GenerateTextures(engine->atlas);
+  BuildStaticTables(*engine);
   BuildBuiltInLevel(engine->game);
   engine->game.world.player.x = x;
   engine->game.world.player.y = y;
@@ -37,7 +34,9 @@ void RunRenderView(benchmark::State& state, int32_t x, int32_t y, int32_t angle)
 }
 
 // Cell (2, 2) facing +x: the built-in level's start view.
-void BM_RenderViewStart(benchmark::State& state) { RunRenderView(state, 160, 160, 0); }
+void BM_RenderViewStart(benchmark::State& state) {
+  RunRenderView(state, kBuiltInStartX, kBuiltInStartY, kBuiltInStartAngle);
+}
 BENCHMARK(BM_RenderViewStart);
 
 // From the gap at (20, 14) looking back west-south-west over the pillars: long rays, many steps.
@@ -52,9 +51,7 @@ BENCHMARK(BM_RenderViewCloseWall);
 // depth 224 and all 32 billboards (slots 10..12, scales 0.5..2.0) spread in front of and behind it, in view.
 void BM_RenderViewSpritesAndGrate(benchmark::State& state) {
   auto engine = std::make_unique<Engine>();
-  BuildTrigTables(engine->game.trig);
-  BuildProjectionTables(engine->render.projection, engine->game.trig);
-  GenerateTextures(engine->atlas);
+  BuildStaticTables(*engine);
   World& world = engine->game.world;
   for (int32_t y = 8; y <= 24; ++y) SetCell(world.grid, 9, y, kCellSeeThrough);
   world.player.x = 352;

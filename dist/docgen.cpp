@@ -1,5 +1,5 @@
-// tarsk_docgen: writes the game's documents that come from the help tables of app/usage.cpp, so they are
-// never hand-kept copies. Run by the build (the man page); not installed.
+// tarsk_docgen: writes the game's documents that app/usage.cpp composes from the action table, the option
+// words and its own tables, so they are never hand-kept copies. Run by the build (the man page); not installed.
 //   tarsk_docgen man FILE       the man page tarsk(6)
 //   tarsk_docgen keys-markdown  the README's key table, on standard output
 #include <cstdio>

@@ -13,14 +13,13 @@
 
 #include "app/engine.h"
 #include "app/shell.h"
+#include "app/static_tables.h"
 #include "fuzz/fuzz_support.h"
 #include "game/level_install.h"
 #include "game/level_start.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "preview/preview_block.h"
-#include "render/projection.h"
-#include "world/trig.h"
 
 namespace {
 
@@ -34,9 +33,7 @@ Fixture& Setup() {
   static Fixture* fixture = [] {
     auto* f = new Fixture;
     Engine& e = *f->start;
-    BuildTrigTables(e.game.trig);
-    BuildProjectionTables(e.render.projection, e.game.trig);
-    GenerateTextures(e.atlas);
+    BuildStaticTables(e);
     ResetLighting(e.game.lighting);
     return f;
   }();

@@ -9,12 +9,11 @@
 
 #include "app/engine.h"
 #include "app/shell.h"
+#include "app/static_tables.h"
 #include "fuzz/fuzz_support.h"
 #include "game/game_tick.h"
 #include "game/level_install.h"
 #include "platform/headless/headless.h"
-#include "render/projection.h"
-#include "world/trig.h"
 
 namespace {
 
@@ -30,9 +29,7 @@ Fixture& Setup() {
   static Fixture* fixture = [] {
     auto* f = new Fixture;
     Engine& e = *f->engine;
-    BuildTrigTables(e.game.trig);
-    BuildProjectionTables(e.render.projection, e.game.trig);
-    GenerateTextures(e.atlas);
+    BuildStaticTables(e);
     ResetLighting(e.game.lighting);
     BuildBuiltInLevel(e.game);
     InitEntityStates(e.game.world);

@@ -1,5 +1,6 @@
 // What the game reads of the keyboard: the input record one sample fills, and the action table that binds
-// every action to its keys. Sampling (app/keyboard) and clearing walk the table; nothing else lists keys.
+// every action to its keys. Sampling (app/keyboard), clearing and the help (app/usage) walk the table; nothing
+// else lists keys.
 #pragma once
 
 #include <cstdint>
@@ -55,11 +56,12 @@ struct ActionBinding {
   int firstKey;
   int secondKey;                   // 0 = none
   uint8_t& (*field)(InputState&);  // the level or flag the keys drive
-  const char* what;                // what the action does, for help texts
+  const char* what;                // the action's line in the help; rows with the same text share one line
 };
 
 // Every binding, held keys first, then the just-pressed rows in the order they are sampled (which is the
-// order of InputState::bindings). A key may appear in several rows: it then sets each of them.
+// order of InputState::bindings). A key may appear in several rows: it then sets each of them. The help's key
+// table and the man page are written from this table, in its order (app/usage.cpp).
 inline constexpr ActionBinding kActionTable[] = {
     {BindingKind::kHeld, vk::kW, vk::kUp, [](InputState& s) -> uint8_t& { return s.forward; }, "walk forward"},
     {BindingKind::kHeld, vk::kS, vk::kDown, [](InputState& s) -> uint8_t& { return s.back; }, "walk back"},
@@ -69,7 +71,7 @@ inline constexpr ActionBinding kActionTable[] = {
     {BindingKind::kHeld, vk::kRight, 0, [](InputState& s) -> uint8_t& { return s.turnRight; }, "turn right"},
     {BindingKind::kHeld, vk::kShift, 0, [](InputState& s) -> uint8_t& { return s.run; }, "run"},
     {BindingKind::kTickEdge, vk::kE, vk::kSpace, [](InputState& s) -> uint8_t& { return s.usePressed; },
-     "use: open and close doors, enter portals"},
+     "use (open and close doors, switches, portals)"},
     {BindingKind::kTickEdge, vk::kControl, vk::kLButton, [](InputState& s) -> uint8_t& { return s.firePressed; },
      "fire"},
     {BindingKind::kTickEdge, vk::kSpace, 0, [](InputState& s) -> uint8_t& { return s.firePressed; }, "fire"},
@@ -82,28 +84,31 @@ inline constexpr ActionBinding kActionTable[] = {
     {BindingKind::kTickEdge, vk::kM, 0, [](InputState& s) -> uint8_t& { return s.minimapPressed; },
      "minimap on/off"},
     {BindingKind::kFrameEdge, vk::kF12, 0, [](InputState& s) -> uint8_t& { return s.screenshotPressed; },
-     "screenshot"},
+     "screenshot (screenshot.bmp in the working directory)"},
     {BindingKind::kTickEdge, vk::kF1, vk::kH, [](InputState& s) -> uint8_t& { return s.debugHudPressed; },
-     "debug lines on/off"},
+     "debug HUD on/off"},
     {BindingKind::kTickEdge, vk::kF, 0, [](InputState& s) -> uint8_t& { return s.flashlightPressed; },
      "flashlight on/off"},
     {BindingKind::kTickEdge, vk::kL, 0, [](InputState& s) -> uint8_t& { return s.lightingModePressed; },
-     "next lighting mode"},
+     "next lighting mode (off, baked, dynamic)"},
     {BindingKind::kTickEdge, vk::kEscape, 0, [](InputState& s) -> uint8_t& { return s.pausePressed; },
-     "pause menu"},
-    {BindingKind::kTickEdge, vk::k1, 0, [](InputState& s) -> uint8_t& { return s.weaponPressed[0]; }, "knife"},
-    {BindingKind::kTickEdge, vk::k2, 0, [](InputState& s) -> uint8_t& { return s.weaponPressed[1]; }, "pistol"},
-    {BindingKind::kTickEdge, vk::k3, 0, [](InputState& s) -> uint8_t& { return s.weaponPressed[2]; }, "shotgun"},
+     "pause or resume (the pause menu)"},
+    {BindingKind::kTickEdge, vk::k1, 0, [](InputState& s) -> uint8_t& { return s.weaponPressed[0]; },
+     "weapon: knife"},
+    {BindingKind::kTickEdge, vk::k2, 0, [](InputState& s) -> uint8_t& { return s.weaponPressed[1]; },
+     "weapon: pistol"},
+    {BindingKind::kTickEdge, vk::k3, 0, [](InputState& s) -> uint8_t& { return s.weaponPressed[2]; },
+     "weapon: shotgun"},
     {BindingKind::kTickEdge, vk::k1, 0, [](InputState& s) -> uint8_t& { return s.menuPressed[0]; },
-     "pause menu: resume"},
+     "in the pause menu: resume"},
     {BindingKind::kTickEdge, vk::k2, 0, [](InputState& s) -> uint8_t& { return s.menuPressed[1]; },
-     "pause menu: weapons on/off"},
+     "in the pause menu: weapons on/off"},
     {BindingKind::kTickEdge, vk::k3, 0, [](InputState& s) -> uint8_t& { return s.menuPressed[2]; },
-     "pause menu: clean/information HUD"},
+     "in the pause menu: clean/information HUD"},
     {BindingKind::kTickEdge, vk::k4, 0, [](InputState& s) -> uint8_t& { return s.menuPressed[3]; },
-     "pause menu: restart the level"},
+     "in the pause menu: restart the level"},
     {BindingKind::kTickEdge, vk::k5, 0, [](InputState& s) -> uint8_t& { return s.menuPressed[4]; },
-     "pause menu: quit"},
+     "in the pause menu: quit"},
 };
 
 constexpr int kActionTableRows = static_cast<int>(sizeof kActionTable / sizeof kActionTable[0]);

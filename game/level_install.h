@@ -33,7 +33,8 @@ inline constexpr InstallVariant kInstallFromPreview{false, false, true};
 void CommitLevel(GameState& game, const LevelStaging& staging, const InstallVariant& variant);
 
 // Fills staging with the built-in level: its grid, no entities, portals, script or lights, the default
-// colours and lightmap, the start pose (2, 2, 0) and an empty path.
+// colours and lightmap, the start pose (kBuiltInStartCellX, kBuiltInStartCellY, kBuiltInStartAngle) and an empty
+// path.
 void StageBuiltInLevel(LevelStaging& staging);
 
 // StageBuiltInLevel into game.levelStaging and CommitLevel with kInstallBuiltIn.

@@ -34,17 +34,39 @@ constexpr int kF12 = 0x7B;
 }  // namespace vk
 
 struct NamedKey {
-  int code;          // virtual-key code
-  const char* name;  // upper case, as scripts write it
+  int code;              // virtual-key code
+  const char* name;      // upper case, as scripts write it
+  const char* helpName;  // as the help and the man page write it
 };
 
 // Every key the game reads, once.
 inline constexpr NamedKey kNamedKeys[] = {
-    {vk::kW, "W"},         {vk::kA, "A"},          {vk::kS, "S"},         {vk::kD, "D"},
-    {vk::kUp, "UP"},       {vk::kDown, "DOWN"},    {vk::kLeft, "LEFT"},   {vk::kRight, "RIGHT"},
-    {vk::kShift, "SHIFT"}, {vk::kControl, "CTRL"}, {vk::kSpace, "SPACE"}, {vk::kE, "E"},
-    {vk::kR, "R"},         {vk::kC, "C"},          {vk::kTab, "TAB"},     {vk::kM, "M"},
-    {vk::kF, "F"},         {vk::kH, "H"},          {vk::kL, "L"},         {vk::kF1, "F1"},
-    {vk::kF12, "F12"},     {vk::kEscape, "ESC"},   {vk::k1, "1"},         {vk::k2, "2"},
-    {vk::k3, "3"},         {vk::k4, "4"},          {vk::k5, "5"},         {vk::kLButton, "LBUTTON"},
+    {vk::kW, "W", "W"},
+    {vk::kA, "A", "A"},
+    {vk::kS, "S", "S"},
+    {vk::kD, "D", "D"},
+    {vk::kUp, "UP", "Up"},
+    {vk::kDown, "DOWN", "Down"},
+    {vk::kLeft, "LEFT", "Left"},
+    {vk::kRight, "RIGHT", "Right"},
+    {vk::kShift, "SHIFT", "Shift"},
+    {vk::kControl, "CTRL", "Ctrl"},
+    {vk::kSpace, "SPACE", "Space"},
+    {vk::kE, "E", "E"},
+    {vk::kR, "R", "R"},
+    {vk::kC, "C", "C"},
+    {vk::kTab, "TAB", "Tab"},
+    {vk::kM, "M", "M"},
+    {vk::kF, "F", "F"},
+    {vk::kH, "H", "H"},
+    {vk::kL, "L", "L"},
+    {vk::kF1, "F1", "F1"},
+    {vk::kF12, "F12", "F12"},
+    {vk::kEscape, "ESC", "Esc"},
+    {vk::k1, "1", "1"},
+    {vk::k2, "2", "2"},
+    {vk::k3, "3", "3"},
+    {vk::k4, "4", "4"},
+    {vk::k5, "5", "5"},
+    {vk::kLButton, "LBUTTON", "left mouse button"},
 };

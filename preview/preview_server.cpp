@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "app/engine.h"
+#include "app/static_tables.h"
 #include "game/level_install.h"
 #include "light/light_anim.h"
 #include "light/lighting.h"
 #include "render/cutscene_view.h"
-#include "render/projection.h"
 #include "render/raycaster.h"
 #include "world/texture_atlas.h"
 #include "world/trig.h"
@@ -144,11 +144,7 @@ void CompletePreviewStaging(const PreviewRequest& request, LevelStaging& s) {
 
 }  // namespace
 
-void StartPreviewRenderer(Engine& engine) {
-  BuildTrigTables(engine.game.trig);
-  BuildProjectionTables(engine.render.projection, engine.game.trig);
-  GenerateTextures(engine.atlas);
-}
+void StartPreviewRenderer(Engine& engine) { BuildStaticTables(engine); }
 
 void DrawPreviewCutsceneLook(const GameState& game, Framebuffer& frame) {
   DrawCutscenePresentation(frame, game.cutscene, game.script);

@@ -52,6 +52,10 @@ if (( asan )); then
   args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARSK_SANITIZE=ON -DTARSK_BUILD_BENCH=OFF)
 fi
 if (( werror )); then args+=(-DTARSK_WERROR=ON); fi
+# What the chosen parts need must be there: a missing package stops the configure, naming it.
+args+=(-DTARSK_REQUIRE_DEPENDENCIES=ON)
 
+# compile_commands.json, for clang-tidy (scripts/check-style.sh).
+args+=(-DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
 cmake -S "$root" -B "$dir" "${args[@]}"
 cmake --build "$dir" -j"$jobs" "${target[@]}"

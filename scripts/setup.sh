@@ -5,7 +5,8 @@
 #   scripts/setup.sh [GROUP...]     GROUP: game, full (the default), desktop, web
 #     game     what the game alone needs: a compiler, CMake, SDL2 (scripts/play.sh)
 #     full     game, and what the tools, tests and benchmarks need, and clang (with its sanitizer and
-#              libFuzzer runtimes) for the clang, sanitizer and fuzz builds of CI
+#              libFuzzer runtimes, clang-format and clang-tidy) for the clang, sanitizer, fuzz and style
+#              checks of CI
 #              (scripts/test.sh)
 #     desktop  an X server without a screen, a window manager, and what drives and photographs them
 #              (the end-to-end window tests, scripts/desktop-check.sh)
@@ -16,7 +17,7 @@ set -euo pipefail
 
 game=(cmake g++ make pkg-config libsdl2-dev)
 full=("${game[@]}" python3 libpng-dev libtomlplusplus-dev libgtest-dev googletest libbenchmark-dev clang
-      libclang-rt-14-dev)
+      libclang-rt-14-dev clang-format clang-tidy)
 desktop=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils)
 web=(emscripten g++ chromium nodejs)
 # Debian's npm, unless the installed node brings its own (a nodejs package from elsewhere bundles npm and

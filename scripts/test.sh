@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test, with compiler warnings as errors; exits non-zero on any failure.
 #
 #   scripts/test.sh           GCC into build/ (RelWithDebInfo)
-#   scripts/test.sh --clang   and then clang into build-clang/ (Release); CI (CI=true) always does this
+#   scripts/test.sh --clang   and then clang into build-clang/ (Release), and the style checks
+#                             (scripts/check-style.sh: clang-format and clang-tidy); CI (CI=true) always does this
 #   scripts/test.sh --asan    and then the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer in
 #                             build-asan/, and every fuzz target briefly (scripts/fuzz.sh, 12 s each); CI always
 #                             does this too
@@ -56,6 +57,8 @@ if (( clang )); then
   echo "== test: $(clang++ --version | head -n 1), build-clang/ =="
   "$root/scripts/build.sh" --clang --werror
   ctest --test-dir "$root/build-clang" --output-on-failure -j2
+  # The formatting and the clang-tidy set, over the clang build's compile commands.
+  "$root/scripts/check-style.sh" "$root/build-clang"
 fi
 
 if (( asan )); then

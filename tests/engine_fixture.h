@@ -1,19 +1,17 @@
-// A fresh engine as most gameplay tests start it: projection tables built, the built-in level installed
-// with its entity states, the player in cell (2, 2) facing +x.
+// A fresh engine as most gameplay tests start it: the static tables built, the built-in level installed with its
+// entity states, the player at the start pose (cell (2, 2), facing +x).
 #pragma once
 
 #include <memory>
 
 #include "app/engine.h"
+#include "app/static_tables.h"
 #include "game/level_install.h"
-#include "render/projection.h"
-#include "world/trig.h"
 #include "world/world.h"
 
 inline std::unique_ptr<Engine> MakeBuiltInLevelEngine() {
   auto engine = std::make_unique<Engine>();
-  BuildTrigTables(engine->game.trig);
-  BuildProjectionTables(engine->render.projection, engine->game.trig);
+  BuildStaticTables(*engine);
   BuildBuiltInLevel(engine->game);
   InitEntityStates(engine->game.world);
   return engine;

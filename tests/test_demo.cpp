@@ -29,7 +29,7 @@
 #include "tests/temp_workdir.h"
 #include "tools/common/level_writer.h"
 #include "tools/common/png_io.h"
-#include "tools/sim/state_dump.h"
+#include "tools/common/state_dump.h"
 
 namespace {
 

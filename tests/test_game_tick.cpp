@@ -85,7 +85,7 @@ TEST_F(GameTickTest, UnfocusedTickDoesNothingNotEvenEsc) {
   EXPECT_EQ(Options().paused, 0);
   EXPECT_EQ(Options().minimapShown, 1);
   EXPECT_EQ(engine->game.requests.clockResetRequested, 0);
-  EXPECT_EQ(Player().x, 160);
+  EXPECT_EQ(Player().x, kBuiltInStartX);
   EXPECT_EQ(engine->game.message.ticksLeft, 10);
   EXPECT_EQ(Options().frozenThisTick, 1);
   EXPECT_FALSE(AnyKeyEdgeSet(engine->game.input));
@@ -112,7 +112,7 @@ TEST_F(GameTickTest, EscTickDoesNothingElse) {
   GameTick(engine->game);
   EXPECT_EQ(Options().paused, 1);
   EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
-  EXPECT_EQ(Player().x, 160);
+  EXPECT_EQ(Player().x, kBuiltInStartX);
   EXPECT_EQ(engine->game.message.ticksLeft, 10);
   EXPECT_FALSE(AnyKeyEdgeSet(engine->game.input));
 
@@ -120,7 +120,7 @@ TEST_F(GameTickTest, EscTickDoesNothingElse) {
   engine->game.requests.clockResetRequested = 0;
   Tick();
   Tick();
-  EXPECT_EQ(Player().x, 160);
+  EXPECT_EQ(Player().x, kBuiltInStartX);
   EXPECT_EQ(engine->game.message.ticksLeft, 10);
 
   // Esc again resumes; that tick still does nothing else, the next one walks.
@@ -128,7 +128,7 @@ TEST_F(GameTickTest, EscTickDoesNothingElse) {
   GameTick(engine->game);
   EXPECT_EQ(Options().paused, 0);
   EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
-  EXPECT_EQ(Player().x, 160);
+  EXPECT_EQ(Player().x, kBuiltInStartX);
   engine->game.requests.clockResetRequested = 0;
   Tick();
   EXPECT_EQ(Player().x, 163);
@@ -209,8 +209,8 @@ TEST_F(GameTickTest, EscClosingTheMenuLetsTheOtherKeysAct) {
   EXPECT_EQ(Options().minimapShown, 0);
   EXPECT_EQ(engine->game.lighting.settings.flashlightOn, 0);
   EXPECT_EQ(Player().currentWeapon, 2);
-  EXPECT_EQ(Options().debugHud, 0);  // the menu item is not read once unpaused
-  EXPECT_EQ(Player().x, 160);        // the clock reset still ends the tick
+  EXPECT_EQ(Options().debugHud, 0);       // the menu item is not read once unpaused
+  EXPECT_EQ(Player().x, kBuiltInStartX);  // the clock reset still ends the tick
 }
 
 TEST_F(GameTickTest, OptionKeysByPlayMode) {
@@ -321,7 +321,7 @@ TEST_F(GameTickTest, WhatCountsDownInEachMode) {
     Tick();
     EXPECT_EQ(engine->game.message.ticksLeft, c.messageAfter);
     EXPECT_EQ(engine->game.transition.loadErrorTimer, c.loadErrorAfter);
-    EXPECT_EQ(Player().x, c.messageAfter == 9 ? 163 : 160);
+    EXPECT_EQ(Player().x, c.messageAfter == 9 ? kBuiltInStartX + 3 : kBuiltInStartX);
     EXPECT_EQ(Options().frozenThisTick, c.messageAfter == 9 ? 0 : 1);
   }
 }
@@ -368,7 +368,7 @@ TEST_F(GameTickTest, RestartKeepsWeaponAndOptions) {
     engine->game.input.restartPressed = c.restartKey ? 1 : 0;
     if (c.menuItem) PressDigit(4);
     GameTick(engine->game);
-    EXPECT_EQ(Player().x, 160);
+    EXPECT_EQ(Player().x, kBuiltInStartX);
     EXPECT_EQ(Player().dead, 0);
     EXPECT_EQ(Player().score, 0);
     EXPECT_EQ(Options().paused, 0);
@@ -413,7 +413,7 @@ TEST_F(GameTickTest, UsingAPortalEndsTheTickBeforeMovement) {
   engine->game.input.forward = 1;
   Tick();
   EXPECT_EQ(engine->game.transition.loadErrorTimer, 180);
-  EXPECT_EQ(Player().x, 160);                                 // no movement in that tick
+  EXPECT_EQ(Player().x, kBuiltInStartX);                      // no movement in that tick
   EXPECT_EQ(engine->game.portalTrigger.lastTriggerCell, -1);  // and no walk-in check
   EXPECT_EQ(engine->game.message.ticksLeft, 5);
 
@@ -470,7 +470,7 @@ TEST_F(GameTickKeyboardTest, NothingActsWhileAnotherWindowIsInFront) {
   Pass();
   Pass();
   EXPECT_EQ(Options().paused, 0);
-  EXPECT_EQ(Player().x, 160);
+  EXPECT_EQ(Player().x, kBuiltInStartX);
 }
 
 }  // namespace

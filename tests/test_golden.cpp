@@ -14,17 +14,16 @@
 
 #include "app/engine.h"
 #include "app/shell.h"
+#include "app/static_tables.h"
 #include "game/level_install.h"
 #include "game/options.h"
 #include "platform/headless/headless.h"
 #include "render/overlay.h"
-#include "render/projection.h"
 #include "render/raycaster.h"
 #include "tests/golden_compare.h"
 #include "tools/common/png_io.h"
 #include "world/text1251.h"
 #include "world/texture_atlas.h"
-#include "world/trig.h"
 #include "world/world.h"
 
 namespace {
@@ -74,9 +73,7 @@ namespace {
 
 TEST(GoldenFrame, BuiltInLevelStartView) {
   auto engine = std::make_unique<Engine>();
-  BuildTrigTables(engine->game.trig);
-  BuildProjectionTables(engine->render.projection, engine->game.trig);
-  GenerateTextures(engine->atlas);
+  BuildStaticTables(*engine);
   BuildBuiltInLevel(engine->game);
   RenderView(engine->render, engine->game, engine->atlas);
   CompareWithGolden(engine->render.frame, "builtin_start.png");
@@ -89,9 +86,7 @@ TEST(GoldenFrame, BuiltInLevelStartView) {
 // large barrel, farther still, that the pillar's edge cuts; a lamp stands in the gap.
 TEST(GoldenFrame, BillboardsAndASeeThroughGrate) {
   auto engine = std::make_unique<Engine>();
-  BuildTrigTables(engine->game.trig);
-  BuildProjectionTables(engine->render.projection, engine->game.trig);
-  GenerateTextures(engine->atlas);
+  BuildStaticTables(*engine);
   World& world = engine->game.world;
   for (int y = 12; y <= 20; ++y) SetCell(world.grid, 9, y, y == 16 ? 0 : kCellSeeThrough);
   SetCell(world.grid, 8, 14, 3);  // pillar
@@ -157,9 +152,7 @@ TEST(GoldenFrame, HudStates) {
     SCOPED_TRACE(c.name);
     headless::Reset();
     auto engine = std::make_unique<Engine>();
-    BuildTrigTables(engine->game.trig);
-    BuildProjectionTables(engine->render.projection, engine->game.trig);
-    GenerateTextures(engine->atlas);
+    BuildStaticTables(*engine);
     BuildBuiltInLevel(engine->game);
     InitEntityStates(engine->game.world);
     c.set(engine->game);
@@ -172,9 +165,7 @@ TEST(GoldenFrame, HudStates) {
 // after the other (index 0 first), each run of the frame composed by the shell.
 std::unique_ptr<Engine> CutsceneEngine(std::initializer_list<const char*> captions) {
   auto engine = std::make_unique<Engine>();
-  BuildTrigTables(engine->game.trig);
-  BuildProjectionTables(engine->render.projection, engine->game.trig);
-  GenerateTextures(engine->atlas);
+  BuildStaticTables(*engine);
   BuildBuiltInLevel(engine->game);
   ScriptData& script = engine->game.script;
   for (const char* caption : captions) std::strcpy(script.texts[script.textCount++], caption);

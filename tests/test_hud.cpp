@@ -228,7 +228,6 @@ TEST_F(Hud, DeathPanel) {
 TEST(HudInFrame, OverOverlayAndNotDuringCutscenes) {
   headless::Reset();
   auto engine = MakeBuiltInLevelEngine();
-  GenerateTextures(engine->atlas);
   engine->game.options.debugHud = 1;
   engine->game.world.player.hurtFlashTimer = 3;
   const uint32_t* pixels = engine->render.frame.pixels;

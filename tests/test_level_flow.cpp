@@ -20,6 +20,7 @@
 #include "tests/engine_fixture.h"
 #include "tests/temp_workdir.h"
 #include "tools/common/level_writer.h"
+#include "world/world.h"
 
 namespace {
 
@@ -252,8 +253,8 @@ TEST_F(LevelFlow, RestartOfTheBuiltInLevelRebuildsIt) {
   Place(1000, 1000, 9);
   EXPECT_EQ(RestartLevel(engine->game), 1);
   EXPECT_EQ(GetCell(engine->game.world.grid, 10, 8), kCellClosedDoor);
-  EXPECT_EQ(player().x, 160);
-  EXPECT_EQ(player().angle, 0);
+  EXPECT_EQ(player().x, kBuiltInStartX);
+  EXPECT_EQ(player().angle, kBuiltInStartAngle);
 }
 
 TEST_F(LevelFlow, FirstLevelFallsBackToTheBuiltInLevel) {
@@ -271,7 +272,7 @@ TEST_F(LevelFlow, FirstLevelFallsBackToTheBuiltInLevel) {
   StartFirstLevel(fresh->game,
                   fresh->levelPathArgument);  // an argument that fails: the built-in level, not map.dat
   EXPECT_STREQ(fresh->game.world.currentLevel.path, "");
-  EXPECT_EQ(fresh->game.world.player.x, 160);
+  EXPECT_EQ(fresh->game.world.player.x, kBuiltInStartX);
   EXPECT_EQ(GetCell(fresh->game.world.grid, 10, 8), kCellClosedDoor);
 
   ASSERT_EQ(std::remove("assets/map.dat"), 0);

@@ -327,7 +327,6 @@ TEST_F(LightTest, WallLightIsTakenOneUnitInFrontOfTheFace) {
 
 std::unique_ptr<Engine> BusySceneEngine(int32_t mode) {
   auto engine = MakeBuiltInLevelEngine();
-  GenerateTextures(engine->atlas);
   BuildBusyLitScene(engine->game, mode);
   return engine;
 }

@@ -8,15 +8,13 @@
 
 #include "app/engine.h"
 #include "app/shell.h"
+#include "app/static_tables.h"
 #include "game/game_text.h"
 #include "game/level_install.h"
 #include "platform/headless/headless.h"
 #include "render/draw.h"
 #include "render/message_line.h"
-#include "render/projection.h"
 #include "render/ui_text.h"
-#include "world/texture_atlas.h"
-#include "world/trig.h"
 
 namespace {
 
@@ -187,9 +185,7 @@ TEST(DrawPauseMenu, PanelLayout) {
 TEST(FrameOverlays, MessageLineOutsideCutscenesAndPanelOnTop) {
   headless::Reset();
   auto engine = std::make_unique<Engine>();
-  BuildTrigTables(engine->game.trig);
-  BuildProjectionTables(engine->render.projection, engine->game.trig);
-  GenerateTextures(engine->atlas);
+  BuildStaticTables(*engine);
   BuildBuiltInLevel(engine->game);
   InitEntityStates(engine->game.world);
   ShowMessage(engine->game.message, kMessageDoorOpened.data(), 50, 0x00FF00);

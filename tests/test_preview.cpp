@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/static_tables.h"
 #include "game/level_file.h"
 #include "game/level_install.h"
 #include "light/light_anim.h"
 #include "preview/preview_block.h"
 #include "preview/preview_server.h"
-#include "render/projection.h"
 #include "render/raycaster.h"
 #include "temp_workdir.h"
 #include "tests/program_runner.h"
@@ -33,7 +33,6 @@
 #include "tools/common/png_io.h"
 #include "tools/common/preview_client.h"
 #include "world/texture_atlas.h"
-#include "world/trig.h"
 
 namespace {
 
@@ -56,9 +55,7 @@ void ExpectSameFrame(const uint32_t* got, const uint32_t* want, const char* what
 // The frame the game itself draws of the built-in level from its start pose.
 std::vector<uint32_t> BuiltInStartFrame() {
   auto engine = std::make_unique<Engine>();
-  BuildTrigTables(engine->game.trig);
-  BuildProjectionTables(engine->render.projection, engine->game.trig);
-  GenerateTextures(engine->atlas);
+  BuildStaticTables(*engine);
   BuildBuiltInLevel(engine->game);
   RenderView(engine->render, engine->game, engine->atlas);
   return std::vector<uint32_t>(engine->render.frame.pixels, engine->render.frame.pixels + kScreenPixels);
@@ -437,9 +434,7 @@ TEST(PreviewTool, AFrameThroughTheServerEqualsTheGamesFrame) {
 
   // The game: the level loaded, the player put at the pose, 37 ticks of light animation.
   auto engine = std::make_unique<Engine>();
-  BuildTrigTables(engine->game.trig);
-  BuildProjectionTables(engine->render.projection, engine->game.trig);
-  GenerateTextures(engine->atlas);
+  BuildStaticTables(*engine);
   ASSERT_EQ(LoadLevelFromExactPath(engine->game, "lit.dat", kUseFileStartPose, 0, 0), 1);
   PlayerState& p = engine->game.world.player;
   p.x = 330;

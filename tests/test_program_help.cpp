@@ -4,11 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -146,38 +145,51 @@ TEST(ManPage, HoldsTheHelpTables) {
   EXPECT_NE(page.find("assets\\e"), std::string::npos);
 }
 
-// Every key the action table binds is named in the help's key table, so a new binding cannot go unsaid.
-TEST(HelpKeys, EveryBoundKeyIsInTheHelp) {
-  // The words of the help's key rows, in upper case.
-  std::vector<std::string> words;
-  for (int32_t i = 0; i < kGameKeyCount; ++i) {
-    for (const char* text : {kGameKeys[i].term, kGameKeys[i].text}) {
-      std::string word;
-      for (const char* c = text;; ++c) {
-        if (*c != '\0' && std::isalnum(static_cast<unsigned char>(*c)) != 0) {
-          word += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-        } else {
-          if (!word.empty()) words.push_back(word);
-          word.clear();
-          if (*c == '\0') break;
+// The help's key lines are the action table's: every row is told with all its keys, rows that do the same
+// share one line, and each key is said once on it.
+TEST(HelpKeys, LinesComeFromTheActionTable) {
+  KeyHelpLine lines[kMaxKeyHelpLines];
+  const int32_t count = BuildKeyHelpLines(lines);
+  ASSERT_GT(count, 0);
+  ASSERT_LE(count, kMaxKeyHelpLines);
+  const auto lineOf = [&](const std::string& text) -> const KeyHelpLine* {
+    const KeyHelpLine* found = nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+      if (text == lines[i].text) {
+        EXPECT_EQ(found, nullptr) << "two lines say " << text;
+        found = &lines[i];
+      }
+    }
+    return found;
+  };
+  for (const ActionBinding& binding : kActionTable) {
+    const KeyHelpLine* line = lineOf(binding.what);
+    ASSERT_NE(line, nullptr) << binding.what << " is not in the help";
+    for (int key : {binding.firstKey, binding.secondKey}) {
+      if (key == 0) continue;
+      for (const NamedKey& k : kNamedKeys) {
+        if (k.code == key) {
+          EXPECT_NE(std::string(line->keys).find(k.helpName), std::string::npos) << binding.what;
         }
       }
     }
   }
-  // The help writes a few keys in words of its own.
-  const auto helpWord = [](const std::string& name) { return name == "LBUTTON" ? std::string("MOUSE") : name; };
-  for (const ActionBinding& binding : kActionTable) {
-    for (int key : {binding.firstKey, binding.secondKey}) {
-      if (key == 0) continue;
-      std::string name;
-      for (const NamedKey& k : kNamedKeys) {
-        if (k.code == key) name = k.name;
-      }
-      ASSERT_FALSE(name.empty());
-      EXPECT_NE(std::find(words.begin(), words.end(), helpWord(name)), words.end())
-          << name << " (" << binding.what << ") is not in the help's key table";
-    }
+  const struct {
+    const char* text;
+    const char* keys;
+  } kLines[] = {
+      {"walk forward", "W or Up"},
+      {"use (open and close doors, switches, portals)", "E or Space"},
+      {"fire", "Ctrl, left mouse button or Space"},
+      {"run", "Shift"},
+      {"in the pause menu: quit", "5"},
+  };
+  for (const auto& c : kLines) {
+    const KeyHelpLine* line = lineOf(c.text);
+    ASSERT_NE(line, nullptr) << c.text;
+    EXPECT_STREQ(line->keys, c.keys);
   }
+  EXPECT_STREQ(lines[count - 1].keys, "Alt+Enter");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/engine.h"
+#include "app/static_tables.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
 #include "world/fixed.h"
@@ -68,9 +69,7 @@ class Raycaster : public ::testing::Test {
  protected:
   void SetUp() override {
     e_ = std::make_unique<Engine>();
-    BuildTrigTables(e_->game.trig);
-    BuildProjectionTables(e_->render.projection, e_->game.trig);
-    GenerateTextures(e_->atlas);
+    BuildStaticTables(*e_);
   }
   void Place(int32_t x, int32_t y, int32_t angle) {
     e_->game.world.player.x = x;

@@ -18,6 +18,7 @@
 #include "tools/common/level_writer.h"
 #include "tools/common/png_io.h"
 #include "world/text1251.h"
+#include "world/world.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST_F(Sim, WithoutAScriptTheStateIsAFreshStart) {
   SimRun r = RunSim("");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(JsonInt(r.out, "", "tick"), 0);
-  EXPECT_EQ(JsonInt(r.out, "player", "x"), 160);
+  EXPECT_EQ(JsonInt(r.out, "player", "x"), kBuiltInStartX);
   EXPECT_EQ(JsonInt(r.out, "options", "weaponsEnabled"), 1);
   EXPECT_EQ(JsonInt(r.out, "", "running"), 1);
   EXPECT_NE(r.out.find("\"11111111111111111111111111111111\""), std::string::npos);
@@ -125,7 +126,7 @@ TEST_F(Sim, TheStateStaysValidUtf8ForALevelFileNamedInAnotherEncoding) {
 TEST_F(Sim, PauseMenuRestartAndQuit) {
   SimRun restart = RunSim("60 W\n1 ESC\n1\n1 4\n");
   ASSERT_EQ(restart.exitCode, 0) << restart.err;
-  EXPECT_EQ(JsonInt(restart.out, "player", "x"), 160);
+  EXPECT_EQ(JsonInt(restart.out, "player", "x"), kBuiltInStartX);
   EXPECT_EQ(JsonInt(restart.out, "options", "paused"), 0);
 
   // Item 5 ends the run after the frame of its pass: the next pass draws nothing.
@@ -133,10 +134,10 @@ TEST_F(Sim, PauseMenuRestartAndQuit) {
   ASSERT_EQ(quit.exitCode, 0) << quit.err;
   EXPECT_EQ(JsonInt(quit.out, "", "tick"), 3);
   EXPECT_EQ(JsonInt(quit.out, "", "running"), 0);
-  EXPECT_EQ(JsonInt(quit.out, "player", "x"), 160);
+  EXPECT_EQ(JsonInt(quit.out, "player", "x"), kBuiltInStartX);
 
   SimRun unfocused = RunSim("10 W UNFOCUSED\n1 ESC UNFOCUSED\n");
-  EXPECT_EQ(JsonInt(unfocused.out, "player", "x"), 160);
+  EXPECT_EQ(JsonInt(unfocused.out, "player", "x"), kBuiltInStartX);
   EXPECT_EQ(JsonInt(unfocused.out, "options", "paused"), 0);
 }
 
@@ -249,9 +250,9 @@ TEST_F(Sim, AnAutostartCutscenePlaysThroughToItsLevelChange) {
   EXPECT_EQ(JsonInt(running.out, "cutscene", "nextEvent"), 4);
   EXPECT_EQ(JsonInt(running.out, "cutscene", "captionIndex"), 0);
   EXPECT_EQ(JsonInt(running.out, "cutscene", "captionEndTick"), 120);
-  EXPECT_EQ(JsonInt(running.out, "camera", "x"), 160 + 320 * 29 / 60);
+  EXPECT_EQ(JsonInt(running.out, "camera", "x"), kBuiltInStartX + 320 * 29 / 60);
   EXPECT_EQ(JsonInt(running.out, "camera", "angle"), 128 * 29 / 60);
-  EXPECT_EQ(JsonInt(running.out, "player", "x"), 160);
+  EXPECT_EQ(JsonInt(running.out, "player", "x"), kBuiltInStartX);
   EXPECT_EQ(JsonString(running.out, "sounds", "path"), "assets/Sounds/Theme.WAV");
   EXPECT_EQ(JsonInt(running.out, "sounds", "loop"), 1);
 
@@ -275,7 +276,7 @@ TEST_F(Sim, AnAutostartCutscenePlaysThroughToItsLevelChange) {
   SimRun skipped = RunSim("20\n1 TAB\n200\n", "--state - -- a.dat");
   ASSERT_EQ(skipped.exitCode, 0) << skipped.err;
   EXPECT_EQ(JsonInt(skipped.out, "cutscene", "active"), 0);
-  EXPECT_EQ(JsonInt(skipped.out, "player", "x"), 160 + 320 * 19 / 60);
+  EXPECT_EQ(JsonInt(skipped.out, "player", "x"), kBuiltInStartX + 320 * 19 / 60);
   EXPECT_EQ(JsonInt(skipped.out, "player", "angle"), 128 * 19 / 60);
   EXPECT_EQ(JsonString(skipped.out, "", "level"), "assets\\\\a.dat");
   EXPECT_EQ(JsonInt(skipped.out, "transition", "state"), 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/static_tables.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
 #include "render/sprites.h"
@@ -25,9 +26,7 @@ class Sprites : public ::testing::Test {
  protected:
   void SetUp() override {
     e_ = std::make_unique<Engine>();
-    BuildTrigTables(e_->game.trig);
-    BuildProjectionTables(e_->render.projection, e_->game.trig);
-    GenerateTextures(e_->atlas);
+    BuildStaticTables(*e_);
     FillSlot(kOpaqueSlot, kSpriteColour);
   }
   void Place(int32_t x, int32_t y, int32_t angle) {

@@ -127,6 +127,7 @@ TEST(BuiltInLevel, GridMatchesThePlan) {
   EXPECT_EQ(GetCell(engine->game.world.grid, 10, 8), kCellClosedDoor);
   EXPECT_EQ(GetCell(engine->game.world.grid, 20, 14), kCellEmpty);
   const World& w = engine->game.world;
+  // The start pose in numbers, so that a changed constant shows here.
   EXPECT_EQ(w.player.x, 160);
   EXPECT_EQ(w.player.y, 160);
   EXPECT_EQ(w.player.angle, 0);

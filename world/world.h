@@ -90,15 +90,26 @@ enum WeaponId : int32_t {
   kWeaponShotgun = 2,
 };
 
+// The centre of a cell along one axis, in world units.
+constexpr int32_t CellCentre(int32_t cell) { return cell * kCellSize + kCellSize / 2; }
+
+// The start pose: where the built-in level puts the player, and the pose a fresh world holds before any
+// level is installed.
+constexpr int32_t kBuiltInStartCellX = 2;
+constexpr int32_t kBuiltInStartCellY = 2;
+constexpr int32_t kBuiltInStartAngle = 0;                           // facing +x
+constexpr int32_t kBuiltInStartX = CellCentre(kBuiltInStartCellX);  // world units
+constexpr int32_t kBuiltInStartY = CellCentre(kBuiltInStartCellY);
+
 struct PlayerState {
-  int32_t x = 160;  // world units, centre of the collision box
-  int32_t y = 160;
-  int32_t angle = 0;          // 0..511
-  int32_t walkSpeed = 3;      // world units per tick
-  int32_t runSpeed = 6;       // world units per tick
-  int32_t turnSpeed = 4;      // angle units per tick
-  int32_t radius = 16;        // half-width of the collision box, world units
-  int32_t currentWeapon = 1;  // -1 none, 0 knife, 1 pistol, 2 shotgun
+  int32_t x = kBuiltInStartX;  // world units, centre of the collision box
+  int32_t y = kBuiltInStartY;
+  int32_t angle = kBuiltInStartAngle;  // 0..511
+  int32_t walkSpeed = 3;               // world units per tick
+  int32_t runSpeed = 6;                // world units per tick
+  int32_t turnSpeed = 4;               // angle units per tick
+  int32_t radius = 16;                 // half-width of the collision box, world units
+  int32_t currentWeapon = 1;           // -1 none, 0 knife, 1 pistol, 2 shotgun
   int32_t health = 100;
   int32_t maxHealth = 100;
   int32_t ammo = 50;
@@ -129,10 +140,10 @@ inline void ResetPlayerStats(PlayerState& p) {
 }
 
 struct CurrentLevel {
-  char path[kPathCapacity] = {};  // resolved path the level was loaded from; empty = built-in level
-  int32_t startCellX = 2;         // the start pose a restart uses
-  int32_t startCellY = 2;
-  int32_t startAngle = 0;
+  char path[kPathCapacity] = {};            // resolved path the level was loaded from; empty = built-in level
+  int32_t startCellX = kBuiltInStartCellX;  // the start pose a restart uses
+  int32_t startCellY = kBuiltInStartCellY;
+  int32_t startAngle = kBuiltInStartAngle;
 };
 
 // Everything the world model owns. Grid, entity and portal tables are replaced as a whole by a level install;
@@ -186,6 +197,3 @@ void InitEntityStates(World& world);
 
 // The built-in level's grid: a walled 32×32 room with inner walls, two doors and pillars.
 void BuildBuiltInGrid(LevelGrid& grid);
-constexpr int32_t kBuiltInStartCellX = 2;
-constexpr int32_t kBuiltInStartCellY = 2;
-constexpr int32_t kBuiltInStartAngle = 0;

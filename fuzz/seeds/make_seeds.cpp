@@ -10,8 +10,8 @@
 
 #include "game/level_file.h"
 #include "preview/preview_block.h"
+#include "tools/common/level_source.h"
 #include "tools/common/level_writer.h"
-#include "tools/level/level_source.h"
 
 namespace {
 

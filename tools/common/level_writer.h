@@ -21,9 +21,9 @@ struct LevelBuilder {
   uint16_t version = 5;
   uint16_t width = 32;
   uint16_t height = 32;
-  uint16_t startX = 2;
-  uint16_t startY = 2;
-  uint16_t startAngle = 0;
+  uint16_t startX = static_cast<uint16_t>(kBuiltInStartCellX);  // the built-in level's start pose
+  uint16_t startY = static_cast<uint16_t>(kBuiltInStartCellY);
+  uint16_t startAngle = static_cast<uint16_t>(kBuiltInStartAngle);
   uint32_t ceilingColour = 0x383838;
   uint32_t floorColour = 0x222222;
   uint16_t scriptFlags = 0;

@@ -17,8 +17,6 @@
 
 #include "game/level_file.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr long kPollNanoseconds = 50'000;  // between looks at previewState while a frame is rendered

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/engine.h"
+#include "app/static_tables.h"
 #include "game/level_install.h"
-#include "render/projection.h"
 #include "render/raycaster.h"
 #include "tools/common/busy_scene.h"
 #include "tools/common/png_io.h"
@@ -59,9 +59,7 @@ int main(int argc, char** argv) {
   if ((scene != "start" && scene != "busy") || mode < -1 || mode > 2 || frames < 1) return Usage();
 
   auto engine = std::make_unique<Engine>();
-  BuildTrigTables(engine->game.trig);
-  BuildProjectionTables(engine->render.projection, engine->game.trig);
-  GenerateTextures(engine->atlas);
+  BuildStaticTables(*engine);
   if (scene == "busy") {
     BuildBusyLitScene(engine->game, mode < 0 ? kLightingDynamic : mode);
   } else {

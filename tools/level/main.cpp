@@ -20,7 +20,7 @@
 
 #include "app/usage.h"
 #include "game/level_file.h"
-#include "tools/level/level_source.h"
+#include "tools/common/level_source.h"
 
 namespace {
 

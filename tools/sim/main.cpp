@@ -24,9 +24,9 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "tools/common/png_io.h"
+#include "tools/common/state_dump.h"
 #include "tools/sim/replay.h"
 #include "tools/sim/script.h"
-#include "tools/sim/state_dump.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // JSON summary of the engine state, one section per subsystem, with the field names the engine uses.
-#include "tools/sim/state_dump.h"
+#include "tools/common/state_dump.h"
 
 #include <cstdio>
 

@@ -1,0 +1,47 @@
+// The names the level source writes for cell codes, entity kinds, light types, lighting modes and script
+// opcodes, shared by its reader and its writer so that what one writes the other reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cutscene/cutscene.h"
+#include "light/lighting.h"
+#include "world/text1251.h"
+
+namespace level_source {
+
+// ---- The grid's characters ----
+
+// The character each cell code is written with, indexed by code.
+inline constexpr char kCellChars[16] = {'.', '#', '2', '3', '4', 'D', 'O', '7',
+                                        '+', '9', 'P', 'b', 'c', 'd', 'e', 'f'};
+
+// ---- Names of enumerated values ----
+
+inline constexpr const char* kKindNames[] = {"inert", "enemy", "health", "ammo", "key", "switch", "barrel"};
+inline constexpr int kKindCount = 7;
+
+struct NamedValue {
+  const char* name;
+  int32_t value;
+};
+inline constexpr NamedValue kLightTypes[] = {{"static", 0}, {"steady", 1}, {"flash", 3}, {"pulse", 4}};
+inline constexpr NamedValue kLightingModes[] = {
+    {"off", kLightingOff}, {"baked", kLightingBaked}, {"dynamic", kLightingDynamic}};
+
+// Script keywords: the opcode names with '-' for ' '.
+inline std::string OpcodeKeyword(int opcode) {
+  std::string s = kOpcodeNames[opcode];
+  for (char& c : s) c = c == ' ' ? '-' : c;
+  return s;
+}
+
+// A stored Windows-1251 text as UTF-8.
+inline std::string ToUtf8(const char* cp1251) {
+  char out[4 * kTextCapacity];
+  Cp1251ToUtf8(cp1251, out, sizeof out);
+  return out;
+}
+
+}  // namespace level_source
