@@ -216,6 +216,8 @@ after(async () => {
 // The episode's start, then W held from the second pass: every frame of a walk of up to 300 ticks.
 let walk;
 let walkTicks = 0;
+// The finale from its start: its cutscene and what follows, 20 s of it.
+let finale;
 
 step('the build fits its budget', () => {
   const bytes = statSync(join(dist, 'tarsk.js')).size + statSync(join(dist, 'tarsk.wasm')).size;
@@ -280,15 +282,8 @@ step('Esc shows the pause panel as tarsk-sim draws it', async () => {
 });
 
 step('a dropped level file starts, and its cue starts Web Audio', async () => {
-  const finale = simulate('400\n', ['assets/finale.dat']);
-  const bytes = readFileSync(join(assets, 'finale.dat')).toString('base64');
-  await page.evaluate((base64) => {
-    const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([data], 'finale.dat'));
-    document.getElementById('stage').dispatchEvent(
-        new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
-  }, bytes);
+  finale = simulate('1200\n', ['assets/finale.dat']);
+  await dropFile('finale.dat', readFileSync(join(assets, 'finale.dat')).toString('base64'));
   await untilCanvasShows(finale, () => 'a frame of the finale\'s cutscene');
   const sound = await until(() => page.evaluate(() => {
     const web = window.Module.tarskWeb;
@@ -296,6 +291,30 @@ step('a dropped level file starts, and its cue starts Web Audio', async () => {
   }), () => 'the finale\'s first cue to play');
   assert.match(sound.playing, /machine\.wav$/);
   assert.equal(sound.state, 'running');
+});
+
+// Drops one file, named name with these bytes, on the page.
+async function dropFile(name, base64) {
+  await page.evaluate(([fileName, data]) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], fileName));
+    document.getElementById('stage').dispatchEvent(
+        new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+  }, [name, base64]);
+}
+
+step('a file that is not a level is said on the status line, and the game goes on', async () => {
+  const cases = [
+    {name: 'notes.txt', says: /notes\.txt: not a level file \(\.dat\)/},
+    {name: 'bad level.dat', says: /level \/dropped\/bad_level\.dat: .*\(the level in play goes on\)/},
+  ];
+  for (const {name, says} of cases) {
+    await dropFile(name, Buffer.from('not a level').toString('base64'));
+    await until(async () => says.test(await page.textContent('#status')),
+                async () => `the status line to say ${says}, not "${await page.textContent('#status')}"`);
+    await untilCanvasShows(finale, () => 'the finale\'s cutscene going on');
+  }
 });
 
 step('a level file picked with the button starts from its start, and the sound stops', async () => {
@@ -310,6 +329,26 @@ step('the keys the game reads do not scroll the page', async () => {
   assert.equal(await page.evaluate(() => window.scrollY), 0);
   assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight),
             'the page is long enough to scroll');
+});
+
+step('the button and Alt+Enter toggle fullscreen, the picture at a whole scale that fits', async () => {
+  const picture = () => page.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    return {full: document.fullscreenElement !== null, width: box.width, height: box.height,
+            screen: [window.innerWidth, window.innerHeight]};
+  });
+  await page.click('#fullscreen');
+  const full = await until(async () => {
+    const now = await picture();
+    return now.full ? now : undefined;
+  }, () => 'fullscreen after the button');
+  const scale = full.width / kWidth;
+  assert.ok(Number.isInteger(scale) && full.height === kHeight * scale, `fullscreen picture ${full.width}`);
+  assert.ok(full.width <= full.screen[0] && full.height <= full.screen[1] &&
+            ((scale + 1) * kWidth > full.screen[0] || (scale + 1) * kHeight > full.screen[1]),
+            `scale ${scale} is the largest that fits ${full.screen}`);
+  await page.keyboard.press('Alt+Enter');
+  await until(async () => !(await picture()).full, () => 'the page again after Alt+Enter');
 });
 
 step('the pause menu\'s exit ends the game, and the page starts it again', async () => {
