@@ -7,7 +7,7 @@
 #include "app/shell.h"
 #include "app/tick_clock.h"
 #include "game/game_state.h"
-#include "render/raycaster.h"
+#include "render/view.h"
 #include "world/texture_atlas.h"
 
 struct Engine {

@@ -12,12 +12,7 @@
 #include "game/player.h"
 #include "light/lighting.h"
 #include "platform/platform.h"
-#include "render/cutscene_view.h"
-#include "render/hud.h"
-#include "render/message_line.h"
-#include "render/overlay.h"
-#include "render/raycaster.h"
-#include "render/transition_fade.h"
+#include "render/frame_compose.h"
 #include "world/texture_atlas.h"
 
 bool StartEngine(Engine& engine, const char** errorText) {
@@ -57,17 +52,15 @@ bool LaunchEngine(Engine& engine, const char** errorText) {
 void DrawAndPresentFrame(Engine& engine) {
   GameState& game = engine.game;
   Framebuffer& frame = engine.render.frame;
-  RenderView(engine.render, game, engine.atlas);
-  DrawOverlay(frame, game, engine.shell.framesPerSecond);
-  if (game.cutscene.active == 0) DrawHud(frame, game);
-  DrawCutsceneFade(frame, game.cutscene.sceneFade);
-  DrawPauseMenu(game.options, frame);
+  FrameLayers layers = kGameFrameLayers;
+  layers.framesPerSecond = engine.shell.framesPerSecond;
+  ComposeFrame(engine.render, game, engine.atlas, layers);
   // The screenshot holds everything but the transition fade.
   if (game.input.screenshotPressed != 0) {
     game.input.screenshotPressed = 0;
     TakeScreenshot(frame);
   }
-  DrawTransitionFade(game.transition, frame);
+  FinishFrame(frame, game, layers);
 
   platform::PresentFrame(frame.pixels, kScreenWidth, kScreenHeight);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/launch_options.h"
+#include "render/framebuffer.h"
 
 struct ShellState {
   int32_t running = 1;           // the main loop goes on while non-zero
@@ -19,8 +20,8 @@ struct Engine;
 inline constexpr const char* kWindowTitle = "TARSK ENGINE 3D - Retro Raycaster [Pure x86 Assembly]";
 constexpr int kWindowX = 100;
 constexpr int kWindowY = 50;
-constexpr int kClientWidth = 1280;
-constexpr int kClientHeight = 960;
+constexpr int kClientWidth = kScreenWidth * kPresentScale;    // 1280
+constexpr int kClientHeight = kScreenHeight * kPresentScale;  // 960
 
 // The launch options: the project file, then the command line, so its option words win. Returns what the
 // project file did (a demo records it).

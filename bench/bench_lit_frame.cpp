@@ -9,6 +9,7 @@
 #include "app/engine.h"
 #include "app/static_tables.h"
 #include "render/raycaster.h"
+#include "render/view.h"
 #include "tools/common/busy_scene.h"
 #include "world/texture_atlas.h"
 

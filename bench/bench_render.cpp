@@ -8,6 +8,7 @@
 #include "app/static_tables.h"
 #include "game/level_install.h"
 #include "render/raycaster.h"
+#include "render/view.h"
 #include "world/texture_atlas.h"
 #include "world/world.h"
 

@@ -25,6 +25,7 @@ constexpr uint8_t kLastOpcode = kOpChangeLevel;
 inline constexpr const char* kOpcodeNames[kLastOpcode + 1] = {
     "end", "wait", "move camera", "turn camera", "show caption", "hide caption", "sound", "fade", "change level",
 };
+constexpr uint32_t kMaxSceneFade = 16;           // fade level of a black screen
 constexpr uint32_t kSoundCueStop = 0xFFFFFFFFu;  // SoundCue paramA that stops the sound
 
 struct ScriptEvent {

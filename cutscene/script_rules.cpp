@@ -1,42 +1,21 @@
 // The script rules.
 #include "cutscene/script_rules.h"
 
-namespace {
+#include "world/level_format.h"
 
-int32_t Fail(ScriptFault* fault, ScriptRule rule, int32_t index, int64_t value, int64_t detail = 0) {
-  if (fault != nullptr) {
-    *fault = ScriptFault{};
-    fault->rule = rule;
-    fault->index = index;
-    fault->value = value;
-    fault->detail = detail;
-  }
-  return 0;
-}
-
-int32_t FailName(ScriptFault* fault, ScriptRule rule, int32_t index, const char* field, FileNameFault nameFault,
-                 int32_t offset, int64_t detail) {
-  Fail(fault, rule, index, 0, detail);
-  if (fault != nullptr) {
-    fault->nameFault = nameFault;
-    fault->nameOffset = offset;
-    if (nameFault == FileNameFault::kBadByte) fault->value = static_cast<uint8_t>(field[offset]);
-  }
-  return 0;
-}
-
-}  // namespace
+using rules::Fail;
+using rules::FailName;
 
 int32_t ValidateScript(const ScriptEvent* events, int32_t eventCount, const char (*texts)[kTextCapacity],
                        int32_t textCount, uint32_t scriptFlags, const LevelGrid& grid, int32_t portalCount,
-                       ScriptFault* fault) {
+                       LevelLoadError* fault) {
   if (static_cast<uint32_t>(eventCount) > static_cast<uint32_t>(kMaxScriptEvents)) {
     return Fail(fault, ScriptRule::kEventCount, -1, eventCount);
   }
   if (static_cast<uint32_t>(textCount) > static_cast<uint32_t>(kMaxTexts)) {
     return Fail(fault, ScriptRule::kTextCount, -1, textCount);
   }
-  if ((scriptFlags & ~1u) != 0) return Fail(fault, ScriptRule::kScriptFlags, -1, scriptFlags);
+  if ((scriptFlags & ~kScriptFlagAutostart) != 0) return Fail(fault, ScriptRule::kScriptFlags, -1, scriptFlags);
 
   for (int32_t t = 0; t < textCount; ++t) {
     int32_t b = 0;
@@ -67,8 +46,10 @@ int32_t ValidateScript(const ScriptEvent* events, int32_t eventCount, const char
         duration = e.paramA;
         break;
       case kOpMoveCamera: {
-        if (e.paramA >= 2048u) return Fail(fault, ScriptRule::kMoveTargetX, i, e.paramA);
-        if (e.paramB >= 2048u) return Fail(fault, ScriptRule::kMoveTargetY, i, e.paramB);
+        if (e.paramA >= static_cast<uint32_t>(kWorldExtent))
+          return Fail(fault, ScriptRule::kMoveTargetX, i, e.paramA);
+        if (e.paramB >= static_cast<uint32_t>(kWorldExtent))
+          return Fail(fault, ScriptRule::kMoveTargetY, i, e.paramB);
         int32_t cell = static_cast<int32_t>((e.paramB >> kCellShift) * kGridSize + (e.paramA >> kCellShift));
         if (!IsEnterableCode(grid.cells[cell]))
           return Fail(fault, ScriptRule::kMoveTargetCell, i, grid.cells[cell], cell);
@@ -99,7 +80,7 @@ int32_t ValidateScript(const ScriptEvent* events, int32_t eventCount, const char
         }
         break;
       case kOpFade:
-        if (e.paramA > 16u) return Fail(fault, ScriptRule::kFadeLevel, i, e.paramA);
+        if (e.paramA > kMaxSceneFade) return Fail(fault, ScriptRule::kFadeLevel, i, e.paramA);
         if (e.paramB > kMaxScriptTicks) return Fail(fault, ScriptRule::kEventTicks, i, e.paramB, kOpFade);
         duration = e.paramB;
         break;

@@ -10,6 +10,7 @@
 #include "light/lighting.h"
 #include "platform/ascii.h"
 #include "platform/platform.h"
+#include "world/texture_atlas.h"
 
 // Entity, portal, event, light and lightmap blocks are read straight into their in-memory records, which have
 // the files' little-endian layout.
@@ -23,47 +24,26 @@ static_assert(sizeof(LevelGrid) == kLevelGridBytes);
 
 namespace {
 
-constexpr int32_t kMaxCellCode = 15;
-
-int32_t Fail(LevelLoadError* error, LevelRule rule, int32_t index, int64_t value, int64_t detail = 0) {
-  if (error != nullptr) {
-    *error = LevelLoadError{};
-    error->rule = rule;
-    error->index = index;
-    error->value = value;
-    error->detail = detail;
-  }
-  return 0;
-}
-
-int32_t FailName(LevelLoadError* error, LevelRule rule, int32_t index, const char* field, FileNameFault fault,
-                 int32_t offset, int64_t detail) {
-  Fail(error, rule, index, 0, detail);
-  if (error != nullptr) {
-    error->nameFault = fault;
-    error->nameOffset = offset;
-    if (fault == FileNameFault::kBadByte) error->value = static_cast<uint8_t>(field[offset]);
-  }
-  return 0;
-}
+using rules::Fail;
+using rules::FailName;
 
 void DecodeHeader(const uint8_t* bytes, LevelFileHeader& header) {
-  for (int32_t i = 0; i < 4; ++i) header.magic[i] = bytes[i];
-  header.version = ReadLe16(bytes + 4);
-  header.width = ReadLe16(bytes + 6);
-  header.height = ReadLe16(bytes + 8);
-  header.startX = ReadLe16(bytes + 10);
-  header.startY = ReadLe16(bytes + 12);
-  header.startAngle = ReadLe16(bytes + 14);
-  header.entityCount = ReadLe16(bytes + 16);
-  header.ceilingColour = ReadLe32(bytes + 18);
-  header.floorColour = ReadLe32(bytes + 22);
-  header.portalCount = ReadLe16(bytes + 26);
-  header.eventCount = ReadLe16(bytes + 28);
-  header.textCount = ReadLe16(bytes + 30);
-  header.scriptFlags = ReadLe16(bytes + 32);
-  header.lightCount = ReadLe16(bytes + 34);
-  header.reserved = ReadLe16(bytes + 36);
+  for (int32_t i = 0; i < 4; ++i) header.magic[i] = bytes[kLevelHeaderMagicAt + i];
+  header.version = ReadLe16(bytes + kLevelHeaderVersionAt);
+  header.width = ReadLe16(bytes + kLevelHeaderWidthAt);
+  header.height = ReadLe16(bytes + kLevelHeaderHeightAt);
+  header.startX = ReadLe16(bytes + kLevelHeaderStartXAt);
+  header.startY = ReadLe16(bytes + kLevelHeaderStartYAt);
+  header.startAngle = ReadLe16(bytes + kLevelHeaderStartAngleAt);
+  header.entityCount = ReadLe16(bytes + kLevelHeaderEntityCountAt);
+  header.ceilingColour = ReadLe32(bytes + kLevelHeaderCeilingColourAt);
+  header.floorColour = ReadLe32(bytes + kLevelHeaderFloorColourAt);
+  header.portalCount = ReadLe16(bytes + kLevelHeaderPortalCountAt);
+  header.eventCount = ReadLe16(bytes + kLevelHeaderEventCountAt);
+  header.textCount = ReadLe16(bytes + kLevelHeaderTextCountAt);
+  header.scriptFlags = ReadLe16(bytes + kLevelHeaderScriptFlagsAt);
+  header.lightCount = ReadLe16(bytes + kLevelHeaderLightCountAt);
+  header.reserved = ReadLe16(bytes + kLevelHeaderReservedAt);
 }
 
 // One block in one read call, which must deliver exactly the bytes asked for. An empty block reads nothing.
@@ -80,33 +60,35 @@ bool ReadBlock(platform::File file, void* destination, int64_t bytes, LevelBlock
 // Header checks, in the file's rule order; fills the counts in effect.
 int32_t CheckHeader(LevelStaging& s, LevelLoadError* error) {
   const LevelFileHeader& h = s.header;
-  if (h.magic[0] != 'T' || h.magic[1] != 'K' || h.magic[2] != 'L' || h.magic[3] != 'N') {
-    return Fail(error, LevelRule::kMagic, -1, ReadLe32(s.headerBytes));
+  for (int32_t i = 0; i < 4; ++i) {
+    if (h.magic[i] != static_cast<uint8_t>(kLevelMagic[i]))
+      return Fail(error, LevelRule::kMagic, -1, ReadLe32(s.headerBytes + kLevelHeaderMagicAt));
   }
-  if (h.version < 1 || h.version > 5) return Fail(error, LevelRule::kVersion, -1, h.version);
+  if (h.version < kLevelFirstVersion || h.version > kLevelLastVersion)
+    return Fail(error, LevelRule::kVersion, -1, h.version);
   if (h.width != kGridSize) return Fail(error, LevelRule::kWidth, -1, h.width);
   if (h.height != kGridSize) return Fail(error, LevelRule::kHeight, -1, h.height);
   if (h.startX >= kGridSize) return Fail(error, LevelRule::kHeaderStartX, -1, h.startX);
   if (h.startY >= kGridSize) return Fail(error, LevelRule::kHeaderStartY, -1, h.startY);
   if (h.startAngle > kAngleMask) return Fail(error, LevelRule::kHeaderStartAngle, -1, h.startAngle);
   if (h.entityCount > kMaxEntities) return Fail(error, LevelRule::kEntityCount, -1, h.entityCount);
-  if (h.version >= 2 && h.portalCount > kMaxPortals)
+  if (h.version >= kLevelPortalsSince && h.portalCount > kMaxPortals)
     return Fail(error, LevelRule::kPortalCount, -1, h.portalCount);
-  if (h.version >= 4) {
+  if (h.version >= kLevelScriptSince) {
     if (h.eventCount > kMaxScriptEvents) return Fail(error, LevelRule::kEventCount, -1, h.eventCount);
     if (h.textCount > kMaxTexts) return Fail(error, LevelRule::kTextCount, -1, h.textCount);
   }
-  if (h.version == 5) {
+  if (h.version >= kLevelLightingSince) {
     if (h.reserved != 0) return Fail(error, LevelRule::kReserved, -1, h.reserved);
     if (h.lightCount > kMaxLevelLights) return Fail(error, LevelRule::kLightCount, -1, h.lightCount);
   }
   s.version = h.version;
   s.entityCount = h.entityCount;
-  s.portalCount = h.version >= 2 ? h.portalCount : 0;
-  s.eventCount = h.version >= 4 ? h.eventCount : 0;
-  s.textCount = h.version >= 4 ? h.textCount : 0;
-  s.scriptFlags = h.version >= 4 ? h.scriptFlags : 0u;
-  s.lightCount = h.version == 5 ? h.lightCount : 0;
+  s.portalCount = h.version >= kLevelPortalsSince ? h.portalCount : 0;
+  s.eventCount = h.version >= kLevelScriptSince ? h.eventCount : 0;
+  s.textCount = h.version >= kLevelScriptSince ? h.textCount : 0;
+  s.scriptFlags = h.version >= kLevelScriptSince ? h.scriptFlags : 0u;
+  s.lightCount = h.version >= kLevelLightingSince ? h.lightCount : 0;
   return 1;
 }
 
@@ -114,12 +96,13 @@ int64_t ExpectedFileSize(const LevelStaging& s) {
   int64_t size = kLevelHeaderBytes + kLevelGridBytes + int64_t{kLevelEntityBytes} * s.entityCount +
                  int64_t{kLevelPortalBytes} * s.portalCount + int64_t{kLevelEventBytes} * s.eventCount +
                  int64_t{kLevelTextBytes} * s.textCount;
-  if (s.version == 5)
+  if (s.version >= kLevelLightingSince)
     size += kLevelLightingHeaderBytes + kLevelLightmapBytes + int64_t{kLevelLightBytes} * s.lightCount;
   return size;
 }
 
-// Steps 2 to 11 of a load over an open file: read and check everything into the staging record.
+// A load over an open file: the header and its checks, the size, every block read into the staging record, the
+// start pose chosen, then the staged-level rules.
 int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int32_t startY, int32_t startAngle,
                       LevelLoadError* error) {
   if (!ReadBlock(file, s.headerBytes, kLevelHeaderBytes, LevelBlock::kHeader, error)) return 0;
@@ -138,108 +121,28 @@ int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int3
   if (!ReadBlock(file, s.events, int64_t{kLevelEventBytes} * s.eventCount, LevelBlock::kEvents, error)) return 0;
   if (!ReadBlock(file, s.texts, int64_t{kLevelTextBytes} * s.textCount, LevelBlock::kTexts, error)) return 0;
 
+  if (s.version < kLevelPortalsSince) {  // 16.16 positions: the fraction is dropped
+    for (int32_t i = 0; i < s.entityCount; ++i) {
+      s.entities[i].x >>= kVersion1PositionShift;
+      s.entities[i].y >>= kVersion1PositionShift;
+    }
+  }
+
   // Lighting: the reset values unless the file brings its own block.
   s.lightingHeader = LightingHeader{};
   for (uint32_t& colour : s.lightmap) colour = kDefaultLightmapColour;
-  if (s.version == 5) {
+  if (s.version >= kLevelLightingSince) {
     if (!ReadBlock(file, &s.lightingHeader, kLevelLightingHeaderBytes, LevelBlock::kLightingHeader, error))
       return 0;
     if (!ReadBlock(file, s.lights, int64_t{kLevelLightBytes} * s.lightCount, LevelBlock::kLights, error)) return 0;
     if (!ReadBlock(file, s.lightmap, kLevelLightmapBytes, LevelBlock::kLightmap, error)) return 0;
-    LightingFault fault;
-    if (ValidateLighting(s.lightingHeader, s.lights, s.lightCount, &fault) == 0) {
-      Fail(error, LevelRule::kLighting, fault.light, fault.value);
-      if (error != nullptr) error->lightingRule = fault.rule;
-      return 0;
-    }
-    for (int32_t i = 0; i < kCellCount; ++i) {
-      if (s.lightmap[i] > 0xFFFFFFu) return Fail(error, LevelRule::kLightmapColour, i, s.lightmap[i]);
-    }
   }
 
-  ScriptFault scriptFault;
-  if (ValidateScript(s.events, s.eventCount, s.texts, s.textCount, s.scriptFlags, s.grid, s.portalCount,
-                     &scriptFault) == 0) {
-    Fail(error, LevelRule::kScript, scriptFault.index, scriptFault.value, scriptFault.detail);
-    if (error != nullptr) {
-      error->scriptRule = scriptFault.rule;
-      error->nameFault = scriptFault.nameFault;
-      error->nameOffset = scriptFault.nameOffset;
-    }
-    return 0;
-  }
-
-  for (int32_t i = 0; i < kCellCount; ++i) {
-    if (s.grid.cells[i] > kMaxCellCode) return Fail(error, LevelRule::kGridCode, i, s.grid.cells[i]);
-  }
-
-  for (int32_t i = 0; i < s.entityCount; ++i) {
-    EntityRecord& e = s.entities[i];
-    if (s.version == 1) {  // 16.16 positions: the fraction is dropped
-      e.x >>= 16;
-      e.y >>= 16;
-    }
-    if (e.x < 0 || e.x >= kGridSize * kCellSize) return Fail(error, LevelRule::kEntityX, i, e.x);
-    if (e.y < 0 || e.y >= kGridSize * kCellSize) return Fail(error, LevelRule::kEntityY, i, e.y);
-    if (e.sprite >= 16u) return Fail(error, LevelRule::kEntitySprite, i, e.sprite);
-    if (e.scale < 0 || e.scale > 1048576) return Fail(error, LevelRule::kEntityScale, i, e.scale);
-  }
-
-  for (int32_t i = 0; i < s.portalCount; ++i) {
-    const PortalRecord& p = s.portals[i];
-    if (p.cellX >= kGridSize) return Fail(error, LevelRule::kPortalCellX, i, p.cellX);
-    if (p.cellY >= kGridSize) return Fail(error, LevelRule::kPortalCellY, i, p.cellY);
-    FileNameFault fault;
-    int32_t offset = 0;
-    if (IsValidLevelFileName(p.fileName, &fault, &offset) == 0) {
-      return FailName(error, LevelRule::kPortalFileName, i, p.fileName, fault, offset, 0);
-    }
-    if (p.destX >= kGridSize) return Fail(error, LevelRule::kPortalDestX, i, p.destX);
-    if (p.destY >= kGridSize) return Fail(error, LevelRule::kPortalDestY, i, p.destY);
-    if (p.destAngle > kAngleMask) return Fail(error, LevelRule::kPortalDestAngle, i, p.destAngle);
-    if (p.fade > 1) return Fail(error, LevelRule::kPortalFade, i, p.fade);
-    int32_t cell = p.cellY * kGridSize + p.cellX;
-    if (!IsEnterableCode(s.grid.cells[cell]))
-      return Fail(error, LevelRule::kPortalCell, i, s.grid.cells[cell], cell);
-    for (int32_t j = 0; j < i; ++j) {
-      if (s.portals[j].cellX == p.cellX && s.portals[j].cellY == p.cellY) {
-        return Fail(error, LevelRule::kPortalDuplicate, i, j, cell);
-      }
-    }
-  }
-
-  for (int32_t cell = 0; cell < kCellCount; ++cell) {
-    if (s.grid.cells[cell] != kCellPortal) continue;
-    bool found = false;
-    for (int32_t j = 0; j < s.portalCount && !found; ++j) {
-      found = s.portals[j].cellY * kGridSize + s.portals[j].cellX == cell;
-    }
-    if (!found) return Fail(error, LevelRule::kPortalMissing, cell, kCellPortal);
-  }
-
-  int32_t fromCaller = startX != kUseFileStartPose ? 1 : 0;
-  if (fromCaller == 0) {
-    startX = s.header.startX;
-    startY = s.header.startY;
-    startAngle = s.header.startAngle;
-  }
-  if (static_cast<uint32_t>(startX) >= static_cast<uint32_t>(kGridSize)) {
-    return Fail(error, LevelRule::kStartX, -1, startX, fromCaller);
-  }
-  if (static_cast<uint32_t>(startY) >= static_cast<uint32_t>(kGridSize)) {
-    return Fail(error, LevelRule::kStartY, -1, startY, fromCaller);
-  }
-  if (static_cast<uint32_t>(startAngle) > static_cast<uint32_t>(kAngleMask)) {
-    return Fail(error, LevelRule::kStartAngle, -1, startAngle, fromCaller);
-  }
-  int32_t startCell = startY * kGridSize + startX;
-  if (!IsEnterableCode(s.grid.cells[startCell])) {
-    return Fail(error, LevelRule::kStartCell, startCell, s.grid.cells[startCell], fromCaller);
-  }
-  s.startX = startX;
-  s.startY = startY;
-  s.startAngle = startAngle;
-  return 1;
+  s.startFromCaller = startX != kUseFileStartPose ? 1 : 0;
+  s.startX = s.startFromCaller != 0 ? startX : s.header.startX;
+  s.startY = s.startFromCaller != 0 ? startY : s.header.startY;
+  s.startAngle = s.startFromCaller != 0 ? startAngle : s.header.startAngle;
+  return CheckStagedLevel(s, kLevelFileRules, error);
 }
 
 // Opens staging.path (already resolved), stages and closes.
@@ -254,6 +157,83 @@ int32_t StageResolvedPath(LevelStaging& s, int32_t startX, int32_t startY, int32
 }
 
 }  // namespace
+
+int32_t CheckStagedLevel(const LevelStaging& s, const StagedLevelRules& rules, LevelLoadError* error) {
+  if (ValidateLighting(s.lightingHeader, s.lights, s.lightCount, error) == 0) return 0;
+  for (int32_t i = 0; i < kCellCount; ++i) {
+    if (s.lightmap[i] > kLevelColourMask) return Fail(error, LevelRule::kLightmapColour, i, s.lightmap[i]);
+  }
+
+  if (rules.script && ValidateScript(s.events, s.eventCount, s.texts, s.textCount, s.scriptFlags, s.grid,
+                                     s.portalCount, error) == 0) {
+    return 0;
+  }
+
+  for (int32_t i = 0; i < kCellCount; ++i) {
+    if (s.grid.cells[i] > kMaxCellCode) return Fail(error, LevelRule::kGridCode, i, s.grid.cells[i]);
+  }
+
+  for (int32_t i = 0; i < s.entityCount; ++i) {
+    const EntityRecord& e = s.entities[i];
+    if (e.x < 0 || e.x >= kWorldExtent) return Fail(error, LevelRule::kEntityX, i, e.x);
+    if (e.y < 0 || e.y >= kWorldExtent) return Fail(error, LevelRule::kEntityY, i, e.y);
+    if (e.sprite >= static_cast<uint32_t>(kTextureSlots))
+      return Fail(error, LevelRule::kEntitySprite, i, e.sprite);
+    if (e.scale < 0 || e.scale > kMaxEntityScale) return Fail(error, LevelRule::kEntityScale, i, e.scale);
+  }
+
+  if (rules.portals) {
+    for (int32_t i = 0; i < s.portalCount; ++i) {
+      const PortalRecord& p = s.portals[i];
+      if (p.cellX >= kGridSize) return Fail(error, LevelRule::kPortalCellX, i, p.cellX);
+      if (p.cellY >= kGridSize) return Fail(error, LevelRule::kPortalCellY, i, p.cellY);
+      FileNameFault fault;
+      int32_t offset = 0;
+      if (IsValidLevelFileName(p.fileName, &fault, &offset) == 0) {
+        return FailName(error, LevelRule::kPortalFileName, i, p.fileName, fault, offset);
+      }
+      if (p.destX >= kGridSize) return Fail(error, LevelRule::kPortalDestX, i, p.destX);
+      if (p.destY >= kGridSize) return Fail(error, LevelRule::kPortalDestY, i, p.destY);
+      if (p.destAngle > kAngleMask) return Fail(error, LevelRule::kPortalDestAngle, i, p.destAngle);
+      if (p.fade > 1) return Fail(error, LevelRule::kPortalFade, i, p.fade);
+      int32_t cell = p.cellY * kGridSize + p.cellX;
+      if (!IsEnterableCode(s.grid.cells[cell]))
+        return Fail(error, LevelRule::kPortalCell, i, s.grid.cells[cell], cell);
+      for (int32_t j = 0; j < i; ++j) {
+        if (s.portals[j].cellX == p.cellX && s.portals[j].cellY == p.cellY) {
+          return Fail(error, LevelRule::kPortalDuplicate, i, j, cell);
+        }
+      }
+    }
+
+    for (int32_t cell = 0; cell < kCellCount; ++cell) {
+      if (s.grid.cells[cell] != kCellPortal) continue;
+      bool found = false;
+      for (int32_t j = 0; j < s.portalCount && !found; ++j) {
+        found = s.portals[j].cellY * kGridSize + s.portals[j].cellX == cell;
+      }
+      if (!found) return Fail(error, LevelRule::kPortalMissing, cell, kCellPortal);
+    }
+  }
+
+  if (rules.startCell) {
+    const int32_t fromCaller = s.startFromCaller;
+    if (static_cast<uint32_t>(s.startX) >= static_cast<uint32_t>(kGridSize)) {
+      return Fail(error, LevelRule::kStartX, -1, s.startX, fromCaller);
+    }
+    if (static_cast<uint32_t>(s.startY) >= static_cast<uint32_t>(kGridSize)) {
+      return Fail(error, LevelRule::kStartY, -1, s.startY, fromCaller);
+    }
+    if (static_cast<uint32_t>(s.startAngle) > static_cast<uint32_t>(kAngleMask)) {
+      return Fail(error, LevelRule::kStartAngle, -1, s.startAngle, fromCaller);
+    }
+    int32_t startCell = s.startY * kGridSize + s.startX;
+    if (!IsEnterableCode(s.grid.cells[startCell])) {
+      return Fail(error, LevelRule::kStartCell, startCell, s.grid.cells[startCell], fromCaller);
+    }
+  }
+  return 1;
+}
 
 int32_t ResolveLevelPath(const char* path, char (&out)[kPathCapacity]) {
   out[0] = '\0';

@@ -10,17 +10,10 @@
 #include "cutscene/script_rules.h"
 #include "light/lighting.h"
 #include "world/content_names.h"
+#include "world/level_fault.h"
+#include "world/level_format.h"
 #include "world/world.h"
 
-constexpr int32_t kLevelHeaderBytes = 38;
-constexpr int32_t kLevelGridBytes = 1024;
-constexpr int32_t kLevelEntityBytes = 24;
-constexpr int32_t kLevelPortalBytes = 42;
-constexpr int32_t kLevelEventBytes = 16;
-constexpr int32_t kLevelTextBytes = 96;
-constexpr int32_t kLevelLightingHeaderBytes = 32;
-constexpr int32_t kLevelLightBytes = 40;
-constexpr int32_t kLevelLightmapBytes = 4096;
 constexpr int32_t kMaxLevelPathChars = 258;  // a resolved path: 259 bytes with its NUL
 constexpr int32_t kUseFileStartPose = -1;    // startX value that asks for the file's own start pose
 inline constexpr const char* kLevelFileDefaultPath = "assets\\map.dat";
@@ -70,78 +63,31 @@ struct LevelStaging {
   int32_t startX = 0;
   int32_t startY = 0;
   int32_t startAngle = 0;
+  int32_t startFromCaller = 0;  // 1 when the loader's caller gave the start pose, 0 for the file's own
   char path[kPathCapacity] = {};
 };
 
+// ---- The rules of a staged level ----
+
+// Which parts of a staged level are checked beyond its grid, entities, lighting and lightmap, which every
+// staged level carries. A level file brings all of them; the editor's preview request brings none (its camera
+// is a position in world units and is the request's own check).
+struct StagedLevelRules {
+  bool script = true;     // events and texts (ValidateScript)
+  bool portals = true;    // portal records, and a record for every code-10 cell
+  bool startCell = true;  // startX, startY, startAngle: an enterable cell and an angle
+};
+inline constexpr StagedLevelRules kLevelFileRules{};
+inline constexpr StagedLevelRules kPreviewRequestRules{false, false, false};
+
+// The level rules over a staged level, in the loader's order: lighting header and lights, lightmap colours,
+// script, grid codes, entities (positions already in world units), portals, code-10 cells, start pose. Uses the
+// staged counts (entityCount, lightCount, ...) and reads nothing else. Returns 1 when every rule holds, else 0
+// with the first broken rule in fault when one is given.
+int32_t CheckStagedLevel(const LevelStaging& staging, const StagedLevelRules& rules,
+                         LevelLoadError* fault = nullptr);
+
 // ---- Why a load was refused ----
-
-// Every rule of the loader, in the order the loader checks them.
-enum class LevelRule : uint8_t {
-  kNone = 0,
-  kPathTooLong,  // value: length of the path (or a lower bound when very long)
-  kCannotOpen,
-  kShortRead,  // index: LevelBlock; value: bytes read; detail: bytes asked for
-  kMagic,      // value: the four bytes, first byte lowest
-  kVersion,
-  kWidth,
-  kHeight,
-  kHeaderStartX,
-  kHeaderStartY,
-  kHeaderStartAngle,
-  kEntityCount,
-  kPortalCount,
-  kEventCount,
-  kTextCount,
-  kReserved,
-  kLightCount,
-  kFileSize,        // value: size of the file (-1 when unknown); detail: size the counts ask for
-  kLighting,        // lightingRule says which; index: light (-1 for the header); value: the word
-  kLightmapColour,  // index: cell; value: colour
-  kScript,          // scriptRule says which; index, value, detail, nameFault, nameOffset as it gives them
-  kGridCode,        // index: cell; value: code
-  kEntityX,         // index: entity; value: x (after the 16.16 conversion in version 1)
-  kEntityY,
-  kEntitySprite,
-  kEntityScale,
-  kPortalCellX,  // index: portal; value: the field
-  kPortalCellY,
-  kPortalFileName,  // index: portal; nameFault, value (byte), nameOffset
-  kPortalDestX,
-  kPortalDestY,
-  kPortalDestAngle,
-  kPortalFade,
-  kPortalCell,       // index: portal; value: code of its cell; detail: cell index
-  kPortalDuplicate,  // index: portal; value: the earlier portal; detail: cell index
-  kPortalMissing,    // index: cell of code 10 without a portal
-  kStartX,           // value: start x used; detail: 1 when the caller gave the pose
-  kStartY,
-  kStartAngle,
-  kStartCell,  // value: code; index: cell; detail: 1 when the caller gave the pose
-};
-
-// The blocks of a file, in file order (LevelRule::kShortRead names one by its index).
-enum class LevelBlock : int32_t {
-  kHeader = 0,
-  kGrid,
-  kEntities,
-  kPortals,
-  kEvents,
-  kTexts,
-  kLightingHeader,
-  kLights,
-  kLightmap,
-};
-
-struct LevelLoadError {
-  LevelRule rule = LevelRule::kNone;
-  LightingRule lightingRule = LightingRule::kNone;
-  ScriptRule scriptRule = ScriptRule::kNone;
-  FileNameFault nameFault = FileNameFault::kNone;
-  int32_t index = -1;      // the record (entity, portal, event, text, light, cell) or block; -1 for the file
-  int64_t value = 0;       // the offending value
-  int64_t detail = 0;      // a second number the message needs (see LevelRule)
-  int32_t nameOffset = 0;  // file-name faults: offset of the bad byte, or the field size for kNoNul
-};
 
 // Writes a short English reason, e.g. "entity 3: sprite 16 is not below 16", into out (always NUL-ended,
 // cut to outSize - 1 characters). Returns out.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/level_file.h"
+#include "world/texture_atlas.h"
 
 namespace {
 
@@ -75,26 +76,46 @@ void AddLighting(Writer& w, const LevelLoadError& e) {
     w.Add("light %" PRId32 ": ", e.index);
   }
   switch (e.lightingRule) {
-    case LightingRule::kMode: w.Add("mode %" PRIu32 " is above 2", v); break;
-    case LightingRule::kAmbient: w.Add("ambient %" PRIu32 " is above 255", v); break;
+    case LightingRule::kMode: w.Add("mode %" PRIu32 " is above %" PRId32, v, kLightingModeCount - 1); break;
+    case LightingRule::kAmbient: w.Add("ambient %" PRIu32 " is above %" PRId32, v, kMaxLightLevel); break;
     case LightingRule::kFlashlightOn: w.Add("flashlightOn %" PRIu32 " is not 0 or 1", v); break;
-    case LightingRule::kFlashlightRange: w.Add("flashlightRange %" PRIu32 " is not in 32..2048", v); break;
-    case LightingRule::kFlashlightIntensity: w.Add("flashlightIntensity %" PRIu32 " is above 255", v); break;
-    case LightingRule::kFlashlightCone: w.Add("flashlightCone %" PRIu32 " is not in 1..96", v); break;
+    case LightingRule::kFlashlightRange:
+      w.Add("flashlightRange %" PRIu32 " is not in %" PRId32 "..%" PRId32, v, kMinFlashlightRange,
+            kMaxFlashlightRange);
+      break;
+    case LightingRule::kFlashlightIntensity:
+      w.Add("flashlightIntensity %" PRIu32 " is above %" PRId32, v, kMaxLightLevel);
+      break;
+    case LightingRule::kFlashlightCone:
+      w.Add("flashlightCone %" PRIu32 " is not in %" PRId32 "..%" PRId32, v, kMinFlashlightCone,
+            kMaxFlashlightCone);
+      break;
     case LightingRule::kMarker: w.Add("marker %" PRIu32 " is not 1", v); break;
     case LightingRule::kReserved: w.Add("reserved word %" PRIu32 " is not 0", v); break;
-    case LightingRule::kCount: w.Add("%" PRIu32 " lights, at most 13 are allowed", v); break;
-    case LightingRule::kLightX: w.Add("x %" PRIu32 " is not below 2048", v); break;
-    case LightingRule::kLightY: w.Add("y %" PRIu32 " is not below 2048", v); break;
-    case LightingRule::kLightRadius: w.Add("radius %" PRIu32 " is not in 1..2048", v); break;
-    case LightingRule::kLightBaseIntensity: w.Add("baseIntensity %" PRIu32 " is above 255", v); break;
-    case LightingRule::kLightIntensity: w.Add("intensity %" PRIu32 " is above 255", v); break;
+    case LightingRule::kCount:
+      w.Add("%" PRIu32 " lights, at most %" PRId32 " are allowed", v, kMaxLevelLights);
+      break;
+    case LightingRule::kLightX: w.Add("x %" PRIu32 " is not below %" PRId32, v, kWorldExtent); break;
+    case LightingRule::kLightY: w.Add("y %" PRIu32 " is not below %" PRId32, v, kWorldExtent); break;
+    case LightingRule::kLightRadius: w.Add("radius %" PRIu32 " is not in 1..%" PRId32, v, kMaxLightRadius); break;
+    case LightingRule::kLightBaseIntensity:
+      w.Add("baseIntensity %" PRIu32 " is above %" PRId32, v, kMaxLightLevel);
+      break;
+    case LightingRule::kLightIntensity: w.Add("intensity %" PRIu32 " is above %" PRId32, v, kMaxLightLevel); break;
     case LightingRule::kLightType: w.Add("type %" PRIu32 " is not 0, 1 or 4", v); break;
     case LightingRule::kLightFlags: w.Add("flags 0x%" PRIX32 " has bits above bit 2", v); break;
-    case LightingRule::kLightColour: w.Add("colour 0x%08" PRIX32 " is above 0xFFFFFF", v); break;
+    case LightingRule::kLightColour:
+      w.Add("colour 0x%08" PRIX32 " is above 0x%06" PRIX32, v, kLevelColourMask);
+      break;
     case LightingRule::kNone: w.Add("invalid"); break;
   }
 }
+
+// The header's and the script's counts share their wording.
+void AddEventCount(Writer& w, int64_t count) {
+  w.Add("eventCount %" PRId64 " is above %" PRId32, count, kMaxScriptEvents);
+}
+void AddTextCount(Writer& w, int64_t count) { w.Add("textCount %" PRId64 " is above %" PRId32, count, kMaxTexts); }
 
 void AddCell(Writer& w, int64_t cell) { w.Add("(%" PRId64 ", %" PRId64 ")", cell % kGridSize, cell / kGridSize); }
 
@@ -105,11 +126,12 @@ void AddScript(Writer& w, const LevelLoadError& e) {
   const int64_t d = e.detail;
   switch (e.scriptRule) {
     case ScriptRule::kNone: w.Add("script is not valid"); break;
-    case ScriptRule::kEventCount: w.Add("eventCount %" PRId64 " is above 128", v); break;
-    case ScriptRule::kTextCount: w.Add("textCount %" PRId64 " is above 32", v); break;
+    case ScriptRule::kEventCount: AddEventCount(w, v); break;
+    case ScriptRule::kTextCount: AddTextCount(w, v); break;
     case ScriptRule::kScriptFlags: w.Add("scriptFlags 0x%04" PRIX64 " has bits other than bit 0", v); break;
     case ScriptRule::kTextNoNul:
-      w.Add("text %" PRId32 ": no terminating NUL within 96 bytes (at most 95 characters)", i);
+      w.Add("text %" PRId32 ": no terminating NUL within %" PRId32 " bytes (at most %" PRId32 " characters)", i,
+            kTextCapacity, kTextCapacity - 1);
       break;
     case ScriptRule::kTextByte:
       w.Add("text %" PRId32 ": control byte 0x%02" PRIX64 " at offset %" PRId64 " (only 0x0A or 0x20 and up)", i,
@@ -118,7 +140,9 @@ void AddScript(Writer& w, const LevelLoadError& e) {
     case ScriptRule::kEventTimeOrder:
       w.Add("event %" PRId32 ": time %" PRId64 " is before the previous event's time %" PRId64, i, v, d);
       break;
-    case ScriptRule::kEventOpcode: w.Add("event %" PRId32 ": opcode %" PRId64 " is above 8", i, v); break;
+    case ScriptRule::kEventOpcode:
+      w.Add("event %" PRId32 ": opcode %" PRId64 " is above %d", i, v, kLastOpcode);
+      break;
     case ScriptRule::kEventFlag:
       if (d == 6) {
         w.Add("event %" PRId32 ": sound flag %" PRId64 " is not 0 or 1", i, v);
@@ -128,13 +152,15 @@ void AddScript(Writer& w, const LevelLoadError& e) {
       break;
     case ScriptRule::kEndNotLast: w.Add("event %" PRId32 ": end event is not the last event", i); break;
     case ScriptRule::kEventTicks:
-      w.Add("event %" PRId32 ": %s of %" PRId64 " ticks is above 3600", i, OpcodeName(d), v);
+      w.Add("event %" PRId32 ": %s of %" PRId64 " ticks is above %" PRIu32, i, OpcodeName(d), v, kMaxScriptTicks);
       break;
     case ScriptRule::kMoveTargetX:
-      w.Add("event %" PRId32 ": move camera x %" PRIu32 " is not below 2048", i, static_cast<uint32_t>(v));
+      w.Add("event %" PRId32 ": move camera x %" PRIu32 " is not below %" PRId32, i, static_cast<uint32_t>(v),
+            kWorldExtent);
       break;
     case ScriptRule::kMoveTargetY:
-      w.Add("event %" PRId32 ": move camera y %" PRIu32 " is not below 2048", i, static_cast<uint32_t>(v));
+      w.Add("event %" PRId32 ": move camera y %" PRIu32 " is not below %" PRId32, i, static_cast<uint32_t>(v),
+            kWorldExtent);
       break;
     case ScriptRule::kMoveTargetCell:
       w.Add("event %" PRId32 ": move camera target cell ", i);
@@ -142,7 +168,8 @@ void AddScript(Writer& w, const LevelLoadError& e) {
       w.Add(" has code %" PRId64 ", not 0, 6 or 10", v);
       break;
     case ScriptRule::kTurnAngle:
-      w.Add("event %" PRId32 ": turn camera angle %" PRIu32 " is above 511", i, static_cast<uint32_t>(v));
+      w.Add("event %" PRId32 ": turn camera angle %" PRIu32 " is above %" PRId32, i, static_cast<uint32_t>(v),
+            kAngleMask);
       break;
     case ScriptRule::kCaptionText:
       w.Add("event %" PRId32 ": caption text %" PRIu32 " is not below the text count %" PRId64, i,
@@ -157,15 +184,16 @@ void AddScript(Writer& w, const LevelLoadError& e) {
       AddNameFault(w, e, kSoundFileNameBytes, ".wav");
       break;
     case ScriptRule::kFadeLevel:
-      w.Add("event %" PRId32 ": fade level %" PRIu32 " is above 16", i, static_cast<uint32_t>(v));
+      w.Add("event %" PRId32 ": fade level %" PRIu32 " is above %" PRIu32, i, static_cast<uint32_t>(v),
+            kMaxSceneFade);
       break;
     case ScriptRule::kChangeLevelPortal:
       w.Add("event %" PRId32 ": change level portal %" PRIu32 " is not below the portal count %" PRId64, i,
             static_cast<uint32_t>(v), d);
       break;
     case ScriptRule::kEventSpan:
-      w.Add("event %" PRId32 ": time %" PRId64 " plus %" PRId64 " ticks ends at %" PRId64 ", after 65535", i, v, d,
-            v + d);
+      w.Add("event %" PRId32 ": time %" PRId64 " plus %" PRId64 " ticks ends at %" PRId64 ", after %" PRIu32, i, v,
+            d, v + d, kLastSceneTick);
       break;
     case ScriptRule::kScriptNoEnd:
       w.Add("event %" PRId32 ": the last event is %s (opcode %" PRId64 "), not end (opcode 0)", i, OpcodeName(v),
@@ -201,21 +229,25 @@ const char* FormatLevelLoadError(const LevelLoadError& e, char* out, size_t outS
           w.Add("\\x%02X", static_cast<unsigned>(byte));
         }
       }
-      w.Add("\" is not \"TKLN\"");
+      w.Add("\" is not \"%.4s\"", kLevelMagic);
       break;
     }
-    case LevelRule::kVersion: w.Add("version %" PRId64 " is not 1..5", v); break;
-    case LevelRule::kWidth: w.Add("width %" PRId64 " is not 32", v); break;
-    case LevelRule::kHeight: w.Add("height %" PRId64 " is not 32", v); break;
-    case LevelRule::kHeaderStartX: w.Add("header startX %" PRId64 " is not below 32", v); break;
-    case LevelRule::kHeaderStartY: w.Add("header startY %" PRId64 " is not below 32", v); break;
-    case LevelRule::kHeaderStartAngle: w.Add("header startAngle %" PRId64 " is above 511", v); break;
-    case LevelRule::kEntityCount: w.Add("entityCount %" PRId64 " is above 32", v); break;
-    case LevelRule::kPortalCount: w.Add("portalCount %" PRId64 " is above 16", v); break;
-    case LevelRule::kEventCount: w.Add("eventCount %" PRId64 " is above 128", v); break;
-    case LevelRule::kTextCount: w.Add("textCount %" PRId64 " is above 32", v); break;
+    case LevelRule::kVersion:
+      w.Add("version %" PRId64 " is not %" PRId32 "..%" PRId32, v, kLevelFirstVersion, kLevelLastVersion);
+      break;
+    case LevelRule::kWidth: w.Add("width %" PRId64 " is not %" PRId32, v, kGridSize); break;
+    case LevelRule::kHeight: w.Add("height %" PRId64 " is not %" PRId32, v, kGridSize); break;
+    case LevelRule::kHeaderStartX: w.Add("header startX %" PRId64 " is not below %" PRId32, v, kGridSize); break;
+    case LevelRule::kHeaderStartY: w.Add("header startY %" PRId64 " is not below %" PRId32, v, kGridSize); break;
+    case LevelRule::kHeaderStartAngle:
+      w.Add("header startAngle %" PRId64 " is above %" PRId32, v, kAngleMask);
+      break;
+    case LevelRule::kEntityCount: w.Add("entityCount %" PRId64 " is above %" PRId32, v, kMaxEntities); break;
+    case LevelRule::kPortalCount: w.Add("portalCount %" PRId64 " is above %" PRId32, v, kMaxPortals); break;
+    case LevelRule::kEventCount: AddEventCount(w, v); break;
+    case LevelRule::kTextCount: AddTextCount(w, v); break;
     case LevelRule::kReserved: w.Add("header reserved %" PRId64 " is not 0", v); break;
-    case LevelRule::kLightCount: w.Add("lightCount %" PRId64 " is above 13", v); break;
+    case LevelRule::kLightCount: w.Add("lightCount %" PRId64 " is above %" PRId32, v, kMaxLevelLights); break;
     case LevelRule::kFileSize:
       if (v < 0) {
         w.Add("file size unknown, the counts need %" PRId64 " bytes", d);
@@ -227,27 +259,45 @@ const char* FormatLevelLoadError(const LevelLoadError& e, char* out, size_t outS
     case LevelRule::kLightmapColour:
       w.Add("lightmap cell ");
       AddCell(w, i);
-      w.Add(": colour 0x%08" PRIX64 " is above 0xFFFFFF", v);
+      w.Add(": colour 0x%08" PRIX64 " is above 0x%06" PRIX32, v, kLevelColourMask);
       break;
     case LevelRule::kScript: AddScript(w, e); break;
     case LevelRule::kGridCode:
       w.Add("cell ");
       AddCell(w, i);
-      w.Add(": code %" PRId64 " is above 15", v);
+      w.Add(": code %" PRId64 " is above %" PRId32, v, kMaxCellCode);
       break;
-    case LevelRule::kEntityX: w.Add("entity %" PRId32 ": x %" PRId64 " is not in 0..2047", i, v); break;
-    case LevelRule::kEntityY: w.Add("entity %" PRId32 ": y %" PRId64 " is not in 0..2047", i, v); break;
-    case LevelRule::kEntitySprite: w.Add("entity %" PRId32 ": sprite %" PRId64 " is not below 16", i, v); break;
-    case LevelRule::kEntityScale: w.Add("entity %" PRId32 ": scale %" PRId64 " is not in 0..1048576", i, v); break;
-    case LevelRule::kPortalCellX: w.Add("portal %" PRId32 ": cellX %" PRId64 " is not below 32", i, v); break;
-    case LevelRule::kPortalCellY: w.Add("portal %" PRId32 ": cellY %" PRId64 " is not below 32", i, v); break;
+    case LevelRule::kEntityX:
+      w.Add("entity %" PRId32 ": x %" PRId64 " is not in 0..%" PRId32, i, v, kWorldExtent - 1);
+      break;
+    case LevelRule::kEntityY:
+      w.Add("entity %" PRId32 ": y %" PRId64 " is not in 0..%" PRId32, i, v, kWorldExtent - 1);
+      break;
+    case LevelRule::kEntitySprite:
+      w.Add("entity %" PRId32 ": sprite %" PRId64 " is not below %" PRId32, i, v, kTextureSlots);
+      break;
+    case LevelRule::kEntityScale:
+      w.Add("entity %" PRId32 ": scale %" PRId64 " is not in 0..%" PRId32, i, v, kMaxEntityScale);
+      break;
+    case LevelRule::kPortalCellX:
+      w.Add("portal %" PRId32 ": cellX %" PRId64 " is not below %" PRId32, i, v, kGridSize);
+      break;
+    case LevelRule::kPortalCellY:
+      w.Add("portal %" PRId32 ": cellY %" PRId64 " is not below %" PRId32, i, v, kGridSize);
+      break;
     case LevelRule::kPortalFileName:
       w.Add("portal %" PRId32 ": file name ", i);
       AddNameFault(w, e, kLevelFileNameBytes, ".dat");
       break;
-    case LevelRule::kPortalDestX: w.Add("portal %" PRId32 ": destX %" PRId64 " is not below 32", i, v); break;
-    case LevelRule::kPortalDestY: w.Add("portal %" PRId32 ": destY %" PRId64 " is not below 32", i, v); break;
-    case LevelRule::kPortalDestAngle: w.Add("portal %" PRId32 ": destAngle %" PRId64 " is above 511", i, v); break;
+    case LevelRule::kPortalDestX:
+      w.Add("portal %" PRId32 ": destX %" PRId64 " is not below %" PRId32, i, v, kGridSize);
+      break;
+    case LevelRule::kPortalDestY:
+      w.Add("portal %" PRId32 ": destY %" PRId64 " is not below %" PRId32, i, v, kGridSize);
+      break;
+    case LevelRule::kPortalDestAngle:
+      w.Add("portal %" PRId32 ": destAngle %" PRId64 " is above %" PRId32, i, v, kAngleMask);
+      break;
     case LevelRule::kPortalFade: w.Add("portal %" PRId32 ": fade %" PRId64 " is not 0 or 1", i, v); break;
     case LevelRule::kPortalCell:
       w.Add("portal %" PRId32 ": cell ", i);
@@ -264,9 +314,9 @@ const char* FormatLevelLoadError(const LevelLoadError& e, char* out, size_t outS
       AddCell(w, i);
       w.Add(": code 10 (portal) has no portal record");
       break;
-    case LevelRule::kStartX: w.Add("%s x %" PRId64 " is not in 0..31", pose, v); break;
-    case LevelRule::kStartY: w.Add("%s y %" PRId64 " is not in 0..31", pose, v); break;
-    case LevelRule::kStartAngle: w.Add("%s angle %" PRId64 " is not in 0..511", pose, v); break;
+    case LevelRule::kStartX: w.Add("%s x %" PRId64 " is not in 0..%" PRId32, pose, v, kGridSize - 1); break;
+    case LevelRule::kStartY: w.Add("%s y %" PRId64 " is not in 0..%" PRId32, pose, v, kGridSize - 1); break;
+    case LevelRule::kStartAngle: w.Add("%s angle %" PRId64 " is not in 0..%" PRId32, pose, v, kAngleMask); break;
     case LevelRule::kStartCell:
       w.Add("%s cell ", pose);
       AddCell(w, i);

@@ -1,6 +1,8 @@
 // Lighting data: reset of settings, light slots and lightmap; validation and install of a level's lighting.
 #include "light/lighting.h"
 
+#include "world/level_format.h"
+
 void ResetLighting(LightingState& lighting) {
   lighting.settings = LightingSettings{};
   lighting.lightAnimCounter = 0;
@@ -10,50 +12,46 @@ void ResetLighting(LightingState& lighting) {
 
 namespace {
 
-int32_t Refuse(LightingFault* fault, LightingRule rule, int32_t light, uint32_t value) {
-  if (fault != nullptr) {
-    fault->rule = rule;
-    fault->light = light;
-    fault->value = value;
-  }
-  return 0;
-}
-
 constexpr uint32_t U(int32_t word) { return static_cast<uint32_t>(word); }
 
 }  // namespace
 
 int32_t ValidateLighting(const LightingHeader& header, const LightSource* lights, int32_t count,
-                         LightingFault* fault) {
-  if (U(header.mode) >= U(kLightingModeCount)) return Refuse(fault, LightingRule::kMode, -1, U(header.mode));
-  if (U(header.ambient) > 255) return Refuse(fault, LightingRule::kAmbient, -1, U(header.ambient));
-  if (U(header.flashlightOn) > 1) return Refuse(fault, LightingRule::kFlashlightOn, -1, U(header.flashlightOn));
-  if (U(header.flashlightRange) < 32 || U(header.flashlightRange) > 2048) {
-    return Refuse(fault, LightingRule::kFlashlightRange, -1, U(header.flashlightRange));
+                         LevelLoadError* fault) {
+  if (U(header.mode) >= U(kLightingModeCount)) return rules::Fail(fault, LightingRule::kMode, -1, U(header.mode));
+  if (U(header.ambient) > U(kMaxLightLevel))
+    return rules::Fail(fault, LightingRule::kAmbient, -1, U(header.ambient));
+  if (U(header.flashlightOn) > 1)
+    return rules::Fail(fault, LightingRule::kFlashlightOn, -1, U(header.flashlightOn));
+  if (U(header.flashlightRange) < U(kMinFlashlightRange) || U(header.flashlightRange) > U(kMaxFlashlightRange)) {
+    return rules::Fail(fault, LightingRule::kFlashlightRange, -1, U(header.flashlightRange));
   }
-  if (U(header.flashlightIntensity) > 255) {
-    return Refuse(fault, LightingRule::kFlashlightIntensity, -1, U(header.flashlightIntensity));
+  if (U(header.flashlightIntensity) > U(kMaxLightLevel)) {
+    return rules::Fail(fault, LightingRule::kFlashlightIntensity, -1, U(header.flashlightIntensity));
   }
-  if (U(header.flashlightCone) < 1 || U(header.flashlightCone) > 96) {
-    return Refuse(fault, LightingRule::kFlashlightCone, -1, U(header.flashlightCone));
+  if (U(header.flashlightCone) < U(kMinFlashlightCone) || U(header.flashlightCone) > U(kMaxFlashlightCone)) {
+    return rules::Fail(fault, LightingRule::kFlashlightCone, -1, U(header.flashlightCone));
   }
-  if (U(header.marker) != 1) return Refuse(fault, LightingRule::kMarker, -1, U(header.marker));
-  if (U(header.reserved) != 0) return Refuse(fault, LightingRule::kReserved, -1, U(header.reserved));
-  if (U(count) > static_cast<uint32_t>(kMaxLevelLights)) return Refuse(fault, LightingRule::kCount, -1, U(count));
+  if (U(header.marker) != 1) return rules::Fail(fault, LightingRule::kMarker, -1, U(header.marker));
+  if (U(header.reserved) != 0) return rules::Fail(fault, LightingRule::kReserved, -1, U(header.reserved));
+  if (U(count) > static_cast<uint32_t>(kMaxLevelLights))
+    return rules::Fail(fault, LightingRule::kCount, -1, U(count));
 
   for (int32_t i = 0; i < count; ++i) {
     const LightSource& light = lights[i];
-    if (U(light.x) >= 2048) return Refuse(fault, LightingRule::kLightX, i, U(light.x));
-    if (U(light.y) >= 2048) return Refuse(fault, LightingRule::kLightY, i, U(light.y));
-    if (U(light.radius) < 1 || U(light.radius) > 2048)
-      return Refuse(fault, LightingRule::kLightRadius, i, U(light.radius));
-    if (U(light.baseIntensity) > 255)
-      return Refuse(fault, LightingRule::kLightBaseIntensity, i, U(light.baseIntensity));
-    if (U(light.intensity) > 255) return Refuse(fault, LightingRule::kLightIntensity, i, U(light.intensity));
-    if (light.type != 0 && light.type != 1 && light.type != 4)
-      return Refuse(fault, LightingRule::kLightType, i, U(light.type));
-    if ((U(light.flags) & ~7u) != 0) return Refuse(fault, LightingRule::kLightFlags, i, U(light.flags));
-    if (light.colour > 0xFFFFFFu) return Refuse(fault, LightingRule::kLightColour, i, light.colour);
+    if (U(light.x) >= U(kWorldExtent)) return rules::Fail(fault, LightingRule::kLightX, i, U(light.x));
+    if (U(light.y) >= U(kWorldExtent)) return rules::Fail(fault, LightingRule::kLightY, i, U(light.y));
+    if (U(light.radius) < 1 || U(light.radius) > U(kMaxLightRadius))
+      return rules::Fail(fault, LightingRule::kLightRadius, i, U(light.radius));
+    if (U(light.baseIntensity) > U(kMaxLightLevel))
+      return rules::Fail(fault, LightingRule::kLightBaseIntensity, i, U(light.baseIntensity));
+    if (U(light.intensity) > U(kMaxLightLevel))
+      return rules::Fail(fault, LightingRule::kLightIntensity, i, U(light.intensity));
+    if (light.type != kLightTypeStatic && light.type != kLightTypeSteady && light.type != kLightTypePulse)
+      return rules::Fail(fault, LightingRule::kLightType, i, U(light.type));
+    if ((U(light.flags) & ~U(kLightFlagsAll)) != 0)
+      return rules::Fail(fault, LightingRule::kLightFlags, i, U(light.flags));
+    if (light.colour > kLevelColourMask) return rules::Fail(fault, LightingRule::kLightColour, i, light.colour);
   }
   return 1;
 }

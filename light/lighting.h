@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "world/level_fault.h"
+
 constexpr int32_t kLightSlots = 16;
 constexpr int32_t kMaxLevelLights = 13;  // slots 1..13
 constexpr uint32_t kDefaultLightmapColour = 0x282828;
@@ -70,41 +72,23 @@ struct LightingState {
   uint32_t lightAnimCounter = 0;
 };
 
+// The limits of a level's lighting words.
+constexpr int32_t kMaxLightLevel = 255;  // ambient, flashlight and light intensities
+constexpr int32_t kMinFlashlightRange = 32;
+constexpr int32_t kMaxFlashlightRange = 2048;
+constexpr int32_t kMinFlashlightCone = 1;
+constexpr int32_t kMaxFlashlightCone = 96;
+constexpr int32_t kMaxLightRadius = 2048;  // at least 1
+constexpr int32_t kLightFlagsAll = kLightFlagActive | kLightFlagLineOfSight | kLightFlagFlicker;
+
 // Settings to their reset values, animation counter 0, all slots zero, lightmap 0x282828.
 void ResetLighting(LightingState& lighting);
 
-// Which rule of a lighting block failed, for tools that explain a refused file.
-enum class LightingRule : uint8_t {
-  kNone = 0,
-  kMode,                 // header: mode above 2
-  kAmbient,              // header: ambient above 255
-  kFlashlightOn,         // header: flashlightOn above 1
-  kFlashlightRange,      // header: flashlightRange outside 32..2048
-  kFlashlightIntensity,  // header: flashlightIntensity above 255
-  kFlashlightCone,       // header: flashlightCone outside 1..96
-  kMarker,               // header: marker not 1
-  kReserved,             // header: reserved word not 0
-  kCount,                // more than 13 lights
-  kLightX,               // light: x not below 2048
-  kLightY,               // light: y not below 2048
-  kLightRadius,          // light: radius outside 1..2048
-  kLightBaseIntensity,   // light: baseIntensity above 255
-  kLightIntensity,       // light: intensity above 255
-  kLightType,            // light: type not 0, 1 or 4
-  kLightFlags,           // light: a flag bit above bit 2
-  kLightColour,          // light: colour above 0xFFFFFF
-};
-
-struct LightingFault {
-  LightingRule rule = LightingRule::kNone;
-  int32_t light = -1;  // index into the checked lights; -1 for the header and the count
-  uint32_t value = 0;  // the offending value as an unsigned word
-};
-
 // 1 when the header and the count lights satisfy every lighting rule (all comparisons unsigned 32-bit),
-// else 0. The first broken rule, in checking order, is stored in fault when one is given.
+// else 0. The first broken rule, in checking order, is stored in fault (under LevelRule::kLighting; index: the
+// light, -1 for the header and the count; value: the word as unsigned) when one is given.
 int32_t ValidateLighting(const LightingHeader& header, const LightSource* lights, int32_t count,
-                         LightingFault* fault = nullptr);
+                         LevelLoadError* fault = nullptr);
 
 // ResetLighting, then the header's six settings, the count lights into slots 1..count (unchanged) and the
 // 1024 lightmap colours. Sets all of lighting. The count is taken as at most 13 (slots 14 and 15 belong to

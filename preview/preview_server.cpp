@@ -9,17 +9,12 @@
 #include "game/level_install.h"
 #include "light/light_anim.h"
 #include "light/lighting.h"
-#include "render/cutscene_view.h"
-#include "render/raycaster.h"
+#include "render/frame_compose.h"
 #include "world/texture_atlas.h"
 #include "world/trig.h"
 
 namespace {
 
-constexpr uint32_t kWorldExtent = kGridSize * kCellSize;  // 2048: positions run 0..2047
-constexpr uint8_t kMaxCellCode = 15;
-constexpr int32_t kMaxEntityScale = 1048576;  // 16.0 in 16.16
-constexpr uint32_t kMaxCutsceneFade = 16;
 constexpr int32_t kIdleSleepMs = 1;
 
 bool StartsWithPreviewPrefix(const char* text) {
@@ -75,6 +70,10 @@ void CopyPreviewRequest(const PreviewBlock& block, PreviewRequest& request, Leve
   std::memcpy(&request.lightPhase, &block.lightPhase, sizeof(uint32_t));
   std::memcpy(request.caption, block.caption, sizeof request.caption);
 
+  // The counts the block carries; the request check bounds the entity count before the staged one is used.
+  staging.entityCount = static_cast<int32_t>(request.entityCount);
+  staging.lightCount = static_cast<int32_t>(request.lightCount);
+
   std::memcpy(&staging.header.ceilingColour, &block.ceilingColour, sizeof(uint32_t));
   std::memcpy(&staging.header.floorColour, &block.floorColour, sizeof(uint32_t));
   std::memcpy(staging.grid.cells, block.grid, sizeof staging.grid.cells);
@@ -96,39 +95,23 @@ void CopyPreviewRequest(const PreviewBlock& block, PreviewRequest& request, Leve
 }
 
 int32_t CheckPreviewRequest(const PreviewRequest& request, const LevelStaging& staging) {
-  if (request.cameraX >= kWorldExtent || request.cameraY >= kWorldExtent) return 0;
+  const uint32_t extent = static_cast<uint32_t>(kWorldExtent);
+  if (request.cameraX >= extent || request.cameraY >= extent) return 0;
   if (request.entityCount > static_cast<uint32_t>(kMaxEntities)) return 0;
-  for (uint8_t code : staging.grid.cells) {
-    if (code > kMaxCellCode) return 0;
-  }
-  for (uint32_t i = 0; i < request.entityCount; ++i) {
-    const EntityRecord& e = staging.entities[i];
-    if (e.sprite >= static_cast<uint32_t>(kTextureSlots)) return 0;
-    if (static_cast<uint32_t>(e.x) >= kWorldExtent || static_cast<uint32_t>(e.y) >= kWorldExtent) return 0;
-    if (static_cast<uint32_t>(e.scale) > static_cast<uint32_t>(kMaxEntityScale)) return 0;
-  }
-  // A count above 13 fails here before any light record is looked at.
-  if (ValidateLighting(staging.lightingHeader, staging.lights, static_cast<int32_t>(request.lightCount)) == 0) {
-    return 0;
-  }
-  for (uint32_t colour : staging.lightmap) {
-    if ((colour & 0xFF000000u) != 0) return 0;
-  }
-  if (request.cutsceneLook != 0 && request.cutsceneFade > kMaxCutsceneFade) return 0;
-  return 1;
+  if (request.cutsceneLook != 0 && request.cutsceneFade > kMaxSceneFade) return 0;
+  // A light count above 13 fails in the lighting rules before any light record is looked at.
+  return CheckStagedLevel(staging, kPreviewRequestRules);
 }
 
 namespace {
 
-// The rest of the staged level from a checked request: the counts, the camera as the start pose, the caption
+// The rest of the staged level from a checked request: no file counts, the camera as the start pose, the caption
 // as the one text when the cutscene look shows it, and nothing of a file (no portals, script or path).
 void CompletePreviewStaging(const PreviewRequest& request, LevelStaging& s) {
   s.version = 0;
-  s.entityCount = static_cast<int32_t>(request.entityCount);
   s.portalCount = 0;
   s.eventCount = 0;
   s.scriptFlags = 0;
-  s.lightCount = static_cast<int32_t>(request.lightCount);
   s.startX = static_cast<int32_t>(request.cameraX);
   s.startY = static_cast<int32_t>(request.cameraY);
   s.startAngle = static_cast<int32_t>(request.cameraAngle & static_cast<uint32_t>(kAngleMask));
@@ -145,11 +128,6 @@ void CompletePreviewStaging(const PreviewRequest& request, LevelStaging& s) {
 }  // namespace
 
 void StartPreviewRenderer(Engine& engine) { BuildStaticTables(engine); }
-
-void DrawPreviewCutsceneLook(const GameState& game, Framebuffer& frame) {
-  DrawCutscenePresentation(frame, game.cutscene, game.script);
-  DrawCutsceneFade(frame, game.cutscene.sceneFade);
-}
 
 int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   PreviewBlock& block = *server.block;
@@ -171,12 +149,14 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   game.lighting.lightAnimCounter = request.lightPhase - 1u;
   AnimateLights(game.lighting, game.trig);
 
-  RenderView(engine.render, game, engine.atlas);
+  // The cutscene look shows the request's caption and fade.
   if (request.cutsceneLook != 0) {
     game.cutscene.captionIndex = staging.textCount == 1 ? 0 : -1;
     game.cutscene.sceneFade = static_cast<int32_t>(request.cutsceneFade);
-    DrawPreviewCutsceneLook(game, engine.render.frame);
   }
+  const FrameLayers layers = PreviewFrameLayers(request.cutsceneLook != 0);
+  ComposeFrame(engine.render, game, engine.atlas, layers);
+  FinishFrame(engine.render.frame, game, layers);
 
   std::memcpy(block.frame, engine.render.frame.pixels, sizeof block.frame);
   // A 3 the editor wrote while this request was served is overwritten here and lost.

@@ -44,12 +44,13 @@ int32_t OpenPreviewServer(const char* name, PreviewServer& server);
 void ClosePreviewServer(PreviewServer& server);
 
 // Copies every field a request uses out of the block: the scalars into request, the grid, entity records,
-// colours, lighting header, light records and lightmap into staging. Reads each block byte once.
+// colours, lighting header, light records and lightmap, and the entity and light counts into staging. Reads
+// each block byte once.
 void CopyPreviewRequest(const PreviewBlock& block, PreviewRequest& request, LevelStaging& staging);
 
-// 1 when the copied request passes every check, in this order: camera x, camera y, entity count, grid
-// codes, the first entityCount entities (sprite, x, y, scale), the lighting header and lights, the lightmap
-// top bytes, and (only with cutsceneLook set) the cutscene fade. 0 at the first that fails.
+// 1 when the copied request passes every check: the request's own (camera x and y in world units, the entity
+// count, and only with cutsceneLook set the cutscene fade), then the staged level's under
+// kPreviewRequestRules (lighting, lightmap, grid codes, the first entityCount entities). 0 when one fails.
 int32_t CheckPreviewRequest(const PreviewRequest& request, const LevelStaging& staging);
 
 // The projection tables and the generated textures, as the game builds them; lighting is left to each
@@ -60,10 +61,6 @@ void StartPreviewRenderer(Engine& engine);
 // changed, lights at the requested phase, the view and the cutscene look, then the frame into the block and
 // previewState published as 2. Returns 0 (block untouched) when a check fails.
 int32_t ServePreviewRequest(PreviewServer& server, Engine& engine);
-
-// The cutscene presentation over the preview frame: the bars, skip hint and caption, then the cutscene fade.
-// Reads game.cutscene (caption index, fade level) and game.script (the caption text); draws into frame.
-void DrawPreviewCutsceneLook(const GameState& game, Framebuffer& frame);
 
 // Returns at once unless engine.levelPathArgument begins with "--preview:"; otherwise opens the block, serves
 // requests until previewState is 3 or the editor process has ended (exit code 0), and ends the process there,

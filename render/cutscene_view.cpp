@@ -1,7 +1,8 @@
-// The cutscene presentation and the cutscene fade.
+// The cutscene presentation.
 #include "render/cutscene_view.h"
 
 #include "render/draw.h"
+#include "render/font.h"
 #include "render/ui_text.h"
 #include "world/fixed.h"
 
@@ -12,7 +13,6 @@ constexpr int32_t kBottomBarTop = kScreenHeight - kBarHeight;  // 188
 constexpr int32_t kBandHeight = 30;                            // rows 158..187, just above the bottom bar
 constexpr int32_t kFirstLineRow = 160;
 constexpr int32_t kLineSpacing = 10;
-constexpr int32_t kGlyphWidth = 8;
 constexpr uint32_t kSkipHintColour = 0x808080;
 constexpr uint32_t kCaptionColour = 0xFFFFFF;
 constexpr char kLineBreak = 0x0A;
@@ -37,7 +37,7 @@ void DrawCaptionLines(Framebuffer& frame, const char* text) {
       captionLine[n++] = c;
     }
     captionLine[n] = '\0';
-    DrawString(frame, kScreenWidth / 2 - (kGlyphWidth / 2) * n, kFirstLineRow + kLineSpacing * i, captionLine,
+    DrawString(frame, kScreenWidth / 2 - (kGlyphSize / 2) * n, kFirstLineRow + kLineSpacing * i, captionLine,
                kCaptionColour);
     if (text[at] == '\0') return;
   }
@@ -53,15 +53,4 @@ void DrawCutscenePresentation(Framebuffer& frame, const CutsceneState& cutscene,
   if (static_cast<uint32_t>(cutscene.captionIndex) >= static_cast<uint32_t>(script.textCount)) return;
   DarkenCaptionBand(frame);
   DrawCaptionLines(frame, script.texts[cutscene.captionIndex]);
-}
-
-void DrawCutsceneFade(Framebuffer& frame, int32_t sceneFade) {
-  const uint32_t k = static_cast<uint32_t>(16 - sceneFade);
-  if (k >= 16) return;  // level 0, and any level outside 0..16
-  for (uint32_t& p : frame.pixels) {
-    const uint32_t b = ((p & 0xFF) * k) >> 4;
-    const uint32_t g = (((p >> 8) & 0xFF) * k) >> 4;
-    const uint32_t r = ((p >> 16) * k) >> 4;  // bits 16 and up
-    p = (r << 16) | (g << 8) | b;
-  }
 }

@@ -1,5 +1,5 @@
 // The cutscene's look: letterbox bars, the skip hint and the caption in up to three centred lines over a
-// darkened band; and the cutscene fade over the whole frame.
+// darkened band. The cutscene fade is drawn by render/fade.h.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,3 @@ constexpr int32_t kCaptionLines = 3;       // text past the third line is not sh
 // Draws the bars (rows 0..51 and 188..239), "[Tab] Skip" and, when cutscene.captionIndex names an entry of
 // script's text table, the caption band (rows 158..187 halved) with the caption's lines at rows 160, 170, 180.
 void DrawCutscenePresentation(Framebuffer& frame, const CutsceneState& cutscene, const ScriptData& script);
-
-// Darkens every pixel by sceneFade sixteenths, each channel (channel × (16 − sceneFade)) >> 4; a level of 0
-// (or outside 0..16) leaves the frame as it is, 16 makes it black.
-void DrawCutsceneFade(Framebuffer& frame, int32_t sceneFade);

@@ -70,9 +70,9 @@ constexpr HudBox kShotgunBody[] = {
     {146, 20, 28, 14, 0x7A4820},  // stock face
 };
 
-constexpr WeaponHud kKnifeHud = {190, 178, {}, kKnifeBody, "KNIFE", 0x00FFFF};
-constexpr WeaponHud kPistolHud = {192, 195, kPistolFlash, kPistolBody, "PISTOL", 0xFFFF00};
-constexpr WeaponHud kShotgunHud = {188, 192, kShotgunFlash, kShotgunBody, "SHOTGUN", 0xFFAA00};
+constexpr WeaponHud kKnifeHud = {190, 178, {}, kKnifeBody, kKnifeName.data(), 0x00FFFF};
+constexpr WeaponHud kPistolHud = {192, 195, kPistolFlash, kPistolBody, kPistolName.data(), 0xFFFF00};
+constexpr WeaponHud kShotgunHud = {188, 192, kShotgunFlash, kShotgunBody, kShotgunName.data(), 0xFFAA00};
 
 // Any weapon value but the knife and the shotgun shows the pistol.
 const WeaponHud& WeaponHudFor(int32_t weapon) {
@@ -110,20 +110,20 @@ int32_t HealthBarWidth(const PlayerState& p) {
 }
 
 void DrawStatsLine(Framebuffer& frame, const PlayerState& p, int32_t debugHud) {
-  DrawString(frame, 8, 8, "HP:", 0x00FF00);
+  DrawString(frame, 8, 8, kHudHealthLabel.data(), 0x00FF00);
   DrawNumber(frame, 34, 8, static_cast<uint32_t>(p.health), 0xFFFFFF);
   FillBox(frame, 66, 8, 50, 8, 0x441010);
   DrawFrame(frame, 66, 8, 50, 8, 0xFFFFFF);
   int32_t w = HealthBarWidth(p);
   if (w > 0) FillBox(frame, 67, 9, w, 6, p.health > kHealthLowLimit ? kHealthColour : kHealthLowColour);
-  DrawString(frame, 126, 8, "AMMO:", 0xFFFF00);
+  DrawString(frame, 126, 8, kHudAmmoLabel.data(), 0xFFFF00);
   DrawNumber(frame, 168, 8, static_cast<uint32_t>(p.ammo), 0xFFFF00);
   if (p.keys > 0) {
-    DrawString(frame, 204, 8, "KEY:", 0xFF00FF);
+    DrawString(frame, 204, 8, kHudKeyLabel.data(), 0xFF00FF);
     DrawNumber(frame, 238, 8, static_cast<uint32_t>(p.keys), 0xFF00FF);
   }
   if (debugHud != 0) {
-    DrawString(frame, 8, 20, "SCORE:", 0x00FFFF);
+    DrawString(frame, 8, 20, kHudScoreLabel.data(), 0x00FFFF);
     DrawNumber(frame, 58, 20, static_cast<uint32_t>(p.score), 0x00FFFF);
   }
 }

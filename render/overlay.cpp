@@ -6,6 +6,7 @@
 #include "render/cutscene_view.h"
 #include "render/draw.h"
 #include "render/message_line.h"
+#include "render/ui_text.h"
 
 namespace {
 
@@ -14,13 +15,13 @@ constexpr int32_t kMapTop = 10;
 constexpr int32_t kMapSize = 66;
 
 void DrawDebugLines(Framebuffer& frame, int32_t framesPerSecond) {
-  DrawString(frame, 8, 8, "TARSK ENGINE 3D (x86 MASM)", 0xFFFF00);
-  DrawString(frame, 250, 8, "FPS: ", 0x00FFFF);
+  DrawString(frame, 8, 8, kDebugTitle.data(), 0xFFFF00);
+  DrawString(frame, 250, 8, kDebugFpsLabel.data(), 0x00FFFF);
   // The number starts on the cell of the label's trailing space.
   DrawNumber(frame, 282, 8, static_cast<uint32_t>(framesPerSecond), 0x00FFFF);
   FillBox(frame, 0, 215, 320, 25, 0x101010);
-  DrawString(frame, 10, 218, "WASD: Move / Strafe | Shift: Run", 0xFFFFFF);
-  DrawString(frame, 10, 228, "E:Use C:Scene M:Map F12:Shot Esc:Exit", 0x00FF00);
+  DrawString(frame, 10, 218, kDebugMoveKeys.data(), 0xFFFFFF);
+  DrawString(frame, 10, 228, kDebugOtherKeys.data(), 0x00FF00);
 }
 
 uint32_t MinimapColour(uint8_t code) {
@@ -59,12 +60,12 @@ void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSec
   }
   if (game.options.debugHud == 1) DrawDebugLines(frame, framesPerSecond);
   switch (GetUsePrompt(game)) {
-    case kPromptDoor: DrawString(frame, 116, 140, "[E] - Door", 0xFFFF00); break;
-    case kPromptPortal: DrawString(frame, 110, 140, "[E] - Enter Portal", 0x00FFFF); break;
+    case kPromptDoor: DrawString(frame, 116, 140, kDoorPrompt.data(), 0xFFFF00); break;
+    case kPromptPortal: DrawString(frame, 110, 140, kPortalPrompt.data(), 0x00FFFF); break;
     default: break;
   }
   if (game.transition.loadErrorTimer != 0) {
-    DrawString(frame, 44, 164, "Cannot load destination level", 0xFF0000);
+    DrawString(frame, 44, 164, kLoadErrorText.data(), 0xFF0000);
   }
   DrawMinimap(frame, game);
   DrawMessageLine(game.message, frame);

@@ -1,7 +1,7 @@
 // The pause panel: a framed box with the five menu lines, drawn over everything but the transition fade.
-#include "game/options.h"
+#include "render/pause_menu.h"
+
 #include "render/draw.h"
-#include "render/message_line.h"
 #include "render/ui_text.h"
 
 void DrawPauseMenu(const GameOptions& options, Framebuffer& frame) {

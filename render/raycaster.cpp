@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "game/game_state.h"
-#include "render/sprites.h"
 #include "world/fixed.h"
 #include "world/grid_ray.h"
 
@@ -205,21 +204,13 @@ void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice) 
   DrawWallColumns(frame, column, 1, slice);
 }
 
-ViewPose ViewPoseFor(const GameState& game) {
-  if (game.cutscene.active != 0)
-    return ViewPose{game.cutscene.camera.x, game.cutscene.camera.y, game.cutscene.camera.angle};
-  const PlayerState& p = game.world.player;
-  return ViewPose{p.x, p.y, p.angle};
+void DrawCeilingAndFloor(Framebuffer& frame, const GameState& game, const ViewPose& view) {
+  FillCeilingAndFloor(game, EvaluateEyeLight(game, view), frame);
 }
 
-void RenderView(RenderState& render, const GameState& game, const TextureAtlas& atlas) {
-  render.view = ViewPoseFor(game);
-  const ViewPose view = render.view;
-  FillCeilingAndFloor(game, EvaluateEyeLight(game, view), render.frame);
-
-  const ProjectionTables& tables = render.projection;
+void DrawWalls(Framebuffer& frame, ColumnBuffers& columns, const ViewPose& view, const ProjectionTables& tables,
+               const GameState& game, const TextureAtlas& atlas) {
   const TrigTables& trig = game.trig;
-  ColumnBuffers& columns = render.columns;
   const int32_t lightingMode = game.lighting.settings.mode;
 
   // Neighbouring columns with the same ray angle (about three each) cast the same ray, hit the same face
@@ -245,7 +236,7 @@ void RenderView(RenderState& render, const GameState& game, const TextureAtlas& 
     slice.depth = hit.wall.depth;
     slice.lightingMode = lightingMode;
     slice.light = EvaluateColumnLight(game, view, hit, dirX, dirY);
-    DrawWallColumns(render.frame, first, end - first, slice);
+    DrawWallColumns(frame, first, end - first, slice);
     // The first see-through cell is only recorded here; the see-through pass draws it.
     for (int32_t c = first; c < end; ++c) {
       columns.wallDepth[c] = hit.wall.depth;
@@ -262,11 +253,4 @@ void RenderView(RenderState& render, const GameState& game, const TextureAtlas& 
     }
     first = end;
   }
-
-  // Billboards and see-through panes complete the view, in this order, reading render.view and
-  // render.columns: billboards at or behind each column's see-through cell, the first see-through cell of
-  // every column blended over them, then the billboards in front of it.
-  DrawSprites(render, game, atlas, kSpritesBehindSeeThrough);
-  DrawSeeThroughLayer(render.frame, render.columns, atlas);
-  DrawSprites(render, game, atlas, kSpritesInFrontOfSeeThrough);
 }

@@ -38,15 +38,6 @@ struct ColumnBuffers {
   int32_t seeThroughSide[kScreenWidth] = {};    // 0 x-side, 1 y-side
 };
 
-// The draw order of the billboards, farthest first, with the squared distances it was sorted by; rebuilt
-// by each sprite pass. Kept here rather than in the entity records, which the renderer only reads.
-struct SpriteOrder {
-  int32_t order[kMaxEntities] = {};        // entity indices, farthest first
-  uint32_t distanceSq[kMaxEntities] = {};  // by entity index: dx² + dy² from the view, world units², 32 bits
-  int32_t count = 0;                       // the entity count it was built for
-  LightMultipliers light[kMaxEntities];    // by entity index: the light the first sprite pass evaluated
-};
-
 // Where one ray met the face of a cell: the ray length and everything the slice of that face needs.
 struct SliceGeometry {
   int32_t rayLength = 0;  // 1/256 world units along the ray
@@ -96,21 +87,14 @@ void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice);
 // The same slice drawn into the `width` columns column..column + width - 1, each texel shaded once per row.
 void DrawWallColumns(Framebuffer& frame, int32_t column, int32_t width, const WallSlice& slice);
 
-// What the renderer owns: the column tables, and the pose, column buffers, sprite order and frame rewritten
-// every frame.
-struct RenderState {
-  ProjectionTables projection;
-  ViewPose view;
-  ColumnBuffers columns;
-  SpriteOrder sprites;
-  Framebuffer frame;
-};
-
 struct GameState;
 
-// The pose a frame is drawn from: the cutscene camera's while a cutscene is active, else the player's.
-ViewPose ViewPoseFor(const GameState& game);
+// Ceiling over rows 0..119 and floor over rows 120..239 in the colours of game's world, lit by the light at the
+// eye; with lighting off the muzzle flash brightens both by 0x20 per channel, each saturating at 0xFF.
+void DrawCeilingAndFloor(Framebuffer& frame, const GameState& game, const ViewPose& view);
 
-// Draws the 3D view into render.frame; writes every pixel. Reads the world, lighting, cutscene camera and trig
-// tables of game, the atlas and the column tables; sets render.view and render.columns.
-void RenderView(RenderState& render, const GameState& game, const TextureAtlas& atlas);
+// The wall pass: one ray per screen column from view, each wall slice textured, shaded or lit, drawn over the
+// ceiling and floor; records every column's wall depth and first see-through cell in columns. Reads the grid,
+// lighting and trig tables of game, the atlas and the column tables.
+void DrawWalls(Framebuffer& frame, ColumnBuffers& columns, const ViewPose& view, const ProjectionTables& tables,
+               const GameState& game, const TextureAtlas& atlas);

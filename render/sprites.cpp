@@ -161,19 +161,20 @@ SpriteProjection ProjectSprite(int32_t x, int32_t y, int32_t scale, const ViewPo
   return p;
 }
 
-void DrawSprites(RenderState& render, const GameState& game, const TextureAtlas& atlas, int32_t pass) {
+void DrawSprites(Framebuffer& frame, SpriteOrder& sprites, const ViewPose& view, const ColumnBuffers& columns,
+                 const GameState& game, const TextureAtlas& atlas, int32_t pass) {
   const EntityTable& entities = game.world.entities;
-  SortSprites(render.sprites, entities, render.view);
+  SortSprites(sprites, entities, view);
   const int32_t lightingMode = game.lighting.settings.mode;
-  for (int32_t k = 0; k < render.sprites.count; ++k) {
-    const EntityRecord& e = entities.records[render.sprites.order[k]];
+  for (int32_t k = 0; k < sprites.count; ++k) {
+    const EntityRecord& e = entities.records[sprites.order[k]];
     if (e.sprite == 0) continue;  // gone
-    const SpriteProjection p = ProjectSprite(e.x, e.y, e.scale, render.view, game.trig);
+    const SpriteProjection p = ProjectSprite(e.x, e.y, e.scale, view, game.trig);
     if (p.visible == 0) continue;
     // The light of a billboard is the same in both passes: the first evaluates it, the second reuses it.
-    LightMultipliers& light = render.sprites.light[render.sprites.order[k]];
-    if (pass == kSpritesBehindSeeThrough) light = SpriteLight(game, render.view, e.x, e.y, p.depth);
-    DrawBillboard(render.frame, render.columns, atlas.slots[e.sprite & 15], p, pass, lightingMode, light);
+    LightMultipliers& light = sprites.light[sprites.order[k]];
+    if (pass == kSpritesBehindSeeThrough) light = SpriteLight(game, view, e.x, e.y, p.depth);
+    DrawBillboard(frame, columns, atlas.slots[e.sprite & 15], p, pass, lightingMode, light);
   }
 }
 

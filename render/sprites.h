@@ -9,10 +9,21 @@
 #include "world/trig.h"
 #include "world/world.h"
 
+struct GameState;
+
 constexpr int32_t kSpritesBehindSeeThrough = 1;     // pass 1: at or behind each column's pane, or no pane
 constexpr int32_t kSpritesInFrontOfSeeThrough = 2;  // pass 2: in front of a pane
 constexpr int32_t kSpriteNearDepth = 8;  // a billboard at this depth or nearer is not drawn, world units
 constexpr int32_t kSeeThroughSlot = 8;   // atlas slot of every see-through pane
+
+// The draw order of the billboards, farthest first, with the squared distances it was sorted by; rebuilt
+// by each sprite pass. Kept here rather than in the entity records, which the renderer only reads.
+struct SpriteOrder {
+  int32_t order[kMaxEntities] = {};        // entity indices, farthest first
+  uint32_t distanceSq[kMaxEntities] = {};  // by entity index: dx² + dy² from the view, world units², 32 bits
+  int32_t count = 0;                       // the entity count it was built for
+  LightMultipliers light[kMaxEntities];    // by entity index: the light the first sprite pass evaluated
+};
 
 // Where one billboard lands on the screen. The rectangle is unclipped; the clipped ranges are what is drawn.
 struct SpriteProjection {
@@ -39,12 +50,13 @@ void SortSprites(SpriteOrder& order, const EntityTable& entities, const ViewPose
 // Projects the billboard standing at (x, y) with the 16.16 scale (0 means 1.0) into the view. Pure.
 SpriteProjection ProjectSprite(int32_t x, int32_t y, int32_t scale, const ViewPose& view, const TrigTables& trig);
 
-// One sprite pass (kSpritesBehindSeeThrough or kSpritesInFrontOfSeeThrough): sorts the entities, then draws
-// every visible billboard farthest first into render.frame, skipping its transparent texels and the columns
-// that the pass filter or a nearer wall excludes. Reads render.view, render.columns, the entity table,
-// lighting mode and trig tables of game and the atlas; sets render.sprites and render.frame. Pass 1
-// evaluates each billboard's light and pass 2 of the same frame uses it, so pass 2 follows pass 1.
-void DrawSprites(RenderState& render, const GameState& game, const TextureAtlas& atlas, int32_t pass);
+// One sprite pass (kSpritesBehindSeeThrough or kSpritesInFrontOfSeeThrough): sorts the entities into sprites, then
+// draws every visible billboard farthest first into frame, skipping its transparent texels and the columns that
+// the pass filter or a nearer wall excludes. Reads view, columns, the entity table, lighting mode and trig tables
+// of game and the atlas. Pass 1 evaluates each billboard's light into sprites and pass 2 of the same frame uses
+// it, so pass 2 follows pass 1.
+void DrawSprites(Framebuffer& frame, SpriteOrder& sprites, const ViewPose& view, const ColumnBuffers& columns,
+                 const GameState& game, const TextureAtlas& atlas, int32_t pass);
 
 // Draws the first see-through cell of every column that recorded one: a 6-texel opaque frame around a pane
 // blended 50 % with the frame below, with diagonal highlight stripes; never lit. Reads columns and atlas slot

@@ -25,9 +25,9 @@ namespace e2e {
 
 namespace {
 
-constexpr int kPollStepMs = 50;      // how often a wait looks at its condition
-constexpr int kStopGraceMs = 3000;   // SIGTERM to SIGKILL
-constexpr int kShotAppearMs = 1500;  // how long one F12 press is given to write its file
+constexpr int kPollStepMs = 50;     // how often a wait looks at its condition
+constexpr int kStopGraceMs = 3000;  // SIGTERM to SIGKILL
+constexpr int kShotPressMs = 4000;  // how long F12 is held for one screenshot before it is pressed anew
 constexpr const char* kGameTitle = "TARSK ENGINE 3D";
 
 using Clock = std::chrono::steady_clock;
@@ -198,6 +198,12 @@ int Desktop::Run(const std::vector<std::string>& argv, std::string* out, int tim
 }
 
 bool Desktop::WaitForExit(pid_t pid, int timeoutMs, int* exitCode) {
+  for (const auto& [endedPid, code] : ended_) {
+    if (endedPid == pid) {
+      *exitCode = code;
+      return true;
+    }
+  }
   const Clock::time_point start = Clock::now();
   for (;;) {
     int status = 0;
@@ -205,6 +211,7 @@ bool Desktop::WaitForExit(pid_t pid, int timeoutMs, int* exitCode) {
     if (r == pid) {
       children_.erase(std::remove(children_.begin(), children_.end(), pid), children_.end());
       *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      ended_.emplace_back(pid, *exitCode);
       return true;
     }
     if (r < 0 || MsSince(start) >= timeoutMs) return false;
@@ -229,6 +236,7 @@ std::string Desktop::Log(const std::string& logName) const { return ReadWhole(di
 
 void Desktop::Stop() {
   while (!children_.empty()) EndChild(children_.back());
+  ended_.clear();
   if (!dir_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
@@ -241,64 +249,110 @@ bool StartGame(Desktop& desktop, const std::string& dir, const std::vector<std::
   std::vector<std::string> argv = {std::string(TARSK_BIN_DIR) + "/tarsk"};
   argv.insert(argv.end(), args.begin(), args.end());
   game->dir = dir;
+  game->window.clear();
   game->pid = desktop.Spawn(argv, dir, "game");
   if (game->pid < 0) {
     *why = "cannot start the game";
     return false;
   }
+  return FocusGame(desktop, game, why);
+}
+
+namespace {
+
+// The lines xdotool printed, trimmed, empty ones left out.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!Trimmed(line).empty()) lines.push_back(Trimmed(line));
+  }
+  return lines;
+}
+
+// The visible windows of the game's title that process pid has now.
+std::vector<std::string> GameWindows(Desktop& desktop, pid_t pid) {
+  std::string found;
+  desktop.Run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", kGameTitle},
+              &found);
+  return Lines(found);
+}
+
+// The window with the keyboard focus and the window manager's active window ("" for none).
+void FocusAndActive(Desktop& desktop, std::string* focused, std::string* active) {
+  desktop.Run({"xdotool", "getwindowfocus"}, focused);
+  desktop.Run({"xdotool", "getactivewindow"}, active);
+  *focused = Trimmed(*focused);
+  *active = Trimmed(*active);
+}
+
+// One round of asking for the focus: the window manager first; every other round also the X server directly,
+// in case the window manager has not taken the window on yet. Then a short poll for the answer.
+constexpr int kFocusAnswerMs = 1000;
+
+}  // namespace
+
+bool FocusGame(Desktop& desktop, Game* game, std::string* why) {
   const Clock::time_point start = Clock::now();
-  std::vector<std::string> candidates;  // SDL may make more than one X window of that name
-  while (game->window.empty() && MsSince(start) < kStartTimeoutMs) {
+  std::string seen = "none";
+  for (int round = 0; MsSince(start) < kStartTimeoutMs; ++round) {
     int code = 0;
     if (desktop.WaitForExit(game->pid, 0, &code)) {
       *why = "the game ended with exit code " + std::to_string(code) +
-             " before its window appeared: " + desktop.Log("game");
+             " before its window had the focus: " + desktop.Log("game");
       return false;
     }
-    std::string found;
-    desktop.Run(
-        {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(game->pid), "--name", kGameTitle},
-        &found);
-    candidates.clear();
-    std::istringstream lines(found);
-    std::string line;
-    while (std::getline(lines, line)) {
-      if (!Trimmed(line).empty()) candidates.push_back(Trimmed(line));
+    std::vector<std::string> windows = GameWindows(desktop, game->pid);
+    if (windows.empty()) {
+      Pause(kPollStepMs * 2);
+      continue;
     }
-    if (!candidates.empty()) game->window = candidates.front();
-    if (game->window.empty()) Pause(kPollStepMs * 2);
-  }
-  if (game->window.empty()) {
-    *why = "the game's window did not appear: " + desktop.Log("game");
-    return false;
-  }
-  for (const std::string& window : candidates) {
-    if (Focus(desktop, window)) {
-      game->window = window;
-      return true;
+    seen = "";
+    for (const std::string& w : windows) seen += (seen.empty() ? "" : " ") + w;
+    // The game goes by the keyboard focus; the window manager's active window follows it.
+    std::string focused;
+    std::string active;
+    FocusAndActive(desktop, &focused, &active);
+    for (const std::string& w : windows) {
+      if (w == focused) {
+        game->window = w;
+        return true;
+      }
     }
-  }
-  *why = "the game's window did not get the focus";
-  return false;
-}
-
-bool Focus(Desktop& desktop, const std::string& window) {
-  const Clock::time_point start = Clock::now();
-  for (int round = 0; MsSince(start) < kStartTimeoutMs; ++round) {
-    // Ask the window manager first; every other round also set the input focus directly, in case the window
-    // manager is slow to take the window on.
-    desktop.Run({"xdotool", "windowactivate", window});
-    if (round % 2 == 1) desktop.Run({"xdotool", "windowfocus", window});
-    for (int i = 0; i < 10; ++i) {
-      // The game goes by the keyboard focus; the window manager's active window follows it.
-      std::string active;
-      std::string focused;
-      desktop.Run({"xdotool", "getactivewindow"}, &active);
-      desktop.Run({"xdotool", "getwindowfocus"}, &focused);
-      if (Trimmed(active) == window || Trimmed(focused) == window) return true;
+    const std::string& target = windows[static_cast<size_t>(round) % windows.size()];
+    desktop.Run({"xdotool", "windowactivate", target});
+    if (round % 2 == 1) desktop.Run({"xdotool", "windowfocus", target});
+    const Clock::time_point asked = Clock::now();
+    while (MsSince(asked) < kFocusAnswerMs) {
+      FocusAndActive(desktop, &focused, &active);
+      if (focused == target) {
+        game->window = target;
+        return true;
+      }
       Pause(kPollStepMs);
     }
   }
+  *why = "the game's window did not get the keyboard focus within " + std::to_string(kStartTimeoutMs / 1000) +
+         " s (the game's windows at the last look: " + seen + ")";
+  return false;
+}
+
+bool Focus(Desktop& desktop, const std::string& window, std::string* why) {
+  const Clock::time_point start = Clock::now();
+  for (int round = 0; MsSince(start) < kStartTimeoutMs; ++round) {
+    desktop.Run({"xdotool", "windowactivate", window});
+    if (round % 2 == 1) desktop.Run({"xdotool", "windowfocus", window});
+    const Clock::time_point asked = Clock::now();
+    while (MsSince(asked) < kFocusAnswerMs) {
+      std::string focused;
+      std::string active;
+      FocusAndActive(desktop, &focused, &active);
+      if (focused == window || active == window) return true;
+      Pause(kPollStepMs);
+    }
+  }
+  *why = "window " + window + " did not get the focus within " + std::to_string(kStartTimeoutMs / 1000) + " s";
   return false;
 }
 
@@ -307,8 +361,8 @@ std::string FindWindowByName(Desktop& desktop, const std::string& titlePattern) 
   while (MsSince(start) < kStartTimeoutMs) {
     std::string found;
     desktop.Run({"xdotool", "search", "--onlyvisible", "--name", titlePattern}, &found);
-    found = Trimmed(found.substr(0, found.find('\n')));
-    if (!found.empty()) return found;
+    std::vector<std::string> windows = Lines(found);
+    if (!windows.empty()) return windows.front();
     Pause(kPollStepMs * 2);
   }
   return "";
@@ -324,26 +378,56 @@ void KeyDown(Desktop& desktop, const std::string& key) { desktop.Run({"xdotool",
 
 void KeyUp(Desktop& desktop, const std::string& key) { desktop.Run({"xdotool", "keyup", key}); }
 
+bool Press(Desktop& desktop, const Game& game, const std::string& key, std::string* why) {
+  KeyDown(desktop, key);
+  const bool seen = !Screenshot(desktop, game).empty();
+  KeyUp(desktop, key);
+  if (!seen) *why = "the game took no screenshot while " + key + " was held down: " + desktop.Log("game");
+  return seen;
+}
+
+bool PressUntilExit(Desktop& desktop, const Game& game, const std::string& key, int* exitCode, int timeoutMs) {
+  KeyDown(desktop, key);
+  const bool ended = desktop.WaitForExit(game.pid, timeoutMs, exitCode);
+  KeyUp(desktop, key);
+  return ended;
+}
+
+namespace {
+
+// The whole screenshot at path, once it is complete and no longer changing; "" while it is not.
+std::string CompleteScreenshot(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) != kScreenshotBytes || error) return "";
+  Pause(kPollStepMs);
+  std::string shot = ReadWhole(path);
+  if (shot.size() != kScreenshotBytes || shot != ReadWhole(path)) return "";
+  return shot;
+}
+
+}  // namespace
+
 std::string Screenshot(Desktop& desktop, const Game& game, int timeoutMs) {
   const std::string path = game.dir + "/screenshot.bmp";
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
   const Clock::time_point start = Clock::now();
   while (MsSince(start) < timeoutMs) {
-    Tap(desktop, "F12");
+    int code = 0;
+    if (desktop.WaitForExit(game.pid, 0, &code)) return "";
+    KeyDown(desktop, "F12");
+    std::string shot;
     const Clock::time_point pressed = Clock::now();
-    while (MsSince(pressed) < kShotAppearMs) {
-      std::error_code error;
-      if (std::filesystem::file_size(path, error) == kScreenshotBytes && !error) {
-        Pause(kPollStepMs);  // the file is written whole by one press; read it once it stays as it is
-        std::string shot = ReadWhole(path);
-        if (shot.size() == kScreenshotBytes && shot == ReadWhole(path)) {
-          std::filesystem::remove(path, ignored);
-          return shot;
-        }
-      }
+    while (shot.empty() && MsSince(pressed) < kShotPressMs && !desktop.WaitForExit(game.pid, 0, &code)) {
       Pause(kPollStepMs);
+      shot = CompleteScreenshot(path);
     }
+    KeyUp(desktop, "F12");
+    if (!shot.empty()) {
+      std::filesystem::remove(path, ignored);
+      return shot;
+    }
+    Pause(kPollStepMs);  // an up the game can see before the next down
   }
   return "";
 }
@@ -353,7 +437,7 @@ std::string ScreenshotEqualTo(Desktop& desktop, const Game& game, const std::str
   std::string shot;
   do {
     shot = Screenshot(desktop, game, timeoutMs);
-    if (shot == expected) break;
+    if (shot.empty() || shot == expected) break;
     Pause(kPollStepMs * 4);
   } while (MsSince(start) < timeoutMs);
   return shot;

@@ -1,21 +1,22 @@
 // The real game in a real window, for end-to-end tests: an X server without a screen (Xvfb, on a display
 // number it picks itself) with the openbox window manager, programs started on it in their own process
-// groups, keys sent through xdotool with real delays, F12 screenshots read back from the game's working
-// directory. Every wait polls for its condition with a generous time limit, and every process started is
-// stopped and reaped when the session ends, a failed assertion included (they also die with the test).
+// groups, keys sent through xdotool and held until the game has seen them, F12 screenshots read back from
+// the game's working directory. Every wait polls for its condition with a generous time limit, and every process
+// started is stopped and reaped when the session ends, a failed assertion included (they also die with the test).
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
 
 // Time limits, milliseconds: generous, so a loaded machine only makes a test slower, never fail.
-constexpr int kStartTimeoutMs = 20000;  // the X server, the window manager, a window to appear
-constexpr int kWaitTimeoutMs = 20000;   // a screenshot, a process to end
-constexpr int kKeyHoldMs = 150;         // a tap holds the key this long: several main-loop passes see it
+constexpr int kStartTimeoutMs = 60000;  // the X server, the window manager, a window to appear or get the focus
+constexpr int kWaitTimeoutMs = 60000;   // a screenshot, a process to end
+constexpr int kKeyHoldMs = 150;         // Tap's hold, for keys the game is not meant to see
 
 // Bytes of the game's screenshot.bmp (a 54-byte header and 320×240 pixels of 4 bytes).
 constexpr size_t kScreenshotBytes = 307254;
@@ -39,7 +40,8 @@ class Desktop {
   int Run(const std::vector<std::string>& argv, std::string* out = nullptr, int timeoutMs = 10000);
 
   // Waits up to timeoutMs for the child pid to end and reaps it. True when it ended; *exitCode is then its
-  // exit code, or -1 when a signal ended it. A timeout of 0 only looks.
+  // exit code, or -1 when a signal ended it. A timeout of 0 only looks; a child already reaped by an
+  // earlier wait answers with the code it had.
   bool WaitForExit(pid_t pid, int timeoutMs, int* exitCode);
 
   // What a spawned program wrote so far.
@@ -54,36 +56,54 @@ class Desktop {
                     int fdForThree);
   void EndChild(pid_t pid);
 
-  std::vector<pid_t> children_;  // started and not yet reaped, in start order
-  std::string display_;          // ":N"
-  std::string dir_;              // the session's folder: logs, the window manager's ready mark
+  std::vector<pid_t> children_;               // started and not yet reaped, in start order
+  std::vector<std::pair<pid_t, int>> ended_;  // reaped children and their exit codes, for a later wait
+  std::string display_;                       // ":N"
+  std::string dir_;                           // the session's folder: logs, the window manager's ready mark
 };
 
 // The game in its window.
 struct Game {
   pid_t pid = -1;
-  std::string window;  // X window id, as xdotool prints it
+  std::string window;  // the X window that has the focus, as xdotool prints it
   std::string dir;     // its working directory: assets\ is read and screenshot.bmp written there
 };
 
-// Starts build/bin/tarsk with args in dir, waits for its window and gives it the focus. False, with *why,
-// when the game ended or no window appeared in time.
+// Starts build/bin/tarsk with args in dir, waits for its window and gives it the focus (FocusGame). False,
+// with *why, as soon as the game ends, or when no window appeared or got the focus in time.
 bool StartGame(Desktop& desktop, const std::string& dir, const std::vector<std::string>& args, Game* game,
                std::string* why);
 
-// Activates window and waits until the window manager reports it active. False when it never does.
-bool Focus(Desktop& desktop, const std::string& window);
+// Gives the game's window the keyboard focus and waits until the X server reports it there. The game's
+// windows are looked up again on every round, so a window mapped late or replaced after the first look is
+// still the one asked for. False, with *why, as soon as the game ended, or when the focus never came.
+bool FocusGame(Desktop& desktop, Game* game, std::string* why);
+
+// The same for one window of another program (no replacement). False, with *why, when it never has it.
+bool Focus(Desktop& desktop, const std::string& window, std::string* why);
 
 // The first visible window whose title matches the regular expression, waiting for it; "" when none came.
 std::string FindWindowByName(Desktop& desktop, const std::string& titlePattern);
 
 // Keys by their X names ("w", "Escape", "Control_L", "F12", "alt+F4"), sent to the focused window.
-void Tap(Desktop& desktop, const std::string& key, int holdMs = kKeyHoldMs);  // down, a real hold, up
+void Tap(Desktop& desktop, const std::string& key, int holdMs = kKeyHoldMs);  // down, a fixed hold, up
 void KeyDown(Desktop& desktop, const std::string& key);
 void KeyUp(Desktop& desktop, const std::string& key);
 
-// Presses F12 until the game writes a whole screenshot.bmp (waiting for each press to take effect) and
-// returns its bytes, the file removed; "" when none came in time.
+// Presses key and holds it until the game has run a pass that saw it: a screenshot taken while it is down
+// (its F12 goes down after the key, so the pass that writes the file has taken the key in too). The key
+// then goes up. However slow the game's passes, the press is never shorter than one of them. False, with
+// *why, when no screenshot came (the game ended or stopped answering).
+bool Press(Desktop& desktop, const Game& game, const std::string& key, std::string* why);
+
+// Presses key, holds it until the game ends, then lets it go: for the keys that end the game. True when it
+// ended within timeoutMs; *exitCode as WaitForExit's.
+bool PressUntilExit(Desktop& desktop, const Game& game, const std::string& key, int* exitCode,
+                    int timeoutMs = kWaitTimeoutMs);
+
+// Holds F12 down until the game writes a whole screenshot.bmp, then lets it go (pressing again after a few
+// seconds when a press was not taken, e.g. in the game's first focused pass), and returns the file's bytes,
+// the file removed. "" at once when the game ended, or when no screenshot came in time.
 std::string Screenshot(Desktop& desktop, const Game& game, int timeoutMs = kWaitTimeoutMs);
 
 // Takes screenshots until one equals expected or the time is up; returns the last one taken. For a view

@@ -13,6 +13,7 @@
 #include "platform/headless/headless.h"
 #include "render/cutscene_view.h"
 #include "render/draw.h"
+#include "render/fade.h"
 #include "tests/engine_fixture.h"
 #include "tests/temp_workdir.h"
 #include "tools/common/level_writer.h"

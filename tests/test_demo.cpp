@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include "platform/platform.h"
 #include "platform/virtual_keys.h"
 #include "render/framebuffer.h"
+#include "tests/e2e_window.h"
 #include "tests/program_runner.h"
 #include "tests/sim_runner.h"
 #include "tests/temp_workdir.h"
@@ -348,38 +351,16 @@ TEST_F(Demo, OnlyALeadingRecordPairIsTakenTheRestIsTheGames) {
 
 // ---- The real game under Xvfb ----
 
-// The script xvfb-run runs: the game recording, keys sent with xdotool, SIGTERM at the end.
-constexpr const char* kXvfbPlay = R"(#!/bin/sh
-"$TARSK" --record play.dem >game.out 2>game.err &
-pid=$!
-wid=""
-for i in $(seq 1 100); do
-  wid=$(xdotool search --name "TARSK ENGINE 3D" 2>/dev/null | head -n 1)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
-if [ -z "$wid" ]; then kill -TERM $pid; wait $pid; exit 90; fi
-xdotool windowfocus --sync "$wid"
-sleep 0.5
-xdotool keydown e; sleep 0.2; xdotool keyup e; sleep 0.3
-xdotool keydown w; sleep 2.5; xdotool keyup w
-xdotool keydown Right; sleep 0.5; xdotool keyup Right
-xdotool keydown m; sleep 0.2; xdotool keyup m; sleep 0.2
-xdotool keydown F12; sleep 0.2; xdotool keyup F12; sleep 0.5
-kill -TERM $pid
-wait $pid
-echo $? >game.rc
-)";
-
-// The pass whose frame the F12 screenshot holds: the first focused pass that sees F12 go down, unless the
+// The pass whose frame the last F12 screenshot holds: the last focused pass that sees F12 go down, unless the
 // window came back to the foreground in that very pass (such a press counts for nothing).
-uint64_t ScreenshotPass(const DecodedDemo& demo) {
+uint64_t LastScreenshotPass(const DecodedDemo& demo) {
   int f12 = -1;
   for (int i = 0; i < demo.header.keyCount; ++i) {
     if (demo.header.keyCodes[i] == vk::kF12) f12 = i;
   }
   bool wasFocused = true;
   bool level = false;
+  uint64_t last = 0;
   for (size_t i = 0; i < demo.passes.size(); ++i) {
     const DemoRun& pass = demo.passes[i];
     if (pass.focused == 0) {
@@ -387,18 +368,15 @@ uint64_t ScreenshotPass(const DecodedDemo& demo) {
       continue;
     }
     bool down = ((pass.keys >> f12) & 1u) != 0;
-    if (down && !level && wasFocused) return i + 1;
+    if (down && !level && wasFocused) last = i + 1;
     level = down;
     wasFocused = true;
   }
-  return 0;
+  return last;
 }
 
 TEST_F(Demo, ARealGameUnderXvfbReplaysToItsScreenshot) {
   if (!std::filesystem::exists(Bin("tarsk"))) GTEST_SKIP() << "the game is not built";
-  if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "xvfb-run and xdotool are needed to play the real game";
-  }
   // A corridor east from the start: a closed door just ahead (E opens it), then a portal cell that leads at
   // once into a second level. However long W is held, the walk goes through both.
   ASSERT_EQ(::mkdir("assets", 0777), 0);
@@ -417,28 +395,46 @@ TEST_F(Demo, ARealGameUnderXvfbReplaysToItsScreenshot) {
   beyond.floorColour = 0x504020;
   beyond.Cell(12, 4) = 3;
   ASSERT_TRUE(beyond.WriteTo("assets/b.dat"));
-  WriteBytes("play.sh", kXvfbPlay);
-  ASSERT_EQ(::chmod("play.sh", 0755), 0);
-  // In a sanitizer build the game's X11, D-Bus and GL libraries keep allocations past exit: no leak check.
-  ProgramRun xvfb = RunCommand("TARSK=" + Bin("tarsk") +
-                               " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy"
-                               " ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" timeout 60"
-                               " xvfb-run -a -s '-screen 0 1400x1100x24' ./play.sh");
-  if (xvfb.exitCode != 0 || !std::filesystem::exists("game.rc")) {
-    GTEST_SKIP() << "Xvfb could not run the game (xvfb-run exit " << xvfb.exitCode << "): " << xvfb.err
-                 << ReadAll("game.err");
+
+  // The game recording, keys sent as a player would, each press held until the game has seen it.
+  e2e::Desktop desktop;
+  std::string why;
+  if (!desktop.Start(&why)) GTEST_SKIP() << "the real game cannot be played here: " << why;
+  e2e::Game game;
+  ASSERT_TRUE(e2e::StartGame(desktop, dir_.path(), {"--record", "play.dem"}, &game, &why)) << why;
+  // A first screenshot: the game samples the keys (a press in its first focused pass would count for nothing).
+  ASSERT_FALSE(e2e::Screenshot(desktop, game).empty()) << "no screenshot from the game: " << desktop.Log("game");
+  ASSERT_TRUE(e2e::Press(desktop, game, "e", &why)) << why;
+  // W held through the door and the portal until the view stands still (against a wall beyond, or at a door
+  // that did not open, which the state below shows).
+  constexpr int kWalkAtLeastMs = 2500;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(e2e::kWaitTimeoutMs);
+  e2e::KeyDown(desktop, "w");
+  e2e::Pause(kWalkAtLeastMs);
+  std::string previous;
+  std::string view = e2e::Screenshot(desktop, game);
+  while (!view.empty() && view != previous && std::chrono::steady_clock::now() < giveUp) {
+    previous = view;
+    view = e2e::Screenshot(desktop, game);
   }
-  ASSERT_EQ(ReadAll("game.rc"), "0\n") << ReadAll("game.err");
-  const std::string shot = ReadAll("screenshot.bmp");
-  ASSERT_EQ(shot.size(), 54u + 4u * kFramePixels) << "the game wrote no screenshot";
+  e2e::KeyUp(desktop, "w");
+  ASSERT_FALSE(view.empty()) << "no screenshot while W was held: " << desktop.Log("game");
+  e2e::Tap(desktop, "Right", 500);
+  ASSERT_TRUE(e2e::Press(desktop, game, "m", &why)) << why;
+  const std::string shot = e2e::Screenshot(desktop, game);
+  ASSERT_EQ(shot.size(), 54u + 4u * kFramePixels) << "the game wrote no screenshot: " << desktop.Log("game");
+  // SIGTERM ends the game as a closed window does: the demo is finished and the exit code is 0.
+  ASSERT_EQ(::kill(game.pid, SIGTERM), 0);
+  int code = -2;
+  ASSERT_TRUE(desktop.WaitForExit(game.pid, e2e::kWaitTimeoutMs, &code)) << "the game did not end on SIGTERM";
+  ASSERT_EQ(code, 0) << desktop.Log("game");
 
   DecodedDemo demo = Decode("play.dem");
   ASSERT_TRUE(demo.ended);
-  const uint64_t pass = ScreenshotPass(demo);
+  const uint64_t pass = LastScreenshotPass(demo);
   ASSERT_NE(pass, 0u) << "the demo holds no F12 press";
 
-  // The replay runs where the same content is: here, and writes its own screenshot.bmp.
-  ASSERT_EQ(std::remove("screenshot.bmp"), 0);
+  // The replay runs where the same content is: here, and writes its own screenshot.bmp (the last press's).
   ProgramRun replay = Replay("play.dem", "--state state.json --frames frames --frame-at " + std::to_string(pass));
   ASSERT_EQ(replay.exitCode, 0) << replay.err;
   // The replay presses F12 in the same pass and writes the same file.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -59,13 +60,12 @@ class E2eWindow : public ::testing::Test {
   }
 
   // tarsk-sim's screenshot after the script (which ends with its F12 press), from the same working folder.
-  std::string SimScreenshot(const std::string& script) {
+  void SimScreenshot(const std::string& script, std::string* shot) {
     SimRun r = RunSim(script, "");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::string shot = ReadAll("screenshot.bmp");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    *shot = ReadAll("screenshot.bmp");
     std::filesystem::remove("screenshot.bmp");
-    EXPECT_EQ(shot.size(), e2e::kScreenshotBytes) << "tarsk-sim wrote no screenshot for:\n" << script;
-    return shot;
+    ASSERT_EQ(shot->size(), e2e::kScreenshotBytes) << "tarsk-sim wrote no screenshot for:\n" << script;
   }
 
   // The game started in the working folder; the test fails when it does not come up with the focus.
@@ -74,10 +74,23 @@ class E2eWindow : public ::testing::Test {
     ASSERT_TRUE(e2e::StartGame(desktop_, dir_.path(), args, &game_, &why)) << why;
   }
 
-  // The game ends within the time limit with exit code 0.
-  void ExpectExitCodeZero() {
+  // The game's screenshot; the test fails at once when none came.
+  void Shot(std::string* shot) {
+    *shot = e2e::Screenshot(desktop_, game_);
+    ASSERT_EQ(shot->size(), e2e::kScreenshotBytes) << "no screenshot from the game: " << desktop_.Log("game");
+  }
+
+  // key pressed and held until the game has seen it.
+  void Press(const std::string& key) {
+    std::string why;
+    ASSERT_TRUE(e2e::Press(desktop_, game_, key, &why)) << why;
+  }
+
+  // key held until the game ends, which it does within the time limit with exit code 0.
+  void PressAndExpectExitCodeZero(const std::string& key) {
     int code = -2;
-    ASSERT_TRUE(desktop_.WaitForExit(game_.pid, e2e::kWaitTimeoutMs, &code)) << "the game did not end";
+    ASSERT_TRUE(e2e::PressUntilExit(desktop_, game_, key, &code))
+        << "the game did not end on " << key << ": " << desktop_.Log("game");
     EXPECT_EQ(code, 0) << desktop_.Log("game");
   }
 
@@ -96,53 +109,68 @@ class E2eWindow : public ::testing::Test {
                                       << " bytes differ"
 
 TEST_F(E2eWindow, TheStartViewIsTheSimulatorsAndClosingTheWindowExitsWithZero) {
-  const std::string expected = SimScreenshot("2\n1 F12\n");
-  StartGame();
-  const std::string shot = e2e::Screenshot(desktop_, game_);
-  ASSERT_EQ(shot.size(), e2e::kScreenshotBytes) << "no screenshot: " << desktop_.Log("game");
+  std::string expected;
+  ASSERT_NO_FATAL_FAILURE(SimScreenshot("2\n1 F12\n", &expected));
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  std::string shot;
+  ASSERT_NO_FATAL_FAILURE(Shot(&shot));
   EXPECT_SAME_SCREENSHOT(shot, expected);
 
   // Alt+F4: the window manager asks the window to close, as its close button does.
-  e2e::Tap(desktop_, "alt+F4");
-  ExpectExitCodeZero();
+  PressAndExpectExitCodeZero("alt+F4");
 }
 
 TEST_F(E2eWindow, EscapeShowsThePausePanelAndFiveQuitsWithZero) {
-  const std::string startView = SimScreenshot("2\n1 F12\n");
-  const std::string expected = SimScreenshot("2\n1 ESC\n2\n1 F12\n");
+  std::string startView;
+  std::string expected;
+  ASSERT_NO_FATAL_FAILURE(SimScreenshot("2\n1 F12\n", &startView));
+  ASSERT_NO_FATAL_FAILURE(SimScreenshot("2\n1 ESC\n2\n1 F12\n", &expected));
   ASSERT_NE(expected, startView);  // the panel is on the picture
-  StartGame();
+  ASSERT_NO_FATAL_FAILURE(StartGame());
   // A first screenshot: the game samples the keys (a press in its first focused pass would count for nothing).
-  EXPECT_SAME_SCREENSHOT(e2e::Screenshot(desktop_, game_), startView);
-  e2e::Tap(desktop_, "Escape");
-  EXPECT_SAME_SCREENSHOT(e2e::Screenshot(desktop_, game_), expected);
+  std::string shot;
+  ASSERT_NO_FATAL_FAILURE(Shot(&shot));
+  EXPECT_SAME_SCREENSHOT(shot, startView);
+  ASSERT_NO_FATAL_FAILURE(Press("Escape"));
+  ASSERT_NO_FATAL_FAILURE(Shot(&shot));
+  EXPECT_SAME_SCREENSHOT(shot, expected);
 
-  e2e::Tap(desktop_, "5");
-  ExpectExitCodeZero();
+  PressAndExpectExitCodeZero("5");
 }
 
 TEST_F(E2eWindow, WWalksOnlyWhileTheGameWindowHasTheFocus) {
-  const std::string startView = SimScreenshot("2\n1 F12\n");
+  std::string startView;
+  ASSERT_NO_FATAL_FAILURE(SimScreenshot("2\n1 F12\n", &startView));
   // Every frame of a long walk ahead: the real walk's length in ticks depends on the machine's timing.
   SimRun walk = RunSim("300 W\n", "--frames walk --frame-every 1");
   ASSERT_EQ(walk.exitCode, 0) << walk.err;
-  StartGame();
+  ASSERT_NO_FATAL_FAILURE(StartGame());
 
   // Another window takes the focus; W held there does not reach the game, and no tick runs.
   ASSERT_GE(desktop_.Spawn({"xmessage", "-title", "tarsk e2e focus thief", "the focus is here"}, dir_.path(),
                            "xmessage"),
             0);
   const std::string other = e2e::FindWindowByName(desktop_, "^tarsk e2e focus thief$");
-  ASSERT_FALSE(other.empty()) << desktop_.Log("xmessage");
-  ASSERT_TRUE(e2e::Focus(desktop_, other));
+  ASSERT_FALSE(other.empty()) << "the other window did not appear: " << desktop_.Log("xmessage");
+  std::string why;
+  ASSERT_TRUE(e2e::Focus(desktop_, other, &why)) << why;
   e2e::Tap(desktop_, "w", 1000);
-  ASSERT_TRUE(e2e::Focus(desktop_, game_.window));
-  EXPECT_SAME_SCREENSHOT(e2e::Screenshot(desktop_, game_), startView);
+  ASSERT_TRUE(e2e::FocusGame(desktop_, &game_, &why)) << why;
+  std::string shot;
+  ASSERT_NO_FATAL_FAILURE(Shot(&shot));
+  EXPECT_SAME_SCREENSHOT(shot, startView);
 
-  // With the focus back, W walks: the view is one of the walk's, some ticks ahead.
-  e2e::Tap(desktop_, "w", 400);
-  const std::string shot = e2e::Screenshot(desktop_, game_);
-  ASSERT_EQ(shot.size(), e2e::kScreenshotBytes);
+  // With the focus back, W walks: held until the view has moved, the view after it is one of the walk's, some
+  // ticks ahead.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(e2e::kWaitTimeoutMs);
+  e2e::KeyDown(desktop_, "w");
+  do {
+    shot = e2e::Screenshot(desktop_, game_);
+  } while (shot == startView && std::chrono::steady_clock::now() < giveUp);
+  e2e::KeyUp(desktop_, "w");
+  ASSERT_EQ(shot.size(), e2e::kScreenshotBytes) << "no screenshot while W was held: " << desktop_.Log("game");
+  ASSERT_NE(shot, startView) << "the view did not move while W was held";
+  ASSERT_NO_FATAL_FAILURE(Shot(&shot));
   EXPECT_NE(shot, startView);
   int ticksWalked = 0;
   std::vector<uint32_t> frame(kPixels);
@@ -162,19 +190,23 @@ TEST_F(E2eWindow, AnEnemyShotDeadIsGoneAndScores) {
   LevelBuilder level;
   level.version = 2;  // entity positions in whole world units
   level.AddEntity(kStartX + 192, kStartY, 13, 0, EnemyBehaviour(30, 1));
-  WriteLevel(level);
-  const std::string before = SimScreenshot("2\n1 F12\n");
+  ASSERT_NO_FATAL_FAILURE(WriteLevel(level));
+  std::string before;
+  std::string won;
+  ASSERT_NO_FATAL_FAILURE(SimScreenshot("2\n1 F12\n", &before));
   // Long enough for the shot's flash, the dying enemy (120 ticks) and the message to pass.
   const std::string script = "2\n1 CTRL\n400\n";
-  const std::string won = SimScreenshot(script + "1 F12\n");
+  ASSERT_NO_FATAL_FAILURE(SimScreenshot(script + "1 F12\n", &won));
   SimRun state = RunSim(script);
   ASSERT_EQ(JsonInt(state.out, "player", "score"), 100);
   ASSERT_EQ(JsonInt(state.out, "player", "dead"), 0);
   ASSERT_NE(before, won);
 
-  StartGame();
-  EXPECT_SAME_SCREENSHOT(e2e::Screenshot(desktop_, game_), before);
-  e2e::Tap(desktop_, "Control_L");
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  std::string shot;
+  ASSERT_NO_FATAL_FAILURE(Shot(&shot));
+  EXPECT_SAME_SCREENSHOT(shot, before);
+  ASSERT_NO_FATAL_FAILURE(Press("Control_L"));
   EXPECT_SAME_SCREENSHOT(e2e::ScreenshotEqualTo(desktop_, game_, won), won);
 }
 
@@ -186,13 +218,14 @@ TEST_F(E2eWindow, StandingStillAmongEnemiesEndsOnTheDeathPanel) {
   for (const auto& at : offsets) {
     level.AddEntity(kStartX + at[0], kStartY + at[1], 13, 0, EnemyBehaviour(0, 0));
   }
-  WriteLevel(level);
+  ASSERT_NO_FATAL_FAILURE(WriteLevel(level));
   const std::string script = "300\n";
   SimRun state = RunSim(script);
   ASSERT_EQ(JsonInt(state.out, "player", "dead"), 1);
-  const std::string lost = SimScreenshot(script + "1 F12\n");
+  std::string lost;
+  ASSERT_NO_FATAL_FAILURE(SimScreenshot(script + "1 F12\n", &lost));
 
-  StartGame();
+  ASSERT_NO_FATAL_FAILURE(StartGame());
   EXPECT_SAME_SCREENSHOT(e2e::ScreenshotEqualTo(desktop_, game_, lost), lost);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/headless/headless.h"
 #include "render/overlay.h"
 #include "render/raycaster.h"
+#include "render/view.h"
 #include "tests/golden_compare.h"
 #include "tools/common/png_io.h"
 #include "world/text1251.h"

@@ -755,4 +755,43 @@ TEST_F(LevelLoad, ABrokenRuleRefusesTheFileAndChangesNothing) {
   EXPECT_TRUE(LiveState(*engine_) == before);
 }
 
+// The preview request is checked by the same staged-level rules, without a file's portals, script and start
+// cell: each edit below breaks one rule of a staged level, and only the shared ones refuse it for the preview.
+TEST_F(LevelLoad, ThePreviewRulesAreTheFileRulesWithoutPortalsScriptAndStartCell) {
+  Write("full.dat", FullLevel());
+  auto staged = std::make_unique<LevelStaging>();
+  ASSERT_EQ(StageLevel(*staged, "full.dat", kUseFileStartPose, 0, 0), 1);
+  ASSERT_EQ(CheckStagedLevel(*staged, kPreviewRequestRules), 1);
+
+  struct Case {
+    const char* name;
+    std::function<void(LevelStaging&)> edit;
+    LevelRule rule;
+    bool previewRefuses;
+  };
+  const Case cases[] = {
+      {"code-10 cell without a portal", [](LevelStaging& s) { s.grid.cells[14 * 32 + 15] = 10; },
+       LevelRule::kPortalMissing, false},
+      {"portal on a wall", [](LevelStaging& s) { s.portals[1].cellX = 5; }, LevelRule::kPortalCell, false},
+      {"script without its end", [](LevelStaging& s) { s.eventCount = 9; }, LevelRule::kScript, false},
+      {"start cell on a wall", [](LevelStaging& s) { s.startX = 5, s.startY = 5; }, LevelRule::kStartCell, false},
+      {"grid code 16", [](LevelStaging& s) { s.grid.cells[1023] = 16; }, LevelRule::kGridCode, true},
+      {"entity sprite 16", [](LevelStaging& s) { s.entities[3].sprite = 16; }, LevelRule::kEntitySprite, true},
+      {"entity y -1", [](LevelStaging& s) { s.entities[0].y = -1; }, LevelRule::kEntityY, true},
+      {"light radius 0", [](LevelStaging& s) { s.lights[1].radius = 0; }, LevelRule::kLighting, true},
+      {"lightmap top byte", [](LevelStaging& s) { s.lightmap[517] |= 0x01000000u; }, LevelRule::kLightmapColour,
+       true},
+  };
+  for (const Case& c : cases) {
+    auto s = std::make_unique<LevelStaging>(*staged);
+    c.edit(*s);
+    LevelLoadError fileFault;
+    LevelLoadError previewFault;
+    EXPECT_EQ(CheckStagedLevel(*s, kLevelFileRules, &fileFault), 0) << c.name;
+    EXPECT_EQ(fileFault.rule, c.rule) << c.name;
+    EXPECT_EQ(CheckStagedLevel(*s, kPreviewRequestRules, &previewFault), c.previewRefuses ? 0 : 1) << c.name;
+    EXPECT_EQ(previewFault.rule, c.previewRefuses ? c.rule : LevelRule::kNone) << c.name;
+  }
+}
+
 }  // namespace

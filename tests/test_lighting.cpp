@@ -14,6 +14,7 @@
 #include "light/light_eval.h"
 #include "light/lighting.h"
 #include "render/raycaster.h"
+#include "render/view.h"
 #include "tests/engine_fixture.h"
 #include "tests/golden_compare.h"
 #include "tools/common/busy_scene.h"

@@ -14,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "render/draw.h"
 #include "render/message_line.h"
+#include "render/pause_menu.h"
 #include "render/ui_text.h"
 
 namespace {

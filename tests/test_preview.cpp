@@ -27,6 +27,7 @@
 #include "preview/preview_block.h"
 #include "preview/preview_server.h"
 #include "render/raycaster.h"
+#include "render/view.h"
 #include "temp_workdir.h"
 #include "tests/program_runner.h"
 #include "tools/common/level_writer.h"

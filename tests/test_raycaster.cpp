@@ -11,6 +11,7 @@
 #include "app/static_tables.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
+#include "render/view.h"
 #include "world/fixed.h"
 #include "world/texture_atlas.h"
 #include "world/trig.h"

@@ -12,6 +12,7 @@
 #include "render/projection.h"
 #include "render/raycaster.h"
 #include "render/sprites.h"
+#include "render/view.h"
 #include "world/fixed.h"
 #include "world/texture_atlas.h"
 #include "world/trig.h"

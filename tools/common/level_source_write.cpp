@@ -63,11 +63,11 @@ std::string WriteLevelSource(const LevelStaging& s) {
   out << "# TARSK level source; build it with: tarsk-level build THIS.toml -o LEVEL.dat\n";
   out << "version = " << s.version << "\n";
   out << "start = { cell = [" << s.startX << ", " << s.startY << "], angle = " << s.startAngle << " }\n";
-  out << "ceiling = " << Hex(s.header.ceilingColour & 0xFFFFFFu) << "\n";
-  out << "floor = " << Hex(s.header.floorColour & 0xFFFFFFu) << "\n\n";
+  out << "ceiling = " << Hex(s.header.ceilingColour & kLevelColourMask) << "\n";
+  out << "floor = " << Hex(s.header.floorColour & kLevelColourMask) << "\n\n";
   out << "grid = \"\"\"\n";
-  for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 32; ++x) out << kCellChars[s.grid.cells[y * 32 + x] & 15];
+  for (int y = 0; y < kGridSize; ++y) {
+    for (int x = 0; x < kGridSize; ++x) out << kCellChars[s.grid.cells[y * kGridSize + x] & kMaxCellCode];
     out << "\n";
   }
   out << "\"\"\"\n";
@@ -100,15 +100,16 @@ std::string WriteLevelSource(const LevelStaging& s) {
 
   for (int32_t i = 0; i < s.portalCount; ++i) {
     const PortalRecord& p = s.portals[i];
-    char name[33] = {};
-    std::memcpy(name, p.fileName, 32);
+    char name[kLevelFileNameBytes + 1] = {};
+    std::memcpy(name, p.fileName, kLevelFileNameBytes);
     out << "\n[[portal]]\ncell = [" << int{p.cellX} << ", " << int{p.cellY} << "]\nto = " << Quoted(name)
         << "\narrive = [" << p.destX << ", " << p.destY << "]\nangle = " << p.destAngle
         << "\nfade = " << (p.fade != 0 ? "true" : "false") << "\n";
   }
 
-  if (s.version >= 4 && (s.eventCount > 0 || s.textCount > 0 || s.scriptFlags != 0)) {
-    out << "\n[cutscene]\nautostart = " << ((s.scriptFlags & 1u) != 0 ? "true" : "false") << "\n";
+  if (s.version >= kLevelScriptSince && (s.eventCount > 0 || s.textCount > 0 || s.scriptFlags != 0)) {
+    out << "\n[cutscene]\nautostart = " << ((s.scriptFlags & kScriptFlagAutostart) != 0 ? "true" : "false")
+        << "\n";
     if (s.textCount > 0) {
       out << "texts = [\n";
       for (int32_t i = 0; i < s.textCount; ++i) out << "  " << Quoted(ToUtf8(s.texts[i])) << ",\n";
@@ -141,7 +142,7 @@ std::string WriteLevelSource(const LevelStaging& s) {
     }
   }
 
-  if (s.version == 5) {
+  if (s.version >= kLevelLightingSince) {
     const LightingHeader& h = s.lightingHeader;
     out << "\n[lighting]\nmode = " << NameOf(kLightingModes, 3, h.mode) << "\nambient = " << h.ambient
         << "\nflashlight = " << (h.flashlightOn != 0 ? "true" : "false")
@@ -153,9 +154,10 @@ std::string WriteLevelSource(const LevelStaging& s) {
           << "\nintensity = " << l.baseIntensity;
       if (l.intensity != l.baseIntensity) out << "\ncurrent = " << l.intensity;
       out << "\ntype = " << NameOf(kLightTypes, 4, l.type)
-          << "\nactive = " << ((l.flags & 1) != 0 ? "true" : "false")
-          << "\nline_of_sight = " << ((l.flags & 2) != 0 ? "true" : "false")
-          << "\nflicker = " << ((l.flags & 4) != 0 ? "true" : "false") << "\ncolour = " << Hex(l.colour) << "\n";
+          << "\nactive = " << ((l.flags & kLightFlagActive) != 0 ? "true" : "false")
+          << "\nline_of_sight = " << ((l.flags & kLightFlagLineOfSight) != 0 ? "true" : "false")
+          << "\nflicker = " << ((l.flags & kLightFlagFlicker) != 0 ? "true" : "false")
+          << "\ncolour = " << Hex(l.colour) << "\n";
       if (l.decay != 0) out << "decay = " << l.decay << "\n";
     }
     // The lightmap as a palette and a grid of its characters.

@@ -14,13 +14,14 @@
 
 #include "cutscene/cutscene.h"
 #include "light/lighting.h"
+#include "world/level_format.h"
 #include "world/world.h"
 
 struct LevelBuilder {
-  char magic[4] = {'T', 'K', 'L', 'N'};
-  uint16_t version = 5;
-  uint16_t width = 32;
-  uint16_t height = 32;
+  char magic[4] = {kLevelMagic[0], kLevelMagic[1], kLevelMagic[2], kLevelMagic[3]};
+  uint16_t version = kLevelLastVersion;
+  uint16_t width = kGridSize;
+  uint16_t height = kGridSize;
   uint16_t startX = static_cast<uint16_t>(kBuiltInStartCellX);  // the built-in level's start pose
   uint16_t startY = static_cast<uint16_t>(kBuiltInStartCellY);
   uint16_t startAngle = static_cast<uint16_t>(kBuiltInStartAngle);
@@ -32,14 +33,14 @@ struct LevelBuilder {
   // have them, whatever the header says.
   std::optional<uint16_t> entityCount, portalCount, eventCount, textCount, lightCount;
 
-  uint8_t grid[1024] = {};
+  uint8_t grid[kLevelGridBytes] = {};
   std::vector<EntityRecord> entities;
   std::vector<PortalRecord> portals;
   std::vector<ScriptEvent> events;
-  std::vector<std::array<char, 96>> texts;
+  std::vector<std::array<char, kLevelTextBytes>> texts;
   LightingHeader lighting;
   std::vector<LightSource> lights;
-  std::vector<uint32_t> lightmap = std::vector<uint32_t>(1024, 0x282828);
+  std::vector<uint32_t> lightmap = std::vector<uint32_t>(kCellCount, kDefaultLightmapColour);
 
   int32_t sizeDelta = 0;  // > 0: that many zero bytes appended; < 0: that many bytes cut from the end
 
@@ -96,8 +97,8 @@ struct LevelBuilder {
   }
 
   // A text entry from bytes (cut to 96; no NUL is added when the text fills all 96 bytes).
-  std::array<char, 96>& AddText(const std::string& text) {
-    std::array<char, 96> entry{};
+  std::array<char, kLevelTextBytes>& AddText(const std::string& text) {
+    std::array<char, kLevelTextBytes> entry{};
     std::memcpy(entry.data(), text.data(), std::min<size_t>(text.size(), entry.size()));
     texts.push_back(entry);
     return texts.back();
@@ -137,22 +138,30 @@ struct LevelBuilder {
       return given.has_value() ? *given : static_cast<uint16_t>(actual);
     };
 
-    raw(magic, 4);
-    u16(version);
-    u16(width);
-    u16(height);
-    u16(startX);
-    u16(startY);
-    u16(startAngle);
-    u16(count(entityCount, entities.size()));
-    u32(ceilingColour);
-    u32(floorColour);
-    u16(count(portalCount, portals.size()));
-    u16(count(eventCount, events.size()));
-    u16(count(textCount, texts.size()));
-    u16(scriptFlags);
-    u16(count(lightCount, lights.size()));
-    u16(reserved);
+    out.resize(kLevelHeaderBytes);
+    auto at16 = [&](int32_t offset, uint16_t v) {
+      out[static_cast<size_t>(offset)] = static_cast<uint8_t>(v);
+      out[static_cast<size_t>(offset) + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    auto at32 = [&](int32_t offset, uint32_t v) {
+      for (int i = 0; i < 4; ++i) out[static_cast<size_t>(offset + i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    std::memcpy(out.data() + kLevelHeaderMagicAt, magic, sizeof magic);
+    at16(kLevelHeaderVersionAt, version);
+    at16(kLevelHeaderWidthAt, width);
+    at16(kLevelHeaderHeightAt, height);
+    at16(kLevelHeaderStartXAt, startX);
+    at16(kLevelHeaderStartYAt, startY);
+    at16(kLevelHeaderStartAngleAt, startAngle);
+    at16(kLevelHeaderEntityCountAt, count(entityCount, entities.size()));
+    at32(kLevelHeaderCeilingColourAt, ceilingColour);
+    at32(kLevelHeaderFloorColourAt, floorColour);
+    at16(kLevelHeaderPortalCountAt, count(portalCount, portals.size()));
+    at16(kLevelHeaderEventCountAt, count(eventCount, events.size()));
+    at16(kLevelHeaderTextCountAt, count(textCount, texts.size()));
+    at16(kLevelHeaderScriptFlagsAt, scriptFlags);
+    at16(kLevelHeaderLightCountAt, count(lightCount, lights.size()));
+    at16(kLevelHeaderReservedAt, reserved);
 
     raw(grid, sizeof grid);
     for (const EntityRecord& e : entities) {
@@ -163,7 +172,7 @@ struct LevelBuilder {
       u32(e.distanceSq);
       u32(e.behaviour);
     }
-    if (version >= 2) {
+    if (version >= kLevelPortalsSince) {
       for (const PortalRecord& p : portals) {
         out.push_back(p.cellX);
         out.push_back(p.cellY);
@@ -175,7 +184,7 @@ struct LevelBuilder {
         out.push_back(p.unused);
       }
     }
-    if (version >= 4) {
+    if (version >= kLevelScriptSince) {
       for (const ScriptEvent& e : events) {
         u16(e.time);
         out.push_back(e.opcode);
@@ -186,7 +195,7 @@ struct LevelBuilder {
       }
       for (const auto& t : texts) raw(t.data(), t.size());
     }
-    if (version == 5) {
+    if (version >= kLevelLightingSince) {
       const int32_t words[8] = {lighting.mode,
                                 lighting.ambient,
                                 lighting.flashlightOn,
@@ -225,7 +234,7 @@ struct LevelBuilder {
 };
 
 // Replaces a text entry with text (cut to 96 bytes; no NUL when it fills them all).
-inline void SetText(std::array<char, 96>& entry, const std::string& text) {
+inline void SetText(std::array<char, kLevelTextBytes>& entry, const std::string& text) {
   entry = {};
   std::copy_n(text.begin(), std::min<size_t>(text.size(), entry.size()), entry.begin());
 }

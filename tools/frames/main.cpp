@@ -13,6 +13,7 @@
 #include "app/static_tables.h"
 #include "game/level_install.h"
 #include "render/raycaster.h"
+#include "render/view.h"
 #include "tools/common/busy_scene.h"
 #include "tools/common/png_io.h"
 #include "world/texture_atlas.h"

@@ -52,7 +52,11 @@ int Usage(const char* problem) {
 
 // Why the loader could not open path, in the words of the operating system where it has them.
 const char* OpenFailureReason(const char* path, const LevelLoadError& error) {
-  if (error.rule == LevelRule::kPathTooLong) return "the path is longer than 258 characters";
+  if (error.rule == LevelRule::kPathTooLong) {
+    static char tooLong[64];
+    std::snprintf(tooLong, sizeof tooLong, "the path is longer than %d characters", kMaxLevelPathChars);
+    return tooLong;
+  }
   struct stat info;
   if (stat(path, &info) != 0) return std::strerror(errno);
   if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);

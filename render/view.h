@@ -1,0 +1,28 @@
+// The 3D view composed from its passes: ceiling and floor, the walls, the billboards behind the see-through
+// panes, the panes, then the billboards in front of them.
+#pragma once
+
+#include "render/framebuffer.h"
+#include "render/projection.h"
+#include "render/raycaster.h"
+#include "render/sprites.h"
+#include "world/texture_atlas.h"
+
+struct GameState;
+
+// What the renderer owns: the column tables, and the pose, column buffers, sprite order and frame rewritten
+// every frame.
+struct RenderState {
+  ProjectionTables projection;
+  ViewPose view;
+  ColumnBuffers columns;
+  SpriteOrder sprites;
+  Framebuffer frame;
+};
+
+// The pose a frame is drawn from: the cutscene camera's while a cutscene is active, else the player's.
+ViewPose ViewPoseFor(const GameState& game);
+
+// Draws the 3D view into render.frame; writes every pixel. Reads the world, lighting, cutscene camera and trig
+// tables of game, the atlas and the column tables; sets render.view, render.columns and render.sprites.
+void RenderView(RenderState& render, const GameState& game, const TextureAtlas& atlas);
