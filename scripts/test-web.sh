@@ -24,4 +24,4 @@ PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 
 cd "$root"
 TARSK_WEB_DIST="$root/build-web/dist" TARSK_SIM="$root/build/bin/tarsk-sim" TARSK_ASSETS="$root/assets" \
-  TARSK_CHROMIUM="$chromium" timeout 240 node --test --test-concurrency=1 tests/web/browser_test.mjs
+  TARSK_CHROMIUM="$chromium" timeout 240 node tests/web/browser_test.mjs

@@ -2,7 +2,7 @@
 // from a local server and plays the sample episode. Every picture is held against the frames tarsk-sim draws of
 // the same run, pixel for pixel, and the F12 download against tarsk-sim's screenshot, byte for byte.
 //
-//   node --test tests/web/browser_test.mjs      (scripts/test-web.sh sets the environment below)
+//   node tests/web/browser_test.mjs      (scripts/test-web.sh sets the environment below)
 //     TARSK_WEB_DIST  the build to serve (build-web/dist)
 //     TARSK_SIM       the tarsk-sim program
 //     TARSK_ASSETS    the episode's content folder (assets/)
@@ -201,15 +201,26 @@ before(async () => {
   page.baseUrl = url;
 });
 
-after(async () => {
-  if (context) await context.close();
-  if (server) {
+// Stops the browser and the server and removes the scratch folders; safe to call twice.
+let cleaned = false;
+async function cleanUp() {
+  if (cleaned) return;
+  cleaned = true;
+  if (context) await context.close().catch(() => {});
+  if (server && server.exitCode === null) {
+    const ended = new Promise((done) => server.on('exit', done));
     server.kill('SIGTERM');
-    await new Promise((done) => (server.exitCode !== null ? done() : server.on('exit', done)));
+    await ended;
   }
   if (profile) rmSync(profile, {recursive: true, force: true});
   rmSync(work, {recursive: true, force: true});
-});
+}
+
+after(cleanUp);
+// Stopped from outside (scripts/test-web.sh's time limit, Ctrl+C): the browser and the server go too.
+for (const signal of ['SIGTERM', 'SIGINT']) {
+  process.once(signal, () => cleanUp().finally(() => process.exit(1)));
+}
 
 // ---- The steps ----
 
