@@ -10,7 +10,7 @@
 
 namespace platform {
 
-// ---- Window and presentation (SDL: a real window; headless: records frames) ----
+// ---- Window and presentation (SDL: a real window; web: the page's canvas; headless: records frames) ----
 
 // Opens the game window: client area clientWidth × clientHeight at screen position (x, y), with this title.
 // Returns false when no window can be created (for example, no display); errorText then says why.
@@ -95,7 +95,7 @@ void SetCommandLineText(const char* text);
 // The whole command line, program name first. Never null.
 const char* CommandLine();
 
-// ---- Sound (SDL: one voice; headless: records calls) ----
+// ---- Sound (SDL: one voice; web: Web Audio; headless: records calls) ----
 
 // Starts a WAV file (content path rules), replacing any sound playing; loops when loop is true.
 void PlayWave(const char* path, bool loop);
@@ -134,14 +134,16 @@ void CloseWatchedProcess(WatchedProcess* process);
 // ---- Problems with content ----
 
 // Tells whoever runs the program about one problem with its content, as one line of text without a newline
-// (for example a level file that was refused and why). SDL: "tarsk: " + line on standard error; headless:
-// recorded (and passed to a hook). The game goes on as before either way.
+// (for example a level file that was refused and why). SDL: "tarsk: " + line on standard error; web: the
+// browser's console and the page's status line; headless: recorded (and passed to a hook). The game goes on as
+// before either way.
 void ReportProblem(const char* line);
 
 // ---- Process ----
 
 // Ends the process with this exit code (SDL: audio and SDL shut down first; headless: the exit hook first).
-// Both call std::exit, so buffered output is flushed.
+// Both call std::exit, so buffered output is flushed. Web: the sound stops, the page says that the game has
+// ended, and the program's runtime ends; the tab stays.
 [[noreturn]] void ExitProcess(int code);
 
 }  // namespace platform
