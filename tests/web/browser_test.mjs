@@ -292,16 +292,29 @@ step('Esc shows the pause panel as tarsk-sim draws it', async () => {
   await until(async () => (await canvasFrame()) === want, () => `the pause panel of tarsk-sim's pass ${last}`);
 });
 
-step('a dropped level file starts, and its cue starts Web Audio', async () => {
+step('a dropped level file starts, and its cues start Web Audio', async () => {
   finale = simulate('1200\n', ['assets/finale.dat']);
-  await dropFile('finale.dat', readFileSync(join(assets, 'finale.dat')).toString('base64'));
+  // The file names a sound and a portal's level in another letter case than the files have: the file store is
+  // case-sensitive, the game's lookup is not.
+  const bytes = Buffer.from(readFileSync(join(assets, 'finale.dat')));
+  for (const [name, asNamed] of [['machine.wav', 'MACHINE.wav'], ['map.dat', 'MAP.dat']]) {
+    const at = bytes.indexOf(name, 0, 'latin1');
+    assert.ok(at >= 0, `finale.dat names ${name}`);
+    bytes.write(asNamed, at, 'latin1');
+  }
+  await dropFile('finale.dat', bytes.toString('base64'));
   await untilCanvasShows(finale, () => 'a frame of the finale\'s cutscene');
   const sound = await until(() => page.evaluate(() => {
     const web = window.Module.tarskWeb;
     return web.playing !== '' && web.audio !== null ? {playing: web.playing, state: web.audio.state} : undefined;
   }), () => 'the finale\'s first cue to play');
-  assert.match(sound.playing, /machine\.wav$/);
+  assert.equal(sound.playing, 'assets/sounds/machine.wav');
   assert.equal(sound.state, 'running');
+  // From tick 90 to 210 the room's hum loops.
+  await until(() => page.evaluate(() => {
+    const web = window.Module.tarskWeb;
+    return web.playing === 'assets/sounds/ambient.wav' && web.source !== null && web.source.loop;
+  }), () => 'the looping cue ambient.wav');
 });
 
 // Drops one file, named name with these bytes, on the page.
@@ -328,10 +341,18 @@ step('a file that is not a level is said on the status line, and the game goes o
   }
 });
 
-step('a level file picked with the button starts from its start, and the sound stops', async () => {
-  await page.setInputFiles('#level-file', join(assets, 'map.dat'));
+step('the cutscene ends through its portal into the episode\'s first level, silent', async () => {
+  // Through portal 0 (MAP.dat) to the checkpoint's start: the episode's start frame again, the sound stopped.
   await until(async () => (await canvasFrame()) === walk.byPass[1], () => 'the start frame of map.dat');
+  assert.ok(passesWith(finale, walk.byPass[1]).every((pass) => pass > 560), 'reached after the cutscene');
   assert.equal(await page.evaluate(() => window.Module.tarskWeb.playing), '');
+});
+
+step('a level file picked with the button starts', async () => {
+  const cellar = simulate('600\n', ['assets/cellar.dat']);
+  await page.setInputFiles('#level-file', join(assets, 'cellar.dat'));
+  assert.ok(passesWith(cellar, walk.byPass[1]).length === 0, 'the cellar looks unlike the checkpoint');
+  await untilCanvasShows(cellar, () => 'a frame of the cellar');
 });
 
 step('the keys the game reads do not scroll the page', async () => {
