@@ -10,7 +10,7 @@
 #              (scripts/test.sh)
 #     desktop  an X server without a screen, a window manager, and what drives and photographs them
 #              (the end-to-end window tests, scripts/desktop-check.sh)
-#     web      the browser build and its test: emscripten (its system libraries come prebuilt), a host
+#     web      the browser build and its test: CMake and emscripten (its system libraries come prebuilt), a host
 #              compiler for the page's key table, and Chromium with node and npm to drive it
 #              (scripts/build-web.sh, scripts/test-web.sh; playwright-core itself comes from npm)
 set -euo pipefail
@@ -19,7 +19,7 @@ game=(cmake g++ make pkg-config libsdl2-dev)
 full=("${game[@]}" python3 libpng-dev libtomlplusplus-dev libgtest-dev googletest libbenchmark-dev clang
       libclang-rt-14-dev clang-format clang-tidy)
 desktop=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils)
-web=(emscripten g++ chromium nodejs)
+web=(cmake make g++ emscripten chromium nodejs)
 # Debian's npm, unless the installed node brings its own (a nodejs package from elsewhere bundles npm and
 # conflicts with Debian's).
 if ! command -v npm > /dev/null; then web+=(npm); fi

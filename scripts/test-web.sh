@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The browser build in a real browser: builds it (scripts/build-web.sh) and tarsk-sim when missing, installs
-# playwright-core into tests/web/ (npm ci, from its package-lock.json; no browser is downloaded), then plays the
-# page in Debian's headless Chromium from a local server (tests/web/browser_test.mjs). Exits non-zero on any
-# failure; the test stops every process it starts.
+# The browser build in a real browser: builds it (scripts/build-web.sh) and, when build/ has none, tarsk-sim
+# (scripts/build.sh, which needs scripts/setup.sh full); installs playwright-core into tests/web/ (npm ci, from
+# its package-lock.json; no browser is downloaded); then plays the page in Debian's headless Chromium from a
+# local server (tests/web/browser_test.mjs). Exits non-zero on any failure; the test stops every process it
+# starts.
 #
 #   scripts/test-web.sh
 set -euo pipefail
