@@ -57,19 +57,11 @@ bool StartDemoRecording(DemoRecorder& recorder, const char* path, ProjectFileEff
   return true;
 }
 
-void SampleDemoInput(DemoRecorder& recorder) {
+void RecordDemoPass(DemoRecorder& recorder, const KeyboardSample& sample, int32_t ticks, int32_t framesPerSecond) {
   if (recorder.active == 0) return;
-  DemoRun& run = recorder.sampled;
-  run.keys = 0;
-  for (int i = 0; i < kRecordedKeyCount; ++i) {
-    if ((platform::AsyncKeyState(kNamedKeys[i].code) & 0x8000u) != 0) run.keys |= 1u << i;
-  }
-  run.focused = platform::GameWindowIsForeground() ? 1 : 0;
-}
-
-void RecordDemoPass(DemoRecorder& recorder, int32_t ticks, int32_t framesPerSecond) {
-  if (recorder.active == 0) return;
-  DemoRun run = recorder.sampled;
+  DemoRun run;
+  run.keys = sample.keys;
+  run.focused = static_cast<uint8_t>(sample.focused);
   run.repeat = 1;
   run.ticks = static_cast<uint8_t>(ticks);
   run.framesPerSecond = framesPerSecond;

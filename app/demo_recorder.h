@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/demo_format.h"
+#include "app/keyboard.h"
 #include "app/launch_options.h"
 #include "platform/platform.h"
 
@@ -14,7 +15,6 @@ struct DemoRecorder {
   int32_t failed = 0;          // 1 once a write failed: nothing more is written
   const char* path = nullptr;  // the file as given, for the failure message; outlives the recorder
   platform::File file;
-  DemoRun sampled;      // this pass's keys and focus, from SampleDemoInput
   DemoRun pending;      // the run not yet written (pending.repeat passes; none when passes is 0)
   uint64_t passes = 0;  // passes recorded so far
 };
@@ -25,13 +25,9 @@ struct DemoRecorder {
 bool StartDemoRecording(DemoRecorder& recorder, const char* path, ProjectFileEffect effect,
                         const char** errorText);
 
-// Right after the pass's keyboard sample: the state of every named key and the focus as the platform
-// reports them, which is what the sample read. Does nothing while inactive.
-void SampleDemoInput(DemoRecorder& recorder);
-
-// Records the pass: the input sampled, the ticks the clock ran and the FPS figure the frame is drawn with.
-// Does nothing while inactive.
-void RecordDemoPass(DemoRecorder& recorder, int32_t ticks, int32_t framesPerSecond);
+// Records the pass: the keys and focus the pass's keyboard sample read, the ticks the clock ran and the FPS
+// figure the frame is drawn with. Does nothing while inactive.
+void RecordDemoPass(DemoRecorder& recorder, const KeyboardSample& sample, int32_t ticks, int32_t framesPerSecond);
 
 // Writes the pending run and the end record and closes the file; recorder becomes inactive. A failed write
 // is reported on standard error. Does nothing while inactive.

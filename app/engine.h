@@ -4,6 +4,8 @@
 #pragma once
 
 #include "app/demo_recorder.h"
+#include "app/keyboard.h"
+#include "app/launch_options.h"
 #include "app/shell.h"
 #include "app/tick_clock.h"
 #include "game/game_state.h"
@@ -16,6 +18,8 @@ struct Engine {
   TickClock clock;
   TextureAtlas atlas;
   char levelPathArgument[260] = {};  // first command-line argument, at most 258 characters
+  PreviewLaunch previewLaunch;       // "--preview:NAME" as the first argument
+  KeyboardSample keyboard;           // what this pass's keyboard sample read
   DemoRecorder demo;                 // `--record FILE`: the demo being written; inactive otherwise
 
   // Everything a game tick reads and writes.

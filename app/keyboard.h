@@ -4,12 +4,18 @@
 
 #include <cstdint>
 
-#include "game/game_state.h"
 #include "game/input.h"
+#include "world/effects.h"
 
-// 1 when either virtual key is down now (a second key of 0 means none).
-uint8_t KeyDown(int firstKey, int secondKey);
-// Updates one binding: sets flag on the press (down while level was 0), keeps it while held.
-void SampleEdgeKey(int firstKey, int secondKey, uint8_t& level, uint8_t& flag);
-// Polls focus and keys into input; a change of focus sets requests.clockResetRequested.
-void SampleKeyboard(InputState& input, GameRequests& requests);
+// What one sample read from the platform: the focus and every key of kNamedKeys (bit i is kNamedKeys[i], set
+// while it is down), read with or without the focus. The demo recorder records exactly this.
+struct KeyboardSample {
+  uint32_t keys = 0;
+  int32_t focused = 0;
+};
+
+// 1 when either virtual key is down in the sample (a second key of 0 means none).
+uint8_t KeyDown(const KeyboardSample& sample, int firstKey, int secondKey);
+// Polls focus and keys once into a sample and updates input from it; a change of focus asks for a clock reset
+// in requests. Returns the sample.
+KeyboardSample SampleKeyboard(InputState& input, EffectTable& requests);

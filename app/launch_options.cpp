@@ -68,6 +68,7 @@ void ParseCommandLine(Engine& engine) {
   const char* line = platform::CommandLine();
   char* argument = engine.levelPathArgument;
   argument[0] = '\0';
+  engine.previewLaunch = PreviewLaunch{};
 
   // The program name: quoted up to the closing quote, else up to the first space (a tab does not end it).
   const char* at = line;
@@ -101,7 +102,14 @@ void ParseCommandLine(Engine& engine) {
       argument[length++] = *at++;
     }
     argument[tooLong ? 0 : length] = '\0';
-    if (argument[0] == '-' && !StartsWith(argument, "--preview:")) argument[0] = '\0';
+    if (StartsWith(argument, kPreviewArgumentPrefix)) {
+      engine.previewLaunch.requested = 1;
+      const char* name = argument + kPreviewArgumentPrefixChars;
+      int32_t i = 0;
+      for (; name[i] != '\0'; ++i) engine.previewLaunch.blockName[i] = name[i];
+      engine.previewLaunch.blockName[i] = '\0';
+    }
+    if (argument[0] == '-') argument[0] = '\0';
   }
 
   for (const OptionWord& option : kOptionWords) {

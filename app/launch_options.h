@@ -9,6 +9,16 @@ struct Engine;
 inline constexpr const char* kProjectFileName = "project.tarskproj";
 constexpr int32_t kProjectFileMaxBytes = 1023;  // bytes of the project file that are searched
 constexpr int32_t kLevelPathArgumentMaxChars = 258;
+// A first argument of this prefix and a block name asks for preview mode instead of a level.
+inline constexpr const char* kPreviewArgumentPrefix = "--preview:";
+constexpr int32_t kPreviewArgumentPrefixChars = 10;
+
+// The preview mode asked for on the command line: requested, and the shared-memory block's name (what
+// follows the prefix in the first argument, possibly empty).
+struct PreviewLaunch {
+  int32_t requested = 0;
+  char blockName[kLevelPathArgumentMaxChars + 2 - kPreviewArgumentPrefixChars] = {};
+};
 
 // 1 when word occurs in text, the ASCII letters A-Z compared without regard to case (bytes 128-255 as they
 // are); 0 when it does not, or when text is null or empty.
@@ -56,8 +66,8 @@ inline constexpr OptionWord kOptionWords[] = {
 constexpr int32_t kOptionWordCount = static_cast<int32_t>(sizeof kOptionWords / sizeof kOptionWords[0]);
 
 // Parses platform::CommandLine(): the first argument after the program name becomes levelPathArgument
-// (empty when there is none, when it has more than 258 characters, or when it begins with '-' and is not
-// "--preview:..."), then every word of kOptionWords found anywhere in the whole line is applied, in the
-// table's order. Sets levelPathArgument, the presets'
-// fields (game/options.h) and options.debugHud.
+// (empty when there is none, when it has more than 258 characters, or when it begins with '-'); a first
+// argument "--preview:NAME" instead sets previewLaunch (requested, NAME) and leaves levelPathArgument empty.
+// Then every word of kOptionWords found anywhere in the whole line is applied, in the table's order. Sets
+// levelPathArgument, previewLaunch, the presets' fields (game/options.h) and options.debugHud.
 void ParseCommandLine(Engine& engine);

@@ -2,14 +2,15 @@
 #include "app/shell.h"
 
 #include "app/demo_recorder.h"
+#include "app/effects_runner.h"
 #include "app/engine.h"
 #include "app/keyboard.h"
 #include "app/launch_options.h"
 #include "app/screenshot.h"
 #include "app/static_tables.h"
 #include "app/tick_clock.h"
+#include "game/cutscene_handoff.h"
 #include "game/level_start.h"
-#include "game/player.h"
 #include "light/lighting.h"
 #include "platform/platform.h"
 #include "render/frame_compose.h"
@@ -21,6 +22,7 @@ bool StartEngine(Engine& engine, const char** errorText) {
   LoadTexturePack(engine.atlas, engine.textureStaging);
   ResetLighting(engine.game.lighting);
   StartFirstLevel(engine.game, engine.levelPathArgument);
+  CarryOutEffects(engine.game.requests);  // the install's sound stop and any problem line; no quit or reset
 
   if (!platform::OpenGameWindow(kWindowTitle, kWindowX, kWindowY, kClientWidth, kClientHeight, errorText)) {
     return false;
@@ -84,12 +86,11 @@ bool MainLoopPass(Engine& engine) {
   // A level file handed over since the last pass (dropped on the page) is put into play before the keys are read.
   char handedLevel[kPathCapacity];
   if (platform::TakeHandedLevelFile(handedLevel, sizeof handedLevel)) StartHandedLevel(engine.game, handedLevel);
-  SampleKeyboard(engine.game.input, engine.game.requests);
-  SampleDemoInput(engine.demo);
+  engine.keyboard = SampleKeyboard(engine.game.input, engine.game.requests);
+  // The ticks' effects are carried out as each tick ends; the pause menu's quit item clears running there,
+  // which ends the loop after this pass's frame.
   engine.shell.ticksThisPass = AdvanceClock(engine);
-  // The pause menu's quit item ends the loop after this pass's frame.
-  if (engine.game.requests.quitRequested != 0) engine.shell.running = 0;
-  RecordDemoPass(engine.demo, engine.shell.ticksThisPass, engine.shell.framesPerSecond);
+  RecordDemoPass(engine.demo, engine.keyboard, engine.shell.ticksThisPass, engine.shell.framesPerSecond);
   DrawAndPresentFrame(engine);
   platform::SleepMs(1);
   return true;
@@ -97,6 +98,7 @@ bool MainLoopPass(Engine& engine) {
 
 void ShutDownEngine(Engine& engine) {
   EndCutscene(engine.game);
+  CarryOutEffects(engine.game.requests);  // the sound stop
   FinishDemoRecording(engine.demo);
   if (engine.shell.windowOpen != 0) platform::CloseGameWindow();
   engine.shell.windowOpen = 0;

@@ -2,15 +2,20 @@
 // counterFrequency units and no division is needed.
 #include "app/tick_clock.h"
 
+#include "app/effects_runner.h"
 #include "app/engine.h"
 #include "game/game_tick.h"
 #include "platform/platform.h"
 
 namespace {
 
-void ResetClock(TickClock& clock, GameRequests& requests) {
-  clock.tickAccumulator = 0;
-  requests.clockResetRequested = 0;
+void ResetClock(TickClock& clock) { clock.tickAccumulator = 0; }
+
+// Carries out what the game has asked for so far; a quit clears running. True when a clock reset was asked.
+bool CarryOutGameEffects(Engine& engine) {
+  const EffectsCarriedOut done = CarryOutEffects(engine.game.requests);
+  if (done.quit) engine.shell.running = 0;
+  return done.clockReset;
 }
 
 }  // namespace
@@ -19,18 +24,19 @@ void StartClock(Engine& engine) {
   TickClock& clock = engine.clock;
   clock.counterFrequency = platform::PerformanceFrequency();
   clock.lastCounter = platform::PerformanceCounter();
-  ResetClock(clock, engine.game.requests);
+  ResetClock(clock);
 }
 
 int RunDueTicks(Engine& engine, uint64_t delta) {
   TickClock& clock = engine.clock;
-  if (engine.game.requests.clockResetRequested != 0) {
-    ResetClock(clock, engine.game.requests);
+  // A clock reset asked for before this pass's ticks (a change of focus) drops the pending time.
+  if (CarryOutGameEffects(engine)) {
+    ResetClock(clock);
     return 0;
   }
   // Stalls of more than a quarter second (or a counter that went back) are dropped, not made up.
   if (delta > (clock.counterFrequency >> 2)) {
-    ResetClock(clock, engine.game.requests);
+    ResetClock(clock);
     return 0;
   }
   clock.tickAccumulator += delta * kTicksPerSecond;
@@ -40,12 +46,12 @@ int RunDueTicks(Engine& engine, uint64_t delta) {
     clock.tickAccumulator -= clock.counterFrequency;
     GameTick(engine.game);
     ++ran;
-    if (engine.game.requests.clockResetRequested != 0) {
-      ResetClock(clock, engine.game.requests);
+    if (CarryOutGameEffects(engine)) {
+      ResetClock(clock);
       return ran;
     }
   }
-  ResetClock(clock, engine.game.requests);
+  ResetClock(clock);
   return ran;
 }
 

@@ -14,10 +14,11 @@ struct TickClock {
 
 struct Engine;
 
-// Reads the counter's frequency and value; the accumulator and the game's clock-reset request are cleared.
+// Reads the counter's frequency and value; the accumulator is cleared.
 void StartClock(Engine& engine);
 // Measures the time since the last pass and runs the due game ticks (0..8). Returns the number run.
 int AdvanceClock(Engine& engine);
-// The tick-running core of AdvanceClock for a measured delta; returns the number of ticks run. A clock reset
-// requested by the game (game.requests.clockResetRequested) drops the pending time and is cleared here.
+// The tick-running core of AdvanceClock for a measured delta; returns the number of ticks run. The game's
+// effects (game.requests) are carried out before the first tick and after each one, in order: a quit clears
+// engine.shell.running, and a clock reset drops the pending time and ends the pass's ticks.
 int RunDueTicks(Engine& engine, uint64_t delta);

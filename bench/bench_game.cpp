@@ -10,6 +10,7 @@
 #include "app/shell.h"
 #include "game/game_tick.h"
 #include "game/level_file.h"
+#include "game/level_load.h"
 #include "platform/headless/headless.h"
 #include "tests/engine_fixture.h"
 #include "tools/common/level_writer.h"

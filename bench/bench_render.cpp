@@ -7,6 +7,7 @@
 #include "app/engine.h"
 #include "app/static_tables.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "render/raycaster.h"
 #include "render/view.h"
 #include "world/texture_atlas.h"

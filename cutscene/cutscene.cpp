@@ -1,7 +1,7 @@
 // Cutscene player: start, advance and stop; the camera, turn and fade tracks; captions, waits and sound cues.
 #include "cutscene/cutscene.h"
 
-#include "platform/platform.h"
+#include <cstring>
 
 namespace {
 
@@ -55,7 +55,7 @@ void BuildSoundPath(CutsceneState& c, const char* name) {
 }
 
 // Runs one event. Returns what the game must do for End and ChangeLevel; for the rest kRunning.
-CutsceneOutcome RunEvent(CutsceneState& c, const ScriptData& script, const ScriptEvent& e) {
+CutsceneOutcome RunEvent(CutsceneState& c, const ScriptData& script, const ScriptEvent& e, EffectTable& effects) {
   CutsceneOutcome outcome;
   switch (e.opcode) {
     case kOpEnd: outcome.step = CutsceneStep::kEnded; break;
@@ -92,10 +92,10 @@ CutsceneOutcome RunEvent(CutsceneState& c, const ScriptData& script, const Scrip
       break;
     case kOpSoundCue:
       if (e.paramA == kSoundCueStop) {
-        platform::StopWave();
+        PushEffect(effects, EffectKind::kSoundStop);
       } else {
         BuildSoundPath(c, script.texts[e.paramA]);
-        platform::PlayWave(c.soundPath, e.flag != 0);
+        PushEffect(effects, EffectKind::kSoundCue, c.soundPath, e.flag != 0 ? 1 : 0);
       }
       break;
     case kOpFade:
@@ -116,24 +116,23 @@ CutsceneOutcome RunEvent(CutsceneState& c, const ScriptData& script, const Scrip
 
 }  // namespace
 
-void StopCutscene(CutsceneState& c) {
-  c.active = 0;
-  c.startRequested = 0;
-  c.captionIndex = -1;
-  c.captionEndTick = 0;
-  c.sceneFade = 0;
-  c.move.duration = 0;
-  c.turn.duration = 0;
-  c.fade.duration = 0;
-  c.waitTicks = 0;
-  // sceneTick and nextEvent stay; StartCutscene resets them.
-  platform::StopWave();
+void StopCutscene(CutsceneState& c, EffectTable& effects) {
+  // Everything goes back to its start value but the run's position (StartCutscene resets it), the camera and
+  // the last cue's path.
+  CutsceneState stopped;
+  stopped.sceneTick = c.sceneTick;
+  stopped.nextEvent = c.nextEvent;
+  stopped.camera = c.camera;
+  std::memcpy(stopped.soundPath, c.soundPath, sizeof stopped.soundPath);
+  c = stopped;
+  PushEffect(effects, EffectKind::kSoundStop);
 }
 
-int32_t StartCutscene(CutsceneState& c, const ScriptData& script, const CutsceneCamera& pose) {
+int32_t StartCutscene(CutsceneState& c, const ScriptData& script, const CutsceneCamera& pose,
+                      EffectTable& effects) {
   c.startRequested = 0;
   if (script.eventCount == 0) return 0;
-  StopCutscene(c);
+  StopCutscene(c, effects);
   c.camera = pose;
   c.sceneTick = 0;
   c.nextEvent = 0;
@@ -141,7 +140,7 @@ int32_t StartCutscene(CutsceneState& c, const ScriptData& script, const Cutscene
   return 1;
 }
 
-CutsceneOutcome AdvanceCutscene(CutsceneState& c, const ScriptData& script) {
+CutsceneOutcome AdvanceCutscene(CutsceneState& c, const ScriptData& script, EffectTable& effects) {
   CutsceneOutcome outcome;
   if (c.active == 0) return outcome;
 
@@ -162,7 +161,7 @@ CutsceneOutcome AdvanceCutscene(CutsceneState& c, const ScriptData& script) {
   while (!held && c.nextEvent < eventCount && script.events[c.nextEvent].time <= c.sceneTick) {
     const ScriptEvent& e = script.events[c.nextEvent];
     c.nextEvent += 1;
-    outcome = RunEvent(c, script, e);
+    outcome = RunEvent(c, script, e, effects);
     // End and ChangeLevel end the step here, before the tick count moves on.
     if (outcome.step != CutsceneStep::kRunning) return outcome;
     if (e.opcode == kOpWait && e.paramA != 0) held = true;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "world/effects.h"
+
 constexpr int32_t kMaxScriptEvents = 128;
 constexpr int32_t kMaxTexts = 32;
 constexpr int32_t kTextCapacity = 96;
@@ -92,17 +94,18 @@ struct CutsceneOutcome {
   uint32_t portalIndex = 0;  // kChangeLevel: the entry of the level's portal table
 };
 
-// Ends any cutscene and clears the cutscene's running state (captions, tracks, fade, wait), stopping any
-// sound; sceneTick and nextEvent stay. Safe when none runs. The camera's hand-over to the player is the
-// game's (EndCutscene in game/player.h), done before this.
-void StopCutscene(CutsceneState& cutscene);
+// Ends any cutscene: every field back to its start value but sceneTick, nextEvent, the camera and soundPath,
+// and a sound stop asked for. Safe when none runs. The camera's hand-over to the player is the
+// game's (EndCutscene in game/cutscene_handoff.h), done before this.
+void StopCutscene(CutsceneState& cutscene, EffectTable& effects);
 
 // Takes the start request; when the script has events, stops any earlier run and starts from the pose
 // given (the player's): camera = pose, sceneTick = 0, nextEvent = 0, active = 1. Returns 1 when it started.
-int32_t StartCutscene(CutsceneState& cutscene, const ScriptData& script, const CutsceneCamera& pose);
+int32_t StartCutscene(CutsceneState& cutscene, const ScriptData& script, const CutsceneCamera& pose,
+                      EffectTable& effects);
 
 // One tick of a running cutscene (nothing unless active): the move, turn and fade tracks, the caption's
-// expiry, the wait, the events that have come due (sound cues start and stop here), then sceneTick + 1.
+// expiry, the wait, the events that have come due (sound cues are asked for in effects), then sceneTick + 1.
 // End and ChangeLevel end the step at once with the cutscene still active: the outcome asks the game to
 // end it (and to take the portal), which needs the camera as it stands.
-CutsceneOutcome AdvanceCutscene(CutsceneState& cutscene, const ScriptData& script);
+CutsceneOutcome AdvanceCutscene(CutsceneState& cutscene, const ScriptData& script, EffectTable& effects);

@@ -40,10 +40,6 @@ Fixture& Setup() {
   return *fixture;
 }
 
-bool IsPreviewArgument(const char* argument) {
-  return std::strncmp(argument, kPreviewArgumentPrefix, kPreviewArgumentPrefixChars) == 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -73,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.expected->game.options = engine.game.options;
   f.expected->game.world.player = engine.game.world.player;
   std::memcpy(f.expected->levelPathArgument, engine.levelPathArgument, sizeof engine.levelPathArgument);
+  f.expected->previewLaunch = engine.previewLaunch;
   fuzz::Check(std::memcmp(f.expected.get(), &engine, sizeof(Engine)) == 0,
               "the launch options changed other state");
   const PlayerState& player = engine.game.world.player;
@@ -82,9 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const size_t length = strnlen(engine.levelPathArgument, sizeof engine.levelPathArgument);
   fuzz::Check(length <= static_cast<size_t>(kLevelPathArgumentMaxChars), "the level argument is too long");
-  fuzz::Check(engine.levelPathArgument[0] != '-' || IsPreviewArgument(engine.levelPathArgument),
-              "an option word became the level argument");
-  if (IsPreviewArgument(engine.levelPathArgument)) return 0;
+  fuzz::Check(engine.levelPathArgument[0] != '-', "an option word became the level argument");
+  fuzz::Check(engine.previewLaunch.requested == 0 || engine.levelPathArgument[0] == '\0',
+              "a preview argument became the level argument");
+  if (engine.previewLaunch.requested != 0) return 0;
 
   StartFirstLevel(engine.game, engine.levelPathArgument);
   const World& world = engine.game.world;

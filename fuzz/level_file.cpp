@@ -13,6 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "game/game_tick.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -32,7 +33,6 @@ Fixture& Setup() {
     BuildStaticTables(e);
     ResetLighting(e.game.lighting);
     BuildBuiltInLevel(e.game);
-    InitEntityStates(e.game.world);
     *f->start = e.game;
     return f;
   }();
@@ -78,11 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(error.rule == LevelRule::kNone, "an accepted load gave a reason");
 
   // Play the accepted level: walk, turn, fire, use, play and skip the cutscene, restart.
-  InitEntityStates(engine.game.world);
   for (int32_t tick = 0; tick < kTicksPlayed; ++tick) {
     PressKeys(engine.game.input, size == 0 ? 0 : data[static_cast<size_t>(tick) * 97 % size], tick);
     GameTick(engine.game);
-    engine.game.requests.clockResetRequested = 0;  // as the tick clock takes it
+    ClearEffects(engine.game.requests);  // as the tick clock takes it
     if (tick % 16 == 3) DrawAndPresentFrame(engine);
   }
   DrawAndPresentFrame(engine);

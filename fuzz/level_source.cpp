@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_support.h"
 #include "game/level_file.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "app/engine.h"
 #include "fuzz/fuzz_support.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "platform/headless/headless.h"
 #include "preview/preview_server.h"
 

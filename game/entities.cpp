@@ -3,7 +3,7 @@
 
 #include "game/game_state.h"
 #include "game/game_text.h"
-#include "game/game_tick.h"
+#include "game/play_mode.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ void EntityTick(GameState& game) {
   World& world = game.world;
   const PlayerState& p = world.player;
   // A death blocks play, so the loop ends with the blow that killed: later entities see nothing of this tick.
-  for (int32_t i = 0; i < world.entities.entityCount && IsGameplayBlocked(game) == 0; ++i) {
+  for (int32_t i = 0; i < world.entities.entityCount && !IsGameplayBlocked(game); ++i) {
     const EntityRecord& e = world.entities.records[i];
     if (e.sprite == 0) continue;
     const int32_t dx = p.x - e.x;

@@ -1,5 +1,5 @@
-// The game layer's state: everything a game tick reads and writes, grouped by lifetime, and the requests it
-// leaves for the shell. The shell (app/game.h) holds one GameState beside its own records.
+// The game layer's state: everything a game tick reads and writes, grouped by lifetime, and the effects it
+// asks of the shell. The Engine record (app/engine.h) holds one GameState beside the shell's own records.
 #pragma once
 
 #include <cstdint>
@@ -10,17 +10,13 @@
 #include "game/messages.h"
 #include "game/movement.h"
 #include "game/options.h"
+#include "game/play_mode.h"
 #include "game/portal_trigger.h"
 #include "game/transition.h"
 #include "light/lighting.h"
+#include "world/effects.h"
 #include "world/trig.h"
 #include "world/world.h"
-
-// What a tick asks of the shell; the shell reads and clears them.
-struct GameRequests {
-  int32_t clockResetRequested = 0;  // drop the pending time and run no further tick in this pass
-  int32_t quitRequested = 0;        // end the main loop after the current frame
-};
 
 struct GameState {
   // For the whole run.
@@ -39,7 +35,11 @@ struct GameState {
   CutsceneState cutscene;
   TransitionState transition;
   MessageLine message;
-  GameRequests requests;
+
+  // Per tick: the scratch GameTick resets at its start, and the effects asked of the shell (it carries them
+  // out after the tick, in order, and empties the table).
+  TickScratch tick;
+  EffectTable requests;
 
   // Loader staging, apart from all live state.
   LevelStaging levelStaging;

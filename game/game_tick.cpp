@@ -5,6 +5,7 @@
 #include "game/entities.h"
 #include "game/game_state.h"
 #include "game/level_start.h"
+#include "game/play_mode.h"
 #include "game/player.h"
 #include "game/transition.h"
 #include "game/weapons.h"
@@ -18,7 +19,7 @@ void HandlePauseMenu(GameState& game) {
   GameOptions& options = game.options;
   if (in.menuPressed[0] != 0) {  // resume
     options.paused = 0;
-    game.requests.clockResetRequested = 1;
+    PushEffect(game.requests, EffectKind::kClockReset);
   }
   if (in.menuPressed[1] != 0) {  // weapons on/off
     if (options.weaponsEnabled != 0) {
@@ -27,46 +28,30 @@ void HandlePauseMenu(GameState& game) {
       ApplyWeaponsOnPreset(options, game.world.player);
     }
   }
-  if (in.menuPressed[2] != 0) options.debugHud ^= 1;            // clean/information HUD
-  if (in.menuPressed[3] != 0) RestartLevel(game);               // on success it also unpauses
-  if (in.menuPressed[4] != 0) game.requests.quitRequested = 1;  // quit after the current frame; the last item
+  if (in.menuPressed[2] != 0) options.debugHud ^= 1;  // clean/information HUD
+  if (in.menuPressed[3] != 0) RestartLevel(game);     // on success it also unpauses
+  if (in.menuPressed[4] != 0)
+    PushEffect(game.requests, EffectKind::kQuit);  // after the current frame; the last item
 }
 
 // The play sequence of the Playing and Cutscene modes.
 void RunPlaySequence(GameState& game) {
   if (game.transition.loadErrorTimer != 0) game.transition.loadErrorTimer -= 1;
   PlayerTick(game);
-  if (IsGameplayBlocked(game) != 0) {
+  if (IsGameplayBlocked(game)) {
     // Lights go on flickering during a cutscene; entities, weapons and the message timer stand still.
     if (game.cutscene.active != 0) AnimateLights(game.lighting, game.trig);
     return;
   }
   EntityTick(game);
-  if (IsGameplayBlocked(game) != 0) return;
+  if (IsGameplayBlocked(game)) return;
   WeaponTick(game);
-  if (IsGameplayBlocked(game) != 0) return;
+  if (IsGameplayBlocked(game)) return;
   AnimateLights(game.lighting, game.trig);
   if (game.message.ticksLeft > 0) game.message.ticksLeft -= 1;
 }
 
 }  // namespace
-
-PlayMode SelectPlayMode(const GameState& game) {
-  if (game.input.windowFocused == 0) return kModeUnfocused;
-  if (game.options.paused != 0) return kModePaused;
-  if (game.transition.state != kTransitionIdle) return kModeTransition;
-  if (game.world.player.dead != 0) return kModeDead;
-  if (game.cutscene.active != 0 || game.cutscene.startRequested != 0) return kModeCutscene;
-  return kModePlaying;
-}
-
-int32_t IsGameplayBlocked(const GameState& game) {
-  return (game.options.frozenThisTick != 0 || game.world.player.dead != 0 || game.cutscene.active != 0 ||
-          game.cutscene.startRequested != 0 || game.transition.state != kTransitionIdle ||
-          game.options.paused != 0)
-             ? 1
-             : 0;
-}
 
 void HandleKeyActions(GameState& game) {
   const InputState& in = game.input;
@@ -75,7 +60,7 @@ void HandleKeyActions(GameState& game) {
   // Esc works in every mode but Unfocused, and a menu key caught by the same tick acts on the menu it opened.
   if (in.pausePressed != 0) {
     options.paused ^= 1;
-    game.requests.clockResetRequested = 1;
+    PushEffect(game.requests, EffectKind::kClockReset);
   }
   if (options.paused != 0) {
     HandlePauseMenu(game);
@@ -102,11 +87,12 @@ void HandleKeyActions(GameState& game) {
 }
 
 void GameTick(GameState& game) {
-  game.options.frozenThisTick = 1;
+  game.tick = TickScratch{};
+  game.tick.frozenThisTick = 1;
   if (SelectPlayMode(game) != kModeUnfocused) {
     HandleKeyActions(game);
     // Esc, resume and a restart end the tick here: the clock drops the time and runs no further tick.
-    if (game.requests.clockResetRequested == 0) {
+    if (!HasEffect(game.requests, EffectKind::kClockReset)) {
       switch (SelectPlayMode(game)) {
         case kModeTransition: TransitionTick(game); break;
         case kModeDead:

@@ -3,21 +3,16 @@
 
 #include <cstdint>
 
-#include "game/options.h"
+#include "game/play_mode.h"
 
 struct GameState;
 
-// Runs one game tick: sets frozenThisTick, handles the keys (unless unfocused), runs the mode's work (unless a
-// clock reset was asked for), and always ends by clearing the just-pressed key flags.
+// Runs one game tick: resets the tick scratch (frozenThisTick set), handles the keys (unless unfocused), runs
+// the mode's work (unless a clock reset was asked for), and always ends by clearing the just-pressed key flags.
+// Changes only game; what the shell must do (sounds, problem lines, quit, clock reset) is appended to
+// game.requests, which the caller carries out after the tick.
 void GameTick(GameState& game);
 
-// The play mode for the current state, first match of: unfocused, paused, transition, dead, cutscene, playing.
-PlayMode SelectPlayMode(const GameState& game);
-
-// Non-zero when something earlier in this tick changed the world or stopped play: frozenThisTick, death, an
-// active or requested cutscene, a transition under way, or the pause.
-int32_t IsGameplayBlocked(const GameState& game);
-
 // Esc, the pause-menu items while paused, else M, F1/H and (only while playing) F, L and the weapon keys.
-// Reads game.input; sets options, lighting settings, currentWeapon, and the clock-reset and quit requests.
+// Reads game.input; sets options, lighting settings, currentWeapon; asks for the clock reset and the quit.
 void HandleKeyActions(GameState& game);

@@ -1,12 +1,10 @@
-// The level loader: path resolution, and staging and checking a level file; LoadLevel commits a staged file
-// only when every check has passed.
+// The level loader: path resolution, and staging and checking a level file. Installing a staged file is the
+// caller's (LoadLevel, game/level_load.h).
 #include "game/level_file.h"
 
 #include <bit>
 
 #include "cutscene/script_rules.h"
-#include "game/game_state.h"
-#include "game/level_install.h"
 #include "light/lighting.h"
 #include "platform/ascii.h"
 #include "platform/platform.h"
@@ -101,10 +99,8 @@ int64_t ExpectedFileSize(const LevelStaging& s) {
   return size;
 }
 
-// A load over an open file: the header and its checks, the size, every block read into the staging record, the
-// start pose chosen, then the staged-level rules.
-int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int32_t startY, int32_t startAngle,
-                      LevelLoadError* error) {
+// The header: read, decoded and checked, and the file's size against what its counts ask for.
+int32_t ReadHeader(LevelStaging& s, platform::File file, LevelLoadError* error) {
   if (!ReadBlock(file, s.headerBytes, kLevelHeaderBytes, LevelBlock::kHeader, error)) return 0;
   DecodeHeader(s.headerBytes, s.header);
   if (CheckHeader(s, error) == 0) return 0;
@@ -112,14 +108,19 @@ int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int3
   int64_t expected = ExpectedFileSize(s);
   int64_t size = platform::FileSize(file);
   if (size != expected) return Fail(error, LevelRule::kFileSize, -1, size, expected);
+  return 1;
+}
 
-  if (!ReadBlock(file, s.grid.cells, kLevelGridBytes, LevelBlock::kGrid, error)) return 0;
+// Every block after the header, in file order, each in one read.
+bool ReadBlocks(LevelStaging& s, platform::File file, LevelLoadError* error) {
+  if (!ReadBlock(file, s.grid.cells, kLevelGridBytes, LevelBlock::kGrid, error)) return false;
   if (!ReadBlock(file, s.entities, int64_t{kLevelEntityBytes} * s.entityCount, LevelBlock::kEntities, error))
-    return 0;
+    return false;
   if (!ReadBlock(file, s.portals, int64_t{kLevelPortalBytes} * s.portalCount, LevelBlock::kPortals, error))
-    return 0;
-  if (!ReadBlock(file, s.events, int64_t{kLevelEventBytes} * s.eventCount, LevelBlock::kEvents, error)) return 0;
-  if (!ReadBlock(file, s.texts, int64_t{kLevelTextBytes} * s.textCount, LevelBlock::kTexts, error)) return 0;
+    return false;
+  if (!ReadBlock(file, s.events, int64_t{kLevelEventBytes} * s.eventCount, LevelBlock::kEvents, error))
+    return false;
+  if (!ReadBlock(file, s.texts, int64_t{kLevelTextBytes} * s.textCount, LevelBlock::kTexts, error)) return false;
 
   if (s.version < kLevelPortalsSince) {  // 16.16 positions: the fraction is dropped
     for (int32_t i = 0; i < s.entityCount; ++i) {
@@ -133,15 +134,28 @@ int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int3
   for (uint32_t& colour : s.lightmap) colour = kDefaultLightmapColour;
   if (s.version >= kLevelLightingSince) {
     if (!ReadBlock(file, &s.lightingHeader, kLevelLightingHeaderBytes, LevelBlock::kLightingHeader, error))
-      return 0;
-    if (!ReadBlock(file, s.lights, int64_t{kLevelLightBytes} * s.lightCount, LevelBlock::kLights, error)) return 0;
-    if (!ReadBlock(file, s.lightmap, kLevelLightmapBytes, LevelBlock::kLightmap, error)) return 0;
+      return false;
+    if (!ReadBlock(file, s.lights, int64_t{kLevelLightBytes} * s.lightCount, LevelBlock::kLights, error))
+      return false;
+    if (!ReadBlock(file, s.lightmap, kLevelLightmapBytes, LevelBlock::kLightmap, error)) return false;
   }
+  return true;
+}
 
+// The start pose: the caller's (startX != kUseFileStartPose) or the file's; the staged-level rules check it.
+void ChooseStartPose(LevelStaging& s, int32_t startX, int32_t startY, int32_t startAngle) {
   s.startFromCaller = startX != kUseFileStartPose ? 1 : 0;
   s.startX = s.startFromCaller != 0 ? startX : s.header.startX;
   s.startY = s.startFromCaller != 0 ? startY : s.header.startY;
   s.startAngle = s.startFromCaller != 0 ? startAngle : s.header.startAngle;
+}
+
+// Reads a whole open file into the staging record and checks it with the staged-level rules.
+int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int32_t startY, int32_t startAngle,
+                      LevelLoadError* error) {
+  if (ReadHeader(s, file, error) == 0) return 0;
+  if (!ReadBlocks(s, file, error)) return 0;
+  ChooseStartPose(s, startX, startY, startAngle);
   return CheckStagedLevel(s, kLevelFileRules, error);
 }
 
@@ -282,18 +296,4 @@ int32_t StageLevelFromExactPath(LevelStaging& s, const char* path, int32_t start
   }
   s.path[length] = '\0';
   return StageResolvedPath(s, startX, startY, startAngle, error);
-}
-
-int32_t LoadLevel(GameState& game, const char* path, int32_t startX, int32_t startY, int32_t startAngle,
-                  LevelLoadError* error) {
-  if (StageLevel(game.levelStaging, path, startX, startY, startAngle, error) == 0) return 0;
-  CommitLevel(game, game.levelStaging, kInstallFromFile);
-  return 1;
-}
-
-int32_t LoadLevelFromExactPath(GameState& game, const char* path, int32_t startX, int32_t startY,
-                               int32_t startAngle, LevelLoadError* error) {
-  if (StageLevelFromExactPath(game.levelStaging, path, startX, startY, startAngle, error) == 0) return 0;
-  CommitLevel(game, game.levelStaging, kInstallFromFile);
-  return 1;
 }

@@ -1,5 +1,5 @@
 // Level files ("TKLN", versions 1 to 5): path resolution and the loader that stages and checks a whole file
-// before anything is installed (the install is CommitLevel, game/level_install.h). A refused file leaves the
+// before anything is installed (loading into play is LoadLevel, game/level_load.h). A refused file leaves the
 // engine untouched; the reason can be had through an optional out-parameter (for tools).
 #pragma once
 
@@ -115,18 +115,3 @@ int32_t StageLevel(LevelStaging& staging, const char* path, int32_t startX, int3
 // characters; it becomes the staged path.
 int32_t StageLevelFromExactPath(LevelStaging& staging, const char* path, int32_t startX, int32_t startY,
                                 int32_t startAngle, LevelLoadError* error = nullptr);
-
-// ---- Loading ----
-
-struct GameState;
-
-// StageLevel into game.levelStaging, then, only when everything held, CommitLevel from the file: cutscene
-// ended, script, grid, entity and portal tables, colours, lastTriggerCell, player pose, CurrentLevel, movement
-// remainders, loadErrorTimer, lighting. The player's stats and weapon, the entity states and the transition
-// state (but loadErrorTimer) are left alone. Returns 1 when installed, 0 when refused (nothing live changed).
-int32_t LoadLevel(GameState& game, const char* path, int32_t startX, int32_t startY, int32_t startAngle,
-                  LevelLoadError* error = nullptr);
-
-// LoadLevel of a path opened as given (see StageLevelFromExactPath).
-int32_t LoadLevelFromExactPath(GameState& game, const char* path, int32_t startX, int32_t startY,
-                               int32_t startAngle, LevelLoadError* error = nullptr);

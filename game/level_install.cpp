@@ -1,8 +1,8 @@
 // The level install shared by every source, and the built-in level as a staged level.
 #include "game/level_install.h"
 
+#include "game/cutscene_handoff.h"
 #include "game/game_state.h"
-#include "game/player.h"
 
 void CommitLevel(GameState& game, const LevelStaging& s, const InstallVariant& variant) {
   EndCutscene(game);
@@ -48,29 +48,16 @@ void CommitLevel(GameState& game, const LevelStaging& s, const InstallVariant& v
   ResetMovementRemainders(game.movement);
   if (variant.clearLoadError) game.transition.loadErrorTimer = 0;
   InstallLighting(game.lighting, s.lightingHeader, s.lights, s.lightCount, s.lightmap);
+  if (variant.deriveEntityStates) InitEntityStates(world);
 }
 
 void StageBuiltInLevel(LevelStaging& s) {
+  s = LevelStaging{};
   BuildBuiltInGrid(s.grid);
-  s.header = LevelFileHeader{};
   s.header.ceilingColour = kDefaultCeilingColour;
   s.header.floorColour = kDefaultFloorColour;
-  s.version = 0;
-  s.entityCount = 0;
-  s.portalCount = 0;
-  s.eventCount = 0;
-  s.textCount = 0;
-  s.scriptFlags = 0;
-  s.lightCount = 0;
-  s.lightingHeader = LightingHeader{};
   for (uint32_t& colour : s.lightmap) colour = kDefaultLightmapColour;
   s.startX = kBuiltInStartCellX;
   s.startY = kBuiltInStartCellY;
   s.startAngle = kBuiltInStartAngle;
-  for (char& c : s.path) c = '\0';
-}
-
-void BuildBuiltInLevel(GameState& game) {
-  StageBuiltInLevel(game.levelStaging);
-  CommitLevel(game, game.levelStaging, kInstallBuiltIn);
 }

@@ -2,8 +2,8 @@
 #include "game/level_start.h"
 
 #include "game/game_state.h"
-#include "game/level_file.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "game/load_report.h"
 
 namespace {
@@ -15,8 +15,8 @@ void ResetForRestart(GameState& game) {
   game.options.paused = 0;
   game.message.ticksLeft = 0;
   game.transition = TransitionState{};
-  game.options.frozenThisTick = 1;
-  game.requests.clockResetRequested = 1;
+  game.tick.frozenThisTick = 1;
+  PushEffect(game.requests, EffectKind::kClockReset);
 }
 
 }  // namespace
@@ -28,19 +28,18 @@ void StartFirstLevel(GameState& game, const char* levelPathArgument) {
     // Without a level named and without the default file the built-in level is meant; every other refusal
     // is said.
     const bool defaultAbsent = levelPathArgument[0] == '\0' && error.rule == LevelRule::kCannotOpen;
-    if (!defaultAbsent) ReportRefusedLevel(game.levelStaging, path, error, "the built-in level is played");
+    if (!defaultAbsent)
+      ReportRefusedLevel(game.requests, game.levelStaging, path, error, "the built-in level is played");
     BuildBuiltInLevel(game);
   }
-  InitEntityStates(game.world);
 }
 
 int32_t StartHandedLevel(GameState& game, const char* path) {
   LevelLoadError error;
   if (LoadLevel(game, path, kUseFileStartPose, -1, 0, &error) == 0) {
-    ReportRefusedLevel(game.levelStaging, path, error, "the level in play goes on");
+    ReportRefusedLevel(game.requests, game.levelStaging, path, error, "the level in play goes on");
     return 0;
   }
-  InitEntityStates(game.world);
   ResetForRestart(game);
   return 1;
 }
@@ -56,7 +55,6 @@ int32_t RestartLevel(GameState& game) {
   } else {
     BuildBuiltInLevel(game);
   }
-  InitEntityStates(game.world);
   ResetForRestart(game);
   return 1;
 }

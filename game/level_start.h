@@ -5,7 +5,8 @@
 
 struct GameState;
 
-// The command-line level, else the default level file, else the built-in level; then the entity states.
+// The command-line level, else the default level file, else the built-in level (with a problem line asked for
+// in game.requests unless the default file is simply absent).
 void StartFirstLevel(GameState& game, const char* levelPathArgument);
 
 // Puts a level file handed to the running game (dropped on the page) into play from its own start pose,

@@ -3,16 +3,14 @@
 
 #include <cstdio>
 
-#include "platform/platform.h"
-
-void ReportRefusedLevel(const LevelStaging& staging, const char* requested, const LevelLoadError& error,
-                        const char* consequence) {
+void ReportRefusedLevel(EffectTable& requests, const LevelStaging& staging, const char* requested,
+                        const LevelLoadError& error, const char* consequence) {
   const char* path = staging.path[0] != '\0' ? staging.path : requested;
   if (path == nullptr || path[0] == '\0') path = kLevelFileDefaultPath;
   char reason[256];
-  char line[640];
+  char line[kEffectTextBytes];
   // A path too long to resolve is cut: the line names its start.
   std::snprintf(line, sizeof line, "level %.300s: %s (%s)", path,
                 FormatLevelLoadError(error, reason, sizeof reason), consequence);
-  platform::ReportProblem(line);
+  PushEffect(requests, EffectKind::kProblemReport, line);
 }

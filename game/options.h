@@ -1,4 +1,4 @@
-// The game options, the per-tick freeze flag, the play modes and the two game-mode presets.
+// The game options and the two game-mode presets.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +12,6 @@ struct GameOptions {
   int32_t crosshairShown = 1;
   int32_t debugHud = 0;
   uint8_t minimapShown = 1;
-  int32_t frozenThisTick = 0;  // the rest of this tick's gameplay work is skipped
-};
-
-enum PlayMode : int32_t {
-  kModePlaying = 0,
-  kModeCutscene = 1,
-  kModeTransition = 2,
-  kModeDead = 3,
-  kModePaused = 4,
-  kModeUnfocused = 6,
 };
 
 // The game-mode presets: weaponsEnabled, showWeapons, crosshairShown and the player's currentWeapon (-1 with

@@ -1,12 +1,13 @@
-// The player's tick: the cutscene hand-off (start, step, skip, and what a script's End or ChangeLevel asks
-// for), and integer walking with 16.16 remainders carried between ticks, stepped one world unit at a time on
+// The player's tick: the cutscene's start, step and skip (and what a script's End or ChangeLevel asks for),
+// and integer walking with 16.16 remainders carried between ticks, stepped one world unit at a time on
 // alternating axes so the player slides along walls.
 #include "game/player.h"
 
 #include "cutscene/cutscene.h"
+#include "game/cutscene_handoff.h"
 #include "game/doors_portals.h"
 #include "game/game_state.h"
-#include "game/game_tick.h"
+#include "game/play_mode.h"
 #include "game/transition.h"
 #include "world/fixed.h"
 
@@ -45,7 +46,7 @@ void MovePlayer(GameState& game, int32_t forward, int32_t strafe) {
   for (int32_t pass = 0; pass < kMaxStepPasses && (stepsX != 0 || stepsY != 0); ++pass) {
     if (stepsX != 0) {
       int32_t d = stepsX > 0 ? 1 : -1;
-      if (CanStandAt(game.world, player.x + d, player.y) != 0) {
+      if (CanStandAt(game.world, player.x + d, player.y)) {
         player.x += d;
         stepsX -= d;
       } else {
@@ -55,7 +56,7 @@ void MovePlayer(GameState& game, int32_t forward, int32_t strafe) {
     }
     if (stepsY != 0) {
       int32_t d = stepsY > 0 ? 1 : -1;
-      if (CanStandAt(game.world, player.x, player.y + d) != 0) {
+      if (CanStandAt(game.world, player.x, player.y + d)) {
         player.y += d;
         stepsY -= d;
       } else {
@@ -64,48 +65,6 @@ void MovePlayer(GameState& game, int32_t forward, int32_t strafe) {
       }
     }
   }
-}
-
-}  // namespace
-
-int32_t CanStandAt(const World& world, int32_t x, int32_t y) {
-  int32_t r = world.player.radius;
-  // Arithmetic shifts: floor division by the cell size, also left of and above the grid.
-  int32_t x0 = (x - r) >> kCellShift;
-  int32_t x1 = (x + r) >> kCellShift;
-  int32_t y0 = (y - r) >> kCellShift;
-  int32_t y1 = (y + r) >> kCellShift;
-  for (int32_t cy = y0; cy <= y1; ++cy) {
-    for (int32_t cx = x0; cx <= x1; ++cx) {
-      if (!IsEnterableCode(GetCell(world.grid, cx, cy))) return 0;
-    }
-  }
-  return 1;
-}
-
-namespace {
-
-// The game's side of every cutscene stop: the player takes the camera's pose when a cutscene runs and the
-// player can stand there, the movement remainders are dropped, and the portal trigger is set to the player's
-// cell. Reads the cutscene's active flag and camera; sets the player's pose, game.movement, game.portalTrigger.
-void SettlePlayerAfterCutscene(GameState& game) {
-  const CutsceneState& c = game.cutscene;
-  PlayerState& p = game.world.player;
-  if (c.active != 0 && CanStandAt(game.world, c.camera.x, c.camera.y) != 0) {
-    p.x = c.camera.x;
-    p.y = c.camera.y;
-    p.angle = c.camera.angle;
-  }
-  ResetMovementRemainders(game.movement);
-  game.portalTrigger.lastTriggerCell = (p.y >> kCellShift) * kGridSize + (p.x >> kCellShift);
-}
-
-// Takes the start request (or C): a script with events starts from the player's pose, after the full stop
-// of any earlier run.
-void BeginCutscene(GameState& game) {
-  if (game.script.eventCount != 0) SettlePlayerAfterCutscene(game);
-  const PlayerState& p = game.world.player;
-  StartCutscene(game.cutscene, game.script, CutsceneCamera{p.x, p.y, p.angle});
 }
 
 // The script's level change: the cutscene ends (the player may take the camera's pose), then the portal's
@@ -122,7 +81,7 @@ void TakeCutsceneLevelChange(GameState& game, uint32_t portalIndex) {
 
 // One tick of the running cutscene, and what its End or ChangeLevel asks of the game.
 void RunCutsceneTick(GameState& game) {
-  const CutsceneOutcome outcome = AdvanceCutscene(game.cutscene, game.script);
+  const CutsceneOutcome outcome = AdvanceCutscene(game.cutscene, game.script, game.requests);
   switch (outcome.step) {
     case CutsceneStep::kEnded: EndCutscene(game); break;
     case CutsceneStep::kChangeLevel: TakeCutsceneLevelChange(game, outcome.portalIndex); break;
@@ -132,19 +91,13 @@ void RunCutsceneTick(GameState& game) {
 
 }  // namespace
 
-void EndCutscene(GameState& game) {
-  SettlePlayerAfterCutscene(game);
-  StopCutscene(game.cutscene);
-}
-
 void PlayerTick(GameState& game) {
-  GameOptions& options = game.options;
   const InputState& in = game.input;
   PlayerState& player = game.world.player;
   CutsceneState& cutscene = game.cutscene;
 
-  options.frozenThisTick = 1;
-  if (options.paused != 0 || player.dead != 0 || game.transition.state != kTransitionIdle) return;
+  game.tick.frozenThisTick = 1;
+  if (game.options.paused != 0 || player.dead != 0 || game.transition.state != kTransitionIdle) return;
 
   // Cutscene hand-off: a running cutscene takes the whole tick and keeps it frozen.
   if (cutscene.startRequested != 0) BeginCutscene(game);
@@ -158,20 +111,20 @@ void PlayerTick(GameState& game) {
     return;
   }
 
-  options.frozenThisTick = 0;
+  game.tick.frozenThisTick = 0;
   player.angle = (player.angle + (in.turnRight - in.turnLeft) * player.turnSpeed) & kAngleMask;
 
   // A portal taken by the use action freezes the tick: no movement and no walk-in check.
-  int32_t blockedByUse = 0;
+  bool blockedByUse = false;
   if (in.usePressed != 0) {
     UseAction(game);
     blockedByUse = IsGameplayBlocked(game);
   }
-  if (blockedByUse == 0) {
+  if (!blockedByUse) {
     int32_t forward = in.forward - in.back;
     int32_t strafe = in.strafeRight - in.strafeLeft;
     if (forward != 0 || strafe != 0) MovePlayer(game, forward, strafe);
   }
 
-  if (IsGameplayBlocked(game) == 0) CheckWalkInPortal(game);
+  if (!IsGameplayBlocked(game)) CheckWalkInPortal(game);
 }

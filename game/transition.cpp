@@ -2,14 +2,14 @@
 #include "game/transition.h"
 
 #include "game/game_state.h"
-#include "game/level_file.h"
+#include "game/level_load.h"
 #include "game/load_report.h"
 
 void RequestTransition(GameState& game, const char* fileName, uint32_t cellX, uint32_t cellY, uint32_t angle,
                        uint8_t fade) {
   TransitionState& t = game.transition;
   if (t.state != kTransitionIdle) return;
-  game.options.frozenThisTick = 1;
+  game.tick.frozenThisTick = 1;
   size_t i = 0;
   for (; i < sizeof t.destFile; ++i) {
     t.destFile[i] = fileName[i];
@@ -30,10 +30,8 @@ void RequestTransition(GameState& game, const char* fileName, uint32_t cellX, ui
 void PerformTransitionLoad(GameState& game) {
   TransitionState& t = game.transition;
   LevelLoadError error;
-  if (LoadLevel(game, t.destFile, t.destX, t.destY, t.destAngle, &error) != 0) {
-    InitEntityStates(game.world);
-  } else {
-    ReportRefusedLevel(game.levelStaging, t.destFile, error, "the level stays as it is");
+  if (LoadLevel(game, t.destFile, t.destX, t.destY, t.destAngle, &error) == 0) {
+    ReportRefusedLevel(game.requests, game.levelStaging, t.destFile, error, "the level stays as it is");
     t.loadErrorTimer = kLoadErrorTicks;
   }
 }

@@ -25,11 +25,12 @@ struct GameState;
 constexpr int32_t kLoadErrorTicks = 180;
 constexpr int32_t kFadeSteps = 16;
 
-// Asks for a level change; ignored while a transition runs. Sets frozenThisTick, stores the destination
+// Asks for a level change; ignored while a transition runs. Sets game.tick.frozenThisTick, stores the destination
 // (the name cut to 31 characters), and either starts the fade out or loads at once.
 void RequestTransition(GameState& game, const char* fileName, uint32_t cellX, uint32_t cellY, uint32_t angle,
                        uint8_t fade);
-// Loads the stored destination at its cell and angle; on failure arms the load-error timer.
+// Loads the stored destination at its cell and angle; on failure arms the load-error timer and asks for the
+// problem line.
 void PerformTransitionLoad(GameState& game);
 // One tick of a transition under way: fade out, load at full black, fade in.
 void TransitionTick(GameState& game);

@@ -7,8 +7,8 @@
 #include "game/entities.h"
 #include "game/game_state.h"
 #include "game/game_text.h"
-#include "game/game_tick.h"
 #include "game/messages.h"
+#include "game/play_mode.h"
 #include "world/fixed.h"
 #include "world/grid_ray.h"
 
@@ -182,7 +182,7 @@ void ExplodeBarrel(GameState& game, int32_t i) {
 }
 
 void WeaponTick(GameState& game) {
-  if (IsGameplayBlocked(game) != 0) return;
+  if (IsGameplayBlocked(game)) return;
   World& world = game.world;
   PlayerState& player = world.player;
   if (player.fireCooldown != 0) player.fireCooldown -= 1;

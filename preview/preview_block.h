@@ -16,8 +16,6 @@
 constexpr size_t kPreviewBlockBytes = 1362408;
 constexpr uint32_t kPreviewVersion = 2;
 inline constexpr char kPreviewMagic[4] = {'T', 'K', 'P', 'V'};
-inline constexpr const char* kPreviewArgumentPrefix = "--preview:";
-constexpr int32_t kPreviewArgumentPrefixChars = 10;
 constexpr int32_t kMaxPreviewNameChars = 248;  // what fits a 258-character first argument after the prefix
 constexpr int32_t kPreviewCaptionBytes = 96;
 constexpr uint32_t kNoTextureGeneration = 0xFFFFFFFFu;  // the server's last generation before any copy

@@ -17,10 +17,6 @@ namespace {
 
 constexpr int32_t kIdleSleepMs = 1;
 
-bool StartsWithPreviewPrefix(const char* text) {
-  return std::strncmp(text, kPreviewArgumentPrefix, kPreviewArgumentPrefixChars) == 0;
-}
-
 }  // namespace
 
 int32_t OpenPreviewServer(const char* name, PreviewServer& server) {
@@ -59,6 +55,8 @@ void ClosePreviewServer(PreviewServer& server) {
 }
 
 void CopyPreviewRequest(const PreviewBlock& block, PreviewRequest& request, LevelStaging& staging) {
+  // Nothing of an earlier level or request stays: no portals, script, path or other file data.
+  staging = LevelStaging{};
   std::memcpy(&request.cameraX, &block.cameraX, sizeof(uint32_t));
   std::memcpy(&request.cameraY, &block.cameraY, sizeof(uint32_t));
   std::memcpy(&request.cameraAngle, &block.cameraAngle, sizeof(uint32_t));
@@ -88,8 +86,7 @@ void CopyPreviewRequest(const PreviewBlock& block, PreviewRequest& request, Leve
   std::memcpy(&header.flashlightRange, &block.flashlightRange, sizeof(uint32_t));
   std::memcpy(&header.flashlightIntensity, &block.flashlightIntensity, sizeof(uint32_t));
   std::memcpy(&header.flashlightCone, &block.flashlightCone, sizeof(uint32_t));
-  header.marker = 1;
-  header.reserved = 0;
+  // marker and reserved keep their defaults, the values a level file's header carries.
   std::memcpy(staging.lights, block.lights, sizeof staging.lights);
   std::memcpy(staging.lightmap, block.lightmap, sizeof staging.lightmap);
 }
@@ -105,18 +102,13 @@ int32_t CheckPreviewRequest(const PreviewRequest& request, const LevelStaging& s
 
 namespace {
 
-// The rest of the staged level from a checked request: no file counts, the camera as the start pose, the caption
-// as the one text when the cutscene look shows it, and nothing of a file (no portals, script or path).
+// The rest of the staged level from a checked request: the camera as the start pose, and the caption as the one
+// text when the cutscene look shows it. Everything else keeps what the copy set (the counts, and the defaults:
+// no portals, script or path).
 void CompletePreviewStaging(const PreviewRequest& request, LevelStaging& s) {
-  s.version = 0;
-  s.portalCount = 0;
-  s.eventCount = 0;
-  s.scriptFlags = 0;
   s.startX = static_cast<int32_t>(request.cameraX);
   s.startY = static_cast<int32_t>(request.cameraY);
   s.startAngle = static_cast<int32_t>(request.cameraAngle & static_cast<uint32_t>(kAngleMask));
-  s.path[0] = '\0';
-  s.textCount = 0;
   if (request.cutsceneLook != 0 && request.caption[0] != '\0') {
     static_assert(kPreviewCaptionBytes == kTextCapacity);
     std::memcpy(s.texts[0], request.caption, kTextCapacity);
@@ -140,6 +132,8 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   CompletePreviewStaging(request, staging);
 
   CommitLevel(game, staging, kInstallFromPreview);
+  // Preview mode plays no sound: the sound stop the install asks for (the cutscene's end) has nothing to stop.
+  ClearEffects(game.requests);
   if (request.textureGeneration != server.lastTextureGeneration) {
     // The portal texture is not in the block and keeps its generated picture.
     std::memcpy(engine.atlas.slots, block.textures, sizeof engine.atlas.slots);
@@ -165,8 +159,8 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
 }
 
 void RunPreviewServer(Engine& engine, PreviewServer& server) {
-  if (!StartsWithPreviewPrefix(engine.levelPathArgument)) return;
-  if (OpenPreviewServer(engine.levelPathArgument + kPreviewArgumentPrefixChars, server) == 0) {
+  if (engine.previewLaunch.requested == 0) return;
+  if (OpenPreviewServer(engine.previewLaunch.blockName, server) == 0) {
     platform::ExitProcess(2);
   }
   StartPreviewRenderer(engine);

@@ -43,8 +43,8 @@ struct PreviewServer {
 int32_t OpenPreviewServer(const char* name, PreviewServer& server);
 void ClosePreviewServer(PreviewServer& server);
 
-// Copies every field a request uses out of the block: the scalars into request, the grid, entity records,
-// colours, lighting header, light records and lightmap, and the entity and light counts into staging. Reads
+// Copies every field a request uses out of the block: the scalars into request; staging is set to its
+// defaults and gets the grid, entity records, colours, lighting header, light records and lightmap. Reads
 // each block byte once.
 void CopyPreviewRequest(const PreviewBlock& block, PreviewRequest& request, LevelStaging& staging);
 
@@ -62,7 +62,7 @@ void StartPreviewRenderer(Engine& engine);
 // previewState published as 2. Returns 0 (block untouched) when a check fails.
 int32_t ServePreviewRequest(PreviewServer& server, Engine& engine);
 
-// Returns at once unless engine.levelPathArgument begins with "--preview:"; otherwise opens the block, serves
+// Returns at once unless engine.previewLaunch was requested; otherwise opens its block, serves
 // requests until previewState is 3 or the editor process has ended (exit code 0), and ends the process there,
 // or with exit code 2 as soon as the block or a request is refused.
 void RunPreviewServer(Engine& engine, PreviewServer& server);

@@ -7,12 +7,12 @@
 #include "app/engine.h"
 #include "app/static_tables.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "world/world.h"
 
 inline std::unique_ptr<Engine> MakeBuiltInLevelEngine() {
   auto engine = std::make_unique<Engine>();
   BuildStaticTables(*engine);
   BuildBuiltInLevel(engine->game);
-  InitEntityStates(engine->game.world);
   return engine;
 }

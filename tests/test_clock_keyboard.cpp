@@ -77,11 +77,22 @@ TEST_F(ClockTest, CounterGoingBackRunsNoTick) {
 
 TEST_F(ClockTest, ResetRequestDropsThePass) {
   Pass(kFrequency / 120);
-  engine->game.requests.clockResetRequested = 1;
+  PushEffect(engine->game.requests, EffectKind::kClockReset);
   EXPECT_EQ(Pass(kFrequency / 10), 0);
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 0);
+  EXPECT_FALSE(HasEffect(engine->game.requests, EffectKind::kClockReset));
   EXPECT_EQ(engine->clock.tickAccumulator, 0u);
   EXPECT_EQ(Pass(kFrequency / 60), 1);
+}
+
+// The effects a tick asks for are carried out as it ends: the quit item ends the loop only after the pass,
+// so the pass's other due ticks still run.
+TEST_F(ClockTest, AQuitAskedByATickClearsRunningAndThePassGoesOn) {
+  engine->game.input.windowFocused = 1;
+  engine->game.options.paused = 1;
+  engine->game.input.menuPressed[4] = 1;  // quit
+  EXPECT_EQ(Pass(kFrequency / 20), 3);
+  EXPECT_EQ(engine->shell.running, 0);
+  EXPECT_EQ(engine->game.requests.count, 0);
 }
 
 class KeyboardTest : public ::testing::Test {
@@ -171,14 +182,14 @@ TEST_F(KeyboardTest, LosingFocusClearsEverythingAndRequestsOneReset) {
   headless::SetFocused(false);
   Sample();
   EXPECT_EQ(in().windowFocused, 0);
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
+  EXPECT_TRUE(HasEffect(engine->game.requests, EffectKind::kClockReset));
   EXPECT_EQ(in().forward, 0);
   EXPECT_EQ(in().minimapPressed, 0);
   EXPECT_EQ(in().screenshotPressed, 0);
-  engine->game.requests.clockResetRequested = 0;
+  ClearEffects(engine->game.requests);
   headless::SetKeyDown(vk::kEscape, true);
   Sample();  // still unfocused: no second request, no flag
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 0);
+  EXPECT_FALSE(HasEffect(engine->game.requests, EffectKind::kClockReset));
   EXPECT_EQ(in().pausePressed, 0);
   EXPECT_EQ(in().forward, 0);
 }
@@ -186,13 +197,13 @@ TEST_F(KeyboardTest, LosingFocusClearsEverythingAndRequestsOneReset) {
 TEST_F(KeyboardTest, KeysHeldWhileRegainingFocusDoNotAct) {
   headless::SetFocused(false);
   Sample();
-  engine->game.requests.clockResetRequested = 0;
+  ClearEffects(engine->game.requests);
   headless::SetKeyDown(vk::kE, true);
   headless::SetKeyDown(vk::kW, true);
   headless::SetFocused(true);
   Sample();
   EXPECT_EQ(in().windowFocused, 1);
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
+  EXPECT_TRUE(HasEffect(engine->game.requests, EffectKind::kClockReset));
   EXPECT_EQ(in().usePressed, 0);
   EXPECT_EQ(in().forward, 1);  // held keys read normally
   Sample();
@@ -202,6 +213,23 @@ TEST_F(KeyboardTest, KeysHeldWhileRegainingFocusDoNotAct) {
   headless::SetKeyDown(vk::kE, true);
   Sample();
   EXPECT_EQ(in().usePressed, 1);
+}
+
+// The sample is what the demo records: the named keys down and the focus; the keys are read unfocused too,
+// but only a focused sample drives the input.
+TEST_F(KeyboardTest, TheSampleHoldsTheNamedKeysReadAndTheFocus) {
+  headless::SetKeyDown(vk::kW, true);
+  headless::SetKeyDown(vk::kLButton, true);
+  KeyboardSample sample = SampleKeyboard(in(), engine->game.requests);
+  EXPECT_EQ(sample.focused, 1);
+  EXPECT_EQ(sample.keys, (1u << 0) | (1u << 27));  // W and LBUTTON in kNamedKeys
+  EXPECT_EQ(KeyDown(sample, vk::kUp, vk::kW), 1);
+  EXPECT_EQ(KeyDown(sample, vk::kUp, 0), 0);
+  headless::SetFocused(false);
+  sample = SampleKeyboard(in(), engine->game.requests);
+  EXPECT_EQ(sample.focused, 0);
+  EXPECT_EQ(sample.keys, (1u << 0) | (1u << 27));
+  EXPECT_EQ(in().forward, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/effects_runner.h"
 #include "app/engine.h"
 #include "cutscene/cutscene.h"
 #include "game/game_tick.h"
@@ -39,11 +40,22 @@ class CutscenePlayer : public ::testing::Test {
   void SetUp() override { headless::Reset(); }
   void TearDown() override { headless::Reset(); }
   void Start(int32_t x = 100, int32_t y = 100, int32_t angle = 0) {
-    ASSERT_EQ(StartCutscene(state, script, CutsceneCamera{x, y, angle}), 1);
+    ASSERT_EQ(StartCutscene(state, script, CutsceneCamera{x, y, angle}, effects), 1);
+    CarryOutEffects(effects);
   }
-  CutsceneOutcome Step() { return AdvanceCutscene(state, script); }
+  // One step, and the shell's part: the sounds it asked for.
+  CutsceneOutcome Step() {
+    const CutsceneOutcome outcome = AdvanceCutscene(state, script, effects);
+    CarryOutEffects(effects);
+    return outcome;
+  }
+  void Stop() {
+    StopCutscene(state, effects);
+    CarryOutEffects(effects);
+  }
   ScriptData script;
   CutsceneState state;
+  EffectTable effects;
 };
 
 TEST_F(CutscenePlayer, EventsAtTimeZeroRunInTheFirstStepAndAtTimeTInTheStepAfterT) {
@@ -74,7 +86,7 @@ TEST_F(CutscenePlayer, EventsAtTimeZeroRunInTheFirstStepAndAtTimeTInTheStepAfter
 
 TEST_F(CutscenePlayer, AScriptWithoutEventsOnlyTakesTheRequest) {
   state.startRequested = 1;
-  EXPECT_EQ(StartCutscene(state, script, CutsceneCamera{1, 2, 3}), 0);
+  EXPECT_EQ(StartCutscene(state, script, CutsceneCamera{1, 2, 3}, effects), 0);
   EXPECT_EQ(state.startRequested, 0);
   EXPECT_EQ(state.active, 0);
   EXPECT_EQ(state.camera.x, 160);  // untouched
@@ -256,7 +268,7 @@ TEST_F(CutscenePlayer, ALoopingCuePlaysUntilStoppedReplacedOrEnded) {
   EXPECT_EQ(plays[1].path, "assets/sounds/door.wav");  // resolved; no such file: silence, the script goes on
   EXPECT_FALSE(plays[1].loop);
   EXPECT_TRUE(plays[2].loop);
-  StopCutscene(state);
+  Stop();
   EXPECT_FALSE(log.playing);
 }
 
@@ -267,7 +279,10 @@ class CutsceneGame : public ::testing::Test {
   void TearDown() override { headless::Reset(); }
   GameState& game() { return engine->game; }
   void Tick(int count = 1) {
-    for (int i = 0; i < count; ++i) GameTick(engine->game);
+    for (int i = 0; i < count; ++i) {
+      GameTick(engine->game);
+      CarryOutEffects(engine->game.requests);  // the shell's part
+    }
   }
   void Press(uint8_t InputState::*key) {
     game().input.*key = 1;
@@ -275,6 +290,39 @@ class CutsceneGame : public ::testing::Test {
   }
   std::unique_ptr<Engine> engine = MakeBuiltInLevelEngine();
 };
+
+// A tick only asks for its sounds; the shell plays them afterwards in the order asked, the start's stop first.
+TEST_F(CutsceneGame, ATickAsksForItsSoundsAndTheShellPlaysThemInOrder) {
+  ScriptData& s = game().script;
+  AddText(s, "hum.wav");
+  AddText(s, "door.wav");
+  AddEvent(s, 0, kOpSoundCue, 0, 0, 0, 1);
+  AddEvent(s, 0, kOpSoundCue, kSoundCueStop);
+  AddEvent(s, 0, kOpSoundCue, 1);
+  AddEvent(s, 100, kOpEnd);
+  ClearEffects(game().requests);  // the fixture's install
+  game().input.cutscenePressed = 1;
+  GameTick(game());
+  EXPECT_EQ(headless::Sounds().playCount, 0u);
+  EXPECT_EQ(headless::Sounds().stopCount, 0u);
+  const EffectTable& asked = game().requests;
+  const EffectKind expected[] = {EffectKind::kSoundStop, EffectKind::kSoundCue, EffectKind::kSoundStop,
+                                 EffectKind::kSoundCue};
+  ASSERT_EQ(asked.count, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(asked.effects[i].kind, expected[i]) << i;
+  EXPECT_STREQ(asked.effects[1].text, "assets\\sounds\\hum.wav");
+  EXPECT_EQ(asked.effects[1].loop, 1);
+  EXPECT_STREQ(asked.effects[3].text, "assets\\sounds\\door.wav");
+
+  CarryOutEffects(game().requests);
+  EXPECT_EQ(game().requests.count, 0);
+  EXPECT_EQ(headless::Sounds().stopCount, 2u);
+  const std::vector<headless::SoundPlay>& plays = headless::SoundPlays();
+  ASSERT_EQ(plays.size(), 2u);
+  EXPECT_TRUE(plays[0].loop);
+  EXPECT_EQ(plays[1].path, "assets/sounds/door.wav");
+  EXPECT_FALSE(plays[1].loop);
+}
 
 TEST_F(CutsceneGame, TabDuringAMoveStopsAtOnceAndThePlayerTakesTheHalfWayPose) {
   ScriptData& s = game().script;
@@ -423,7 +471,7 @@ TEST_F(CutsceneGame, ARunningCutsceneFreezesThePlayerAndPauseFreezesTheCutscene)
   Tick(4);
   EXPECT_EQ(game().world.player.x, 160);  // W is held, the player stands still
   Press(&InputState::pausePressed);
-  game().requests.clockResetRequested = 0;  // the shell's part
+  ClearEffects(game().requests);  // the shell's part
   Tick(10);
   EXPECT_EQ(game().cutscene.sceneTick, 5u);
   EXPECT_EQ(SelectPlayMode(game()), kModePaused);

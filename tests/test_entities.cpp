@@ -59,14 +59,14 @@ class EntityTest : public ::testing::Test {
   // EntityTick as the play sequence reaches it: nothing earlier in the tick has blocked play.
   void Step(int32_t ticks = 1) {
     for (int32_t t = 0; t < ticks; ++t) {
-      engine->game.options.frozenThisTick = 0;
+      engine->game.tick.frozenThisTick = 0;
       EntityTick(engine->game);
     }
   }
   // A whole game tick, with the clock taking any reset it asked for.
   void Tick() {
     GameTick(engine->game);
-    engine->game.requests.clockResetRequested = 0;
+    ClearEffects(engine->game.requests);
   }
 
   PlayerState& Player() { return engine->game.world.player; }

@@ -19,7 +19,7 @@ class GameTickTest : public ::testing::Test {
   // One tick as the clock runs it: a reset asked for in a tick is taken by the clock before the next one.
   void Tick() {
     GameTick(engine->game);
-    engine->game.requests.clockResetRequested = 0;
+    ClearEffects(engine->game.requests);
   }
   // Sets the flags one press of a digit key sets: the weapon binding (1-3) and the menu binding.
   void PressDigit(int digit) {
@@ -63,11 +63,11 @@ TEST_F(GameTickTest, PlayModeFirstConditionWins) {
 }
 
 TEST_F(GameTickTest, GameplayBlockedByEachCause) {
-  Options().frozenThisTick = 0;
+  engine->game.tick.frozenThisTick = 0;
   EXPECT_EQ(IsGameplayBlocked(engine->game), 0);
-  int32_t* causes[] = {&Options().frozenThisTick,      &Player().dead,
-                       &engine->game.cutscene.active,  &engine->game.cutscene.startRequested,
-                       &engine->game.transition.state, &Options().paused};
+  int32_t* causes[] = {&engine->game.tick.frozenThisTick, &Player().dead,
+                       &engine->game.cutscene.active,     &engine->game.cutscene.startRequested,
+                       &engine->game.transition.state,    &Options().paused};
   for (int32_t* cause : causes) {
     *cause = 1;
     EXPECT_NE(IsGameplayBlocked(engine->game), 0);
@@ -84,10 +84,10 @@ TEST_F(GameTickTest, UnfocusedTickDoesNothingNotEvenEsc) {
   GameTick(engine->game);
   EXPECT_EQ(Options().paused, 0);
   EXPECT_EQ(Options().minimapShown, 1);
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 0);
+  EXPECT_FALSE(HasEffect(engine->game.requests, EffectKind::kClockReset));
   EXPECT_EQ(Player().x, kBuiltInStartX);
   EXPECT_EQ(engine->game.message.ticksLeft, 10);
-  EXPECT_EQ(Options().frozenThisTick, 1);
+  EXPECT_EQ(engine->game.tick.frozenThisTick, 1);
   EXPECT_FALSE(AnyKeyEdgeSet(engine->game.input));
 }
 
@@ -99,7 +99,7 @@ TEST_F(GameTickTest, PlayingTickRunsTheWholeSequence) {
   EXPECT_EQ(Player().x, 163);
   EXPECT_EQ(engine->game.message.ticksLeft, 1);
   EXPECT_EQ(engine->game.transition.loadErrorTimer, 4);
-  EXPECT_EQ(Options().frozenThisTick, 0);
+  EXPECT_EQ(engine->game.tick.frozenThisTick, 0);
   Tick();
   Tick();
   EXPECT_EQ(engine->game.message.ticksLeft, 0);  // stops at 0
@@ -111,13 +111,13 @@ TEST_F(GameTickTest, EscTickDoesNothingElse) {
   engine->game.message.ticksLeft = 10;
   GameTick(engine->game);
   EXPECT_EQ(Options().paused, 1);
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
+  EXPECT_TRUE(HasEffect(engine->game.requests, EffectKind::kClockReset));
   EXPECT_EQ(Player().x, kBuiltInStartX);
   EXPECT_EQ(engine->game.message.ticksLeft, 10);
   EXPECT_FALSE(AnyKeyEdgeSet(engine->game.input));
 
   // Paused ticks: nothing moves and the message does not count down.
-  engine->game.requests.clockResetRequested = 0;
+  ClearEffects(engine->game.requests);
   Tick();
   Tick();
   EXPECT_EQ(Player().x, kBuiltInStartX);
@@ -127,9 +127,9 @@ TEST_F(GameTickTest, EscTickDoesNothingElse) {
   engine->game.input.pausePressed = 1;
   GameTick(engine->game);
   EXPECT_EQ(Options().paused, 0);
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
+  EXPECT_TRUE(HasEffect(engine->game.requests, EffectKind::kClockReset));
   EXPECT_EQ(Player().x, kBuiltInStartX);
-  engine->game.requests.clockResetRequested = 0;
+  ClearEffects(engine->game.requests);
   Tick();
   EXPECT_EQ(Player().x, 163);
   EXPECT_EQ(engine->game.message.ticksLeft, 9);
@@ -158,8 +158,8 @@ TEST_F(GameTickTest, EscAndAMenuKeyInOneTick) {
     EXPECT_EQ(Options().crosshairShown, c.weaponsEnabled);
     EXPECT_EQ(Player().currentWeapon, c.currentWeapon);  // the weapon keys are not read while paused
     EXPECT_EQ(Options().debugHud, c.debugHud);
-    EXPECT_EQ(engine->game.requests.quitRequested, c.quitRequested);
-    EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
+    EXPECT_EQ(HasEffect(engine->game.requests, EffectKind::kQuit) ? 1 : 0, c.quitRequested);
+    EXPECT_TRUE(HasEffect(engine->game.requests, EffectKind::kClockReset));
   }
 }
 
@@ -171,9 +171,10 @@ TEST_F(GameTickTest, EveryPressedMenuItemActsInOrder) {
   GameTick(engine->game);
   EXPECT_EQ(Options().weaponsEnabled, 0);
   EXPECT_EQ(Options().debugHud, 1);
-  EXPECT_EQ(engine->game.requests.quitRequested, 1);
+  EXPECT_TRUE(HasEffect(engine->game.requests, EffectKind::kQuit));
   EXPECT_EQ(Options().paused, 1);
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 0);  // only Esc and resume ask for a clock reset
+  EXPECT_FALSE(
+      HasEffect(engine->game.requests, EffectKind::kClockReset));  // only Esc and resume ask for a clock reset
 }
 
 TEST_F(GameTickTest, WhilePausedOnlyTheMenuActs) {
@@ -322,7 +323,7 @@ TEST_F(GameTickTest, WhatCountsDownInEachMode) {
     EXPECT_EQ(engine->game.message.ticksLeft, c.messageAfter);
     EXPECT_EQ(engine->game.transition.loadErrorTimer, c.loadErrorAfter);
     EXPECT_EQ(Player().x, c.messageAfter == 9 ? kBuiltInStartX + 3 : kBuiltInStartX);
-    EXPECT_EQ(Options().frozenThisTick, c.messageAfter == 9 ? 0 : 1);
+    EXPECT_EQ(engine->game.tick.frozenThisTick, c.messageAfter == 9 ? 0 : 1);
   }
 }
 
@@ -373,8 +374,8 @@ TEST_F(GameTickTest, RestartKeepsWeaponAndOptions) {
     EXPECT_EQ(Player().score, 0);
     EXPECT_EQ(Options().paused, 0);
     EXPECT_EQ(engine->game.message.ticksLeft, 0);
-    EXPECT_EQ(Options().frozenThisTick, 1);
-    EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
+    EXPECT_EQ(engine->game.tick.frozenThisTick, 1);
+    EXPECT_TRUE(HasEffect(engine->game.requests, EffectKind::kClockReset));
     EXPECT_EQ(Player().currentWeapon, 2);
     EXPECT_EQ(Options().debugHud, 1);
     EXPECT_EQ(Options().minimapShown, 0);
@@ -395,7 +396,7 @@ TEST_F(GameTickTest, FailedRestartChangesNothing) {
   PressDigit(4);
   GameTick(engine->game);
   EXPECT_EQ(Options().paused, 1);
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 0);
+  EXPECT_FALSE(HasEffect(engine->game.requests, EffectKind::kClockReset));
 }
 
 TEST_F(GameTickTest, UsingAPortalEndsTheTickBeforeMovement) {

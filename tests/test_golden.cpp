@@ -16,6 +16,7 @@
 #include "app/shell.h"
 #include "app/static_tables.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "game/options.h"
 #include "platform/headless/headless.h"
 #include "render/overlay.h"
@@ -155,7 +156,6 @@ TEST(GoldenFrame, HudStates) {
     auto engine = std::make_unique<Engine>();
     BuildStaticTables(*engine);
     BuildBuiltInLevel(engine->game);
-    InitEntityStates(engine->game.world);
     c.set(engine->game);
     DrawAndPresentFrame(*engine);
     CompareWithGolden(engine->render.frame, c.name);

@@ -84,7 +84,7 @@ TEST(ParseCommandLine, FirstArgumentAndOptionWords) {
       {"tarsk ACTION Debug-HUD", "ACTION", Weapons::kOn, 1},
       {"tarsk debug-hud clean-hud", "debug-hud", Weapons::kUntouched, 0},
       {"tarsk clean-hud debug-hud", "clean-hud", Weapons::kUntouched, 0},
-      {"tarsk --preview:EditorView", "--preview:EditorView", Weapons::kUntouched, kUntouchedHud},
+      {"tarsk --preview:EditorView", "", Weapons::kUntouched, kUntouchedHud},  // the preview's own field
       {"tarsk --Preview:EditorView", "", Weapons::kUntouched, kUntouchedHud},
       {"tarsk --preview", "", Weapons::kUntouched, kUntouchedHud},
       {"tarsk -x level.dat", "", Weapons::kUntouched, kUntouchedHud},
@@ -108,6 +108,33 @@ TEST(ParseCommandLine, FirstArgumentAndOptionWords) {
     EXPECT_EQ(std::string(e->levelPathArgument), c.path) << c.line;
     EXPECT_EQ(WeaponsOf(*e), c.weapons) << c.line;
     EXPECT_EQ(e->game.options.debugHud, c.debugHud) << c.line;
+  }
+  headless::Reset();
+}
+
+TEST(ParseCommandLine, APreviewFirstArgumentFillsThePreviewFieldOnly) {
+  const struct {
+    const char* line;
+    int32_t requested;
+    const char* blockName;
+  } cases[] = {
+      {"tarsk --preview:EditorView", 1, "EditorView"},
+      {"tarsk \"--preview:My View\" action", 1, "My View"},
+      {"tarsk --preview:", 1, ""},            // preview mode with an empty name: refused by the server
+      {"tarsk --Preview:EditorView", 0, ""},  // the prefix is exact
+      {"tarsk level.dat --preview:X", 0, ""},
+  };
+  for (const auto& c : cases) {
+    auto e = std::make_unique<Engine>();
+    e->previewLaunch.requested = 1;
+    std::snprintf(e->previewLaunch.blockName, sizeof e->previewLaunch.blockName, "stale");
+    platform::SetCommandLineText(c.line);
+    ParseCommandLine(*e);
+    EXPECT_EQ(e->previewLaunch.requested, c.requested) << c.line;
+    EXPECT_STREQ(e->previewLaunch.blockName, c.blockName) << c.line;
+    if (c.requested != 0) {
+      EXPECT_STREQ(e->levelPathArgument, "") << c.line;
+    }
   }
   headless::Reset();
 }

@@ -110,4 +110,50 @@ TEST(Layers, EveryIncludeOfTheEngineFollowsTheLayersOfTheBuild) {
   for (const std::string& v : violations) ADD_FAILURE() << "includes from outside its layers: " << v;
 }
 
+// The unit a file belongs to: its folder and stem ("game/player.cpp" and "game/player.h" are "game/player").
+std::string UnitOf(const std::string& relativePath) { return relativePath.substr(0, relativePath.rfind('.')); }
+
+TEST(Layers, NoUnitsIncludeEachOtherRound) {
+  // unit -> the units of its folder that its files include
+  std::map<std::string, std::set<std::string>> edges;
+  for (const auto& [layer, allowed] : LayersFromBuild()) {
+    for (const fs::path& file : SourcesUnder(kRoot / layer)) {
+      const std::string rel = Relative(file);
+      const std::string unit = UnitOf(rel);
+      const std::string folder = rel.substr(0, rel.rfind('/'));
+      edges[unit];
+      for (const Include& inc : IncludesOf(file)) {
+        if (kAssemblyPoints.count(inc.path) == 1) continue;
+        if (inc.path.substr(0, inc.path.rfind('/')) != folder) continue;
+        const std::string target = UnitOf(inc.path);
+        if (target != unit) edges[unit].insert(target);
+      }
+    }
+  }
+  // Depth-first search; a unit met again while on the path closes a circle, reported with its members.
+  std::map<std::string, int> state;  // 0 unvisited, 1 on the path, 2 done
+  std::vector<std::string> path;
+  std::set<std::string> reported;
+  std::function<void(const std::string&)> visit = [&](const std::string& unit) {
+    state[unit] = 1;
+    path.push_back(unit);
+    for (const std::string& next : edges[unit]) {
+      if (state[next] == 1) {
+        std::string circle;
+        for (auto it = std::find(path.begin(), path.end(), next); it != path.end(); ++it) circle += *it + " -> ";
+        circle += next;
+        if (reported.insert(circle).second) ADD_FAILURE() << "include circle: " << circle;
+      } else if (state[next] == 0) {
+        visit(next);
+      }
+    }
+    path.pop_back();
+    state[unit] = 2;
+  };
+  for (const auto& [unit, targets] : edges) {
+    if (state[unit] == 0) visit(unit);
+  }
+  EXPECT_GT(edges.size(), 40u);
+}
+
 }  // namespace

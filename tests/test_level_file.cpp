@@ -11,8 +11,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/effects_runner.h"
 #include "app/engine.h"
 #include "game/level_file.h"
+#include "game/level_load.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "tests/temp_workdir.h"
@@ -48,7 +50,9 @@ class LevelLoad : public ::testing::Test {
 
   int32_t Load(const char* path, int32_t x = -1, int32_t y = -1, int32_t angle = 0,
                LevelLoadError* error = nullptr) {
-    return LoadLevel(engine_->game, path, x, y, angle, error);
+    const int32_t loaded = LoadLevel(engine_->game, path, x, y, angle, error);
+    CarryOutEffects(engine_->game.requests);  // the shell's part
+    return loaded;
   }
 
   TempWorkDir dir_;
@@ -252,13 +256,18 @@ TEST_F(LevelLoad, Version5InstallsEveryBlockExactly) {
     EXPECT_EQ(std::memcmp(&e.game.lighting.lights[slot], &zero, sizeof zero), 0) << slot;
   EXPECT_EQ(std::memcmp(e.game.lighting.lightmap, b.lightmap.data(), 4096), 0);
 
-  // Not the loader's: stats, weapon, entity states, the transition under way.
+  // The entity states are derived afresh from the new table, not kept.
+  auto derived = std::make_unique<World>(e.game.world);
+  InitEntityStates(*derived);
+  EXPECT_EQ(std::memcmp(&e.game.world.entityStates, &derived->entityStates, sizeof(EntityState)), 0);
+  EXPECT_NE(e.game.world.entityStates.kind[0], 5);
+
+  // Not the loader's: stats, weapon, the transition under way.
   EXPECT_EQ(e.game.world.player.health, 37);
   EXPECT_EQ(e.game.world.player.ammo, 12);
   EXPECT_EQ(e.game.world.player.score, 5);
   EXPECT_EQ(e.game.world.player.keys, 2);
   EXPECT_EQ(e.game.world.player.currentWeapon, 2);
-  EXPECT_EQ(e.game.world.entityStates.kind[0], 5);
   EXPECT_EQ(e.game.transition.state, 1);
   EXPECT_EQ(e.game.transition.fadeLevel, 5);
 }

@@ -11,6 +11,7 @@
 #include "app/shell.h"
 #include "game/doors_portals.h"
 #include "game/level_file.h"
+#include "game/level_install.h"
 #include "game/level_start.h"
 #include "game/transition.h"
 #include "platform/headless/headless.h"
@@ -107,9 +108,9 @@ TEST_F(LevelFlow, ImmediatePortalLoadsInTheSameTickAndFreezesIt) {
   player().health = 37;
   player().ammo = 12;
   Place(11 * 64 + 10, 160, 0);
-  engine->game.options.frozenThisTick = 0;
+  engine->game.tick.frozenThisTick = 0;
   CheckWalkInPortal(engine->game);
-  EXPECT_EQ(engine->game.options.frozenThisTick, 1);
+  EXPECT_EQ(engine->game.tick.frozenThisTick, 1);
   EXPECT_EQ(engine->game.transition.state, kTransitionIdle);
   EXPECT_STREQ(engine->game.world.currentLevel.path, "assets\\b.dat");
   EXPECT_EQ(player().x, 7 * 64 + 32);
@@ -233,8 +234,8 @@ TEST_F(LevelFlow, RestartReloadsTheLevelAsEnteredWithFreshStats) {
   EXPECT_EQ(engine->game.transition.state, kTransitionIdle);
   EXPECT_EQ(engine->game.transition.fadeLevel, 0);
   EXPECT_EQ(engine->game.transition.loadErrorTimer, 0);
-  EXPECT_EQ(engine->game.options.frozenThisTick, 1);
-  EXPECT_EQ(engine->game.requests.clockResetRequested, 1);
+  EXPECT_EQ(engine->game.tick.frozenThisTick, 1);
+  EXPECT_TRUE(HasEffect(engine->game.requests, EffectKind::kClockReset));
 }
 
 TEST_F(LevelFlow, RestartOfAVanishedFileChangesNothing) {
@@ -322,6 +323,31 @@ TEST_F(LevelFlow, AHandedLevelFileStartsAtTheNextPassAndARefusedOneChangesNothin
   EXPECT_NE(headless::Problems().back().find("junk.dat"), std::string::npos);
   EXPECT_NE(std::strstr(engine->game.world.currentLevel.path, "b.dat"), nullptr);
   EXPECT_EQ(player().x, 1000);
+}
+
+// Every install derives the entity states from its entity table, but the editor preview's, which leaves them
+// as they were; every install asks for the cutscene's sound stop.
+TEST_F(LevelFlow, TheInstallDerivesEntityStatesForEverySourceButThePreview) {
+  LevelStaging& staging = engine->game.levelStaging;
+  const struct {
+    const InstallVariant* variant;
+    bool derived;
+  } cases[] = {{&kInstallFromFile, true}, {&kInstallBuiltIn, true}, {&kInstallFromPreview, false}};
+  for (const auto& c : cases) {
+    StageBuiltInLevel(staging);
+    staging.entityCount = 1;
+    staging.entities[0].x = 300;
+    staging.entities[0].y = 300;
+    staging.entities[0].sprite = 13;  // an enemy
+    engine->game.world.entityStates.kind[0] = kKindHealth;
+    engine->game.world.entityStates.health[0] = 7;
+    ClearEffects(engine->game.requests);
+    CommitLevel(engine->game, staging, *c.variant);
+    EXPECT_EQ(engine->game.world.entityStates.kind[0], c.derived ? kKindEnemy : kKindHealth);
+    EXPECT_EQ(engine->game.world.entityStates.health[0], c.derived ? 100 : 7);
+    ASSERT_EQ(engine->game.requests.count, 1);
+    EXPECT_EQ(engine->game.requests.effects[0].kind, EffectKind::kSoundStop);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/effects_runner.h"
 #include "game/level_start.h"
 #include "game/transition.h"
 #include "platform/headless/headless.h"
@@ -64,6 +65,7 @@ TEST_F(LoadReports, ARefusedFirstLevelIsNamedWithItsRuleAndTheBuiltInLevelPlays)
     auto reference = MakeBuiltInLevelEngine();
     SetArgument(*engine, c.argument);
     StartFirstLevel(engine->game, engine->levelPathArgument);
+    CarryOutEffects(engine->game.requests);
     if (c.line[0] == '\0') {
       EXPECT_TRUE(headless::Problems().empty()) << c.argument;
       EXPECT_NE(engine->game.world.currentLevel.path[0], '\0') << c.argument;
@@ -82,12 +84,14 @@ TEST_F(LoadReports, ARefusedFirstLevelIsNamedWithItsRuleAndTheBuiltInLevelPlays)
   headless::Reset();
   auto none = MakeBuiltInLevelEngine();
   StartFirstLevel(none->game, none->levelPathArgument);
+  CarryOutEffects(none->game.requests);
   EXPECT_TRUE(headless::Problems().empty());
   EXPECT_EQ(none->game.world.currentLevel.path[0], '\0');
   ASSERT_TRUE(badSprite.WriteTo("assets/map.dat"));
   headless::Reset();
   auto broken = MakeBuiltInLevelEngine();
   StartFirstLevel(broken->game, broken->levelPathArgument);
+  CarryOutEffects(broken->game.requests);
   EXPECT_EQ(headless::Problems(),
             std::vector<std::string>{
                 "level assets\\map.dat: entity 0: sprite 16 is not below 16 (the built-in level is played)"});
@@ -103,16 +107,21 @@ TEST_F(LoadReports, ARefusedPortalDestinationIsNamedOnceAndTheLevelStays) {
   auto engine = MakeBuiltInLevelEngine();
   SetArgument(*engine, "a.dat");
   StartFirstLevel(engine->game, engine->levelPathArgument);
+  CarryOutEffects(engine->game.requests);
   ASSERT_TRUE(headless::Problems().empty());
   const LevelGrid gridBefore = engine->game.world.grid;
   const PlayerState playerBefore = engine->game.world.player;
 
   RequestTransition(engine->game, "missing.dat", 7, 3, 128, 0);  // immediate
+  CarryOutEffects(engine->game.requests);
   EXPECT_EQ(engine->game.transition.loadErrorTimer, kLoadErrorTicks);
   // The destination cell (31, 31) is the wall ring: refused only once the fade has run out.
   engine->game.transition = TransitionState{};
   RequestTransition(engine->game, "broken.dat", 31, 31, 0, 1);
-  for (int tick = 0; tick < 40; ++tick) TransitionTick(engine->game);
+  for (int tick = 0; tick < 40; ++tick) {
+    TransitionTick(engine->game);
+    CarryOutEffects(engine->game.requests);
+  }
 
   const std::vector<std::string> expected = {
       "level assets\\missing.dat: cannot open the file (the level stays as it is)",

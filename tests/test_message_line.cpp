@@ -11,6 +11,7 @@
 #include "app/static_tables.h"
 #include "game/game_text.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "platform/headless/headless.h"
 #include "render/draw.h"
 #include "render/message_line.h"
@@ -188,7 +189,6 @@ TEST(FrameOverlays, MessageLineOutsideCutscenesAndPanelOnTop) {
   auto engine = std::make_unique<Engine>();
   BuildStaticTables(*engine);
   BuildBuiltInLevel(engine->game);
-  InitEntityStates(engine->game.world);
   ShowMessage(engine->game.message, kMessageDoorOpened.data(), 50, 0x00FF00);
 
   DrawAndPresentFrame(*engine);

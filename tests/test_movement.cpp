@@ -118,7 +118,7 @@ TEST_F(MovementTest, OppositeKeysCancel) {
   Ticks(1);
   EXPECT_EQ(Player().x, 400);
   EXPECT_EQ(Player().y, 400);
-  EXPECT_EQ(engine->game.options.frozenThisTick, 0);  // normal play went on, so the walk-in check ran
+  EXPECT_EQ(engine->game.tick.frozenThisTick, 0);  // normal play went on, so the walk-in check ran
 
   in.back = 0;  // forward with both strafe keys: straight ahead at walking speed, not the diagonal
   Ticks(1);

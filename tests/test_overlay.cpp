@@ -5,6 +5,7 @@
 
 #include "app/engine.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "render/overlay.h"
 #include "render/projection.h"
 #include "world/trig.h"

@@ -23,6 +23,7 @@
 #include "app/static_tables.h"
 #include "game/level_file.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "light/light_anim.h"
 #include "preview/preview_block.h"
 #include "preview/preview_server.h"

@@ -162,7 +162,7 @@ TEST_F(WeaponsTest, NothingFiresWithWeaponsOffButTheTimersStillRunDown) {
   // A tick blocked by something earlier in it changes nothing at all.
   SetUp();
   Player().fireCooldown = 3;
-  game->options.frozenThisTick = 1;
+  game->tick.frozenThisTick = 1;
   Tick(true);
   EXPECT_EQ(Player().fireCooldown, 3);
   EXPECT_EQ(Player().ammo, 50);

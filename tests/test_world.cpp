@@ -3,9 +3,12 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/engine.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
+#include "world/effects.h"
 #include "world/world.h"
 
 namespace {
@@ -146,6 +149,18 @@ TEST(BuiltInLevel, GridMatchesThePlan) {
   EXPECT_EQ(engine->game.cutscene.startRequested, 0);
   EXPECT_EQ(w.ceilingColour, 0x383838u);
   EXPECT_EQ(w.floorColour, 0x222222u);
+}
+
+TEST(EffectTable, LongTextsAreCutAndAFullTableDropsWhatComesAfter) {
+  auto table = std::make_unique<EffectTable>();
+  const std::string longLine(kEffectTextBytes + 50, 'x');
+  PushEffect(*table, EffectKind::kProblemReport, longLine.c_str());
+  EXPECT_EQ(std::strlen(table->effects[0].text), static_cast<size_t>(kEffectTextBytes - 1));
+  while (table->count < kMaxEffects) PushEffect(*table, EffectKind::kSoundStop);
+  PushEffect(*table, EffectKind::kQuit);
+  EXPECT_EQ(table->count, kMaxEffects);
+  EXPECT_FALSE(HasEffect(*table, EffectKind::kQuit));
+  EXPECT_TRUE(HasEffect(*table, EffectKind::kProblemReport));
 }
 
 }  // namespace

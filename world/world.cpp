@@ -1,5 +1,20 @@
-// World model operations: entity-state derivation and the built-in level's grid.
+// World model operations: the player's box test, entity-state derivation and the built-in level's grid.
 #include "world/world.h"
+
+bool CanStandAt(const World& world, int32_t x, int32_t y) {
+  int32_t r = world.player.radius;
+  // Arithmetic shifts: floor division by the cell size, also left of and above the grid.
+  int32_t x0 = (x - r) >> kCellShift;
+  int32_t x1 = (x + r) >> kCellShift;
+  int32_t y0 = (y - r) >> kCellShift;
+  int32_t y1 = (y + r) >> kCellShift;
+  for (int32_t cy = y0; cy <= y1; ++cy) {
+    for (int32_t cx = x0; cx <= x1; ++cx) {
+      if (!IsEnterableCode(GetCell(world.grid, cx, cy))) return false;
+    }
+  }
+  return true;
+}
 
 void InitEntityStates(World& world) {
   EntityState& s = world.entityStates;

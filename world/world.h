@@ -192,6 +192,10 @@ inline int32_t IsLightPassable(const LevelGrid& grid, int32_t x, int32_t y) {
   return IsEnterableCode(grid.cells[y * kGridSize + x]) ? 1 : 0;
 }
 
+// True when the player's collision box (the player's radius each way) centred at (x, y) touches only
+// enterable cells; everything outside the grid blocks.
+bool CanStandAt(const World& world, int32_t x, int32_t y);
+
 // Recomputes every EntityState array from the entity table: reads entities, sets entityStates.
 void InitEntityStates(World& world);
 

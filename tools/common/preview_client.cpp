@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/launch_options.h"
 #include "game/level_file.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "app/engine.h"
 #include "app/static_tables.h"
 #include "game/level_install.h"
+#include "game/level_load.h"
 #include "render/raycaster.h"
 #include "render/view.h"
 #include "tools/common/busy_scene.h"

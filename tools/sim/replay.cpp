@@ -73,7 +73,7 @@ bool LaunchFromDemo(Engine& engine, const Demo& demo, std::string& error) {
   const std::string line(demo.header.commandLine, demo.header.commandLineLength);
   platform::SetCommandLineText(line.c_str());
   ApplyLaunchOptions(engine, static_cast<ProjectFileEffect>(demo.header.projectFileEffect));
-  if (std::strncmp(engine.levelPathArgument, "--preview:", 10) == 0) {
+  if (engine.previewLaunch.requested != 0) {
     error = "the demo's command line asks for preview mode, which does not run under tarsk-sim";
     return false;
   }

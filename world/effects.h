@@ -1,0 +1,40 @@
+// What the engine asks of the shell: sounds, problem lines, the quit and the clock reset. The engine only
+// appends to the table; the shell carries the effects out in table order after each tick (and after a level
+// install outside a tick) and empties it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class EffectKind : uint8_t {
+  kSoundCue = 0,   // text: the wave file's path; loop: 1 = repeat until stopped
+  kSoundStop,      // stop any wave sound
+  kProblemReport,  // text: one line for whoever runs the program
+  kQuit,           // end the main loop after the current pass's frame
+  kClockReset,     // drop the pending time and run no further tick in this pass
+};
+
+constexpr int32_t kEffectTextBytes = 640;  // a sound path or a problem line, NUL included
+// A tick asks for at most one effect per script event, a few sound stops and problem lines, the quit and the
+// clock reset; the capacity covers that with room to spare.
+constexpr int32_t kMaxEffects = 160;
+
+struct Effect {
+  EffectKind kind = EffectKind::kSoundStop;
+  uint8_t loop = 0;
+  char text[kEffectTextBytes] = {};
+};
+
+struct EffectTable {
+  Effect effects[kMaxEffects];
+  int32_t count = 0;
+};
+
+// Appends an effect; text (may be null) is copied, cut to kEffectTextBytes - 1 characters. A full table
+// drops the effect (the capacity is chosen so that a tick never fills it).
+void PushEffect(EffectTable& table, EffectKind kind, const char* text = nullptr, uint8_t loop = 0);
+
+// True when the table holds an effect of that kind.
+bool HasEffect(const EffectTable& table, EffectKind kind);
+
+inline void ClearEffects(EffectTable& table) { table.count = 0; }
