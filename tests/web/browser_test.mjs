@@ -13,10 +13,11 @@
 import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {mkdtempSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
+import {mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
 import {after, before, test} from 'node:test';
+import {fileURLToPath} from 'node:url';
 import {inflateSync} from 'node:zlib';
 
 import {chromium} from 'playwright-core';
@@ -90,7 +91,7 @@ const digest = (rgb) => createHash('sha256').update(rgb).digest('hex');
 function simulate(script, gameArgs = []) {
   const dir = join(work, `run-${++simRuns}`);
   const frames = join(dir, 'frames');
-  execFileSync('mkdir', ['-p', dir]);
+  mkdirSync(dir);
   symlinkSync(assets, join(dir, 'assets'));
   writeFileSync(join(dir, 'input.sim'), script);
   execFileSync(simProgram, ['--script', 'input.sim', '--frames', frames, '--frame-every', '1', '--', ...gameArgs],
@@ -114,6 +115,7 @@ const passesWith = (run, frameDigest) => run.byPass.flatMap((d, pass) => (d === 
 // ---- The browser and the page ----
 
 let server = null;
+let baseUrl = '';
 let context = null;
 let page = null;
 let profile = null;
@@ -149,10 +151,8 @@ async function until(check, what) {
 
 // Polls the canvas until its frame is one of the run's frames; returns that pass (the first of them).
 async function untilCanvasShows(run, what) {
-  let last = '';
   return until(async () => {
-    last = await canvasFrame();
-    const passes = passesWith(run, last);
+    const passes = passesWith(run, await canvasFrame());
     return passes.length > 0 ? passes[0] : undefined;
   }, () => `${what} (the canvas shows none of the ${run.byPass.length - 1} frames tarsk-sim drew)`);
 }
@@ -174,7 +174,8 @@ function step(name, body) {
 }
 
 before(async () => {
-  server = spawn(process.execPath, [resolve('web/serve.mjs'), dist, '0'], {stdio: ['ignore', 'pipe', 'inherit']});
+  const serve = fileURLToPath(new URL('../../web/serve.mjs', import.meta.url));
+  server = spawn(process.execPath, [serve, dist, '0'], {stdio: ['ignore', 'pipe', 'inherit']});
   const url = await new Promise((done, fail) => {
     let text = '';
     server.stdout.on('data', (chunk) => {
@@ -198,7 +199,7 @@ before(async () => {
     if (message.type() === 'error') consoleErrors.push(message.text());
   });
   page.on('pageerror', (error) => consoleErrors.push(String(error)));
-  page.baseUrl = url;
+  baseUrl = url;
 });
 
 // Stops the browser and the server and removes the scratch folders; safe to call twice.
@@ -238,7 +239,7 @@ step('the build fits its budget', () => {
 
 step('the page shows the episode\'s start as tarsk-sim draws it, at a whole scale', async () => {
   walk = simulate('1\n300 W\n');
-  await page.goto(page.baseUrl);
+  await page.goto(baseUrl);
   await until(() => page.evaluate(() => (window.Module.tarskWeb?.framesDrawn ?? 0) > 0), () => 'a first frame');
   const first = await page.evaluate(() => ({
     firstFrameAt: window.Module.tarskWeb.firstFrameAt,
