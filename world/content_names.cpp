@@ -21,8 +21,8 @@ bool IsExcludedNameByte(uint8_t c) {
 }
 
 // The three file-name rules over a field of fieldBytes bytes, with the extension's three letters (lower case).
-int32_t CheckFileName(const char* field, int32_t fieldBytes, const char* extension, FileNameFault* fault,
-                      int32_t* offset) {
+bool CheckFileName(const char* field, int32_t fieldBytes, const char* extension, FileNameFault* fault,
+                   int32_t* offset) {
   FileNameFault found = FileNameFault::kNone;
   int32_t at = 0;
   int32_t length = 0;
@@ -50,15 +50,15 @@ int32_t CheckFileName(const char* field, int32_t fieldBytes, const char* extensi
   }
   if (fault != nullptr) *fault = found;
   if (offset != nullptr) *offset = at;
-  return found == FileNameFault::kNone ? 1 : 0;
+  return found == FileNameFault::kNone;
 }
 
 }  // namespace
 
-int32_t IsValidLevelFileName(const char* field, FileNameFault* fault, int32_t* offset) {
+bool IsValidLevelFileName(const char* field, FileNameFault* fault, int32_t* offset) {
   return CheckFileName(field, kLevelFileNameBytes, "dat", fault, offset);
 }
 
-int32_t IsValidSoundFileName(const char* entry, FileNameFault* fault, int32_t* offset) {
+bool IsValidSoundFileName(const char* entry, FileNameFault* fault, int32_t* offset) {
   return CheckFileName(entry, kSoundFileNameBytes, "wav", fault, offset);
 }

@@ -15,8 +15,8 @@ enum class FileNameFault : uint8_t {
 };
 
 // A 32-byte portal file-name field: 5..31 bytes of 0x20..0x7E without \ / : * ? < > | ", NUL-ended within the
-// field, ending in ".dat" (letters in any case). Reads at most 32 bytes. Returns 1 when valid.
-int32_t IsValidLevelFileName(const char* field, FileNameFault* fault = nullptr, int32_t* offset = nullptr);
+// field, ending in ".dat" (letters in any case). Reads at most 32 bytes. True when valid.
+bool IsValidLevelFileName(const char* field, FileNameFault* fault = nullptr, int32_t* offset = nullptr);
 
-// The same rules over the first 64 bytes of a text entry, ending in ".wav". Returns 1 when valid.
-int32_t IsValidSoundFileName(const char* entry, FileNameFault* fault = nullptr, int32_t* offset = nullptr);
+// The same rules over the first 64 bytes of a text entry, ending in ".wav". True when valid.
+bool IsValidSoundFileName(const char* entry, FileNameFault* fault = nullptr, int32_t* offset = nullptr);

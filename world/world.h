@@ -177,8 +177,8 @@ inline void SetCell(LevelGrid& grid, int32_t x, int32_t y, uint8_t code) {
   grid.cells[y * kGridSize + x] = code;
 }
 
-// 1 unless code is empty (0) or an open door (6).
-inline int32_t IsSolidCode(uint32_t code) { return (code == kCellEmpty || code == kCellOpenDoor) ? 0 : 1; }
+// True unless code is empty (0) or an open door (6).
+inline bool IsSolidCode(uint32_t code) { return code != kCellEmpty && code != kCellOpenDoor; }
 
 // An enterable cell: empty, an open door or a portal cell. The player may stand in it, light passes through
 // it, and start poses, portals and camera targets may lie on it.
@@ -186,10 +186,12 @@ constexpr bool IsEnterableCode(uint32_t code) {
   return code == kCellEmpty || code == kCellOpenDoor || code == kCellPortal;
 }
 
-// 1 when (x, y) lies in the grid and its code is enterable: light passes through it.
-inline int32_t IsLightPassable(const LevelGrid& grid, int32_t x, int32_t y) {
-  if (static_cast<uint32_t>(x) >= 32u || static_cast<uint32_t>(y) >= 32u) return 0;
-  return IsEnterableCode(grid.cells[y * kGridSize + x]) ? 1 : 0;
+// True when (x, y) lies in the grid and its code is enterable: light passes through it.
+inline bool IsLightPassable(const LevelGrid& grid, int32_t x, int32_t y) {
+  if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(kGridSize) ||
+      static_cast<uint32_t>(y) >= static_cast<uint32_t>(kGridSize))
+    return false;
+  return IsEnterableCode(grid.cells[y * kGridSize + x]);
 }
 
 // True when the player's collision box (the player's radius each way) centred at (x, y) touches only
