@@ -1,8 +1,8 @@
 // The one contract between the engine and the operating system. Every OS service the engine uses is declared
 // here; nothing else under app/, world/, game/, light/, render/, cutscene/ or preview/ talks to the OS.
 // The back ends implement it and are chosen at link time: platform/sdl (the real program), platform/web (the
-// game in a browser) and platform/headless (tests and tools). Files, paths, the command line and shared memory are
-// plain POSIX and shared by both (platform/posix).
+// game in a browser) and platform/headless (tests and tools). Files, paths and the command line are plain POSIX
+// and shared by all three (platform/posix); so are shared memory and processes, by sdl and headless.
 #pragma once
 
 #include <cstddef>
