@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,17 +31,24 @@ struct Include {
   int line;
 };
 
-// The quoted includes of a file that name a folder ("game/player.h"), with their lines.
+// The quoted includes of a file that name a folder ("game/player.h"), with their lines. (Plain string work:
+// GCC 12 warns falsely inside <regex> in the sanitizer build.)
 std::vector<Include> IncludesOf(const fs::path& file) {
   std::vector<Include> out;
   std::ifstream in(file);
   std::string text;
   int line = 0;
-  static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]+/[^"]+)")re");
   while (std::getline(in, text)) {
     ++line;
-    std::smatch m;
-    if (std::regex_search(text, m, kInclude)) out.push_back({m[1].str(), line});
+    size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos || text.compare(at, 1, "#") != 0) continue;
+    at = text.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || text.compare(at, 7, "include") != 0) continue;
+    const size_t open = text.find('"', at);
+    const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+    if (close == std::string::npos) continue;
+    const std::string path = text.substr(open + 1, close - open - 1);
+    if (path.find('/') != std::string::npos) out.push_back({path, line});
   }
   return out;
 }
@@ -53,14 +59,16 @@ std::map<std::string, std::set<std::string>> LayersFromBuild() {
   std::stringstream text;
   text << in.rdbuf();
   const std::string all = text.str();
-  static const std::regex kLayer(R"(\n\s*tarsk_layer\((\w+)\s+DEPENDS\s+([\w\s]+)\))");
   std::map<std::string, std::set<std::string>> reach{{"platform", {"platform"}}};
-  for (auto it = std::sregex_iterator(all.begin(), all.end(), kLayer); it != std::sregex_iterator(); ++it) {
-    const std::string name = (*it)[1].str();
+  const std::string call = "\ntarsk_layer(";
+  for (size_t at = all.find(call); at != std::string::npos; at = all.find(call, at + 1)) {
+    const size_t end = all.find(')', at);
+    std::istringstream words(all.substr(at + call.size(), end - at - call.size()));
+    std::string name, keyword, dep;
+    words >> name >> keyword;
+    EXPECT_EQ(keyword, "DEPENDS") << "tarsk_layer(" << name << ") names no DEPENDS";
     std::set<std::string> below{name};
-    std::istringstream deps((*it)[2].str());
-    std::string dep;
-    while (deps >> dep) {
+    while (words >> dep) {
       // A layer names only layers declared before it, so its reach is known here.
       EXPECT_TRUE(reach.count(dep) == 1)
           << "layer " << name << " depends on " << dep << ", not declared before it";
