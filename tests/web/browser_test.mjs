@@ -285,6 +285,36 @@ step('holding W walks as tarsk-sim walks', async () => {
   walkTicks = (await untilCanvasShows(walk, () => 'a frame of the walk after W is released')) - 1;
 });
 
+// The frames the page has drawn so far.
+const framesDrawn = () => page.evaluate(() => window.Module.tarskWeb.framesDrawn);
+
+// Waits until the page has drawn count more frames.
+async function untilFramesDrawn(count) {
+  const from = await framesDrawn();
+  await until(async () => (await framesDrawn()) >= from + count, () => `${count} more frames`);
+}
+
+step('the game stands while the picture has not the focus, though W is still held', async () => {
+  await page.keyboard.down('KeyW');
+  try {
+    const before = walk.byPass[walkTicks + 1];
+    await until(async () => (await canvasFrame()) !== before, () => 'the view to move again');
+    await page.focus('#fullscreen');  // W stays down, but its release would never reach the canvas
+    await untilFramesDrawn(2);
+    const frozen = await canvasFrame();
+    const pass = passesWith(walk, frozen)[0];
+    assert.ok(pass !== undefined, 'the view stopped on a frame of the walk');
+    await untilFramesDrawn(30);
+    assert.equal(await canvasFrame(), frozen, 'frames go on, and none of them moves');
+    walkTicks = pass - 1;
+  } finally {
+    await page.keyboard.up('KeyW');
+  }
+  await page.focus('#screen');
+  await untilFramesDrawn(5);  // the first sample with the focus back counts no key
+  assert.equal(await canvasFrame(), walk.byPass[walkTicks + 1]);
+});
+
 step('Esc shows the pause panel as tarsk-sim draws it', async () => {
   const paused = simulate(`1\n${walkTicks} W\n1 ESC\n2\n`);
   const last = paused.byPass.length - 1;
