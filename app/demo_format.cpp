@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -41,7 +42,56 @@ size_t EncodeDemoHeader(const DemoHeader& header, uint8_t* out) {
   at = PutLe16(at, header.commandLineLength);
   if (header.commandLineLength != 0) std::memcpy(at, header.commandLine, header.commandLineLength);
   at += header.commandLineLength;
+  if (header.version >= 2) {
+    *at++ = header.content.count;
+    for (int i = 0; i < kDemoContentSlots; ++i) {
+      if (i < header.content.count) {
+        EncodeDemoContentFile(header.content.files[i], at);
+      } else {
+        std::memset(at, 0, kDemoContentSlotBytes);
+      }
+      at += kDemoContentSlotBytes;
+    }
+  }
   return static_cast<size_t>(at - out);
+}
+
+size_t DemoContentCountOffset(const DemoHeader& header) {
+  return kDemoHeaderFixedBytes + header.keyCount + 1 + 2 + header.commandLineLength;
+}
+
+size_t DemoContentSlotOffset(const DemoHeader& header, int slot) {
+  return DemoContentCountOffset(header) + 1 + static_cast<size_t>(slot) * kDemoContentSlotBytes;
+}
+
+void EncodeDemoContentFile(const DemoContentFile& file, uint8_t* out) {
+  std::memset(out, 0, kDemoContentSlotBytes);
+  uint8_t* at = PutLe16(out, file.pathLength);
+  std::memcpy(at, file.path, file.pathLength);
+  at = PutLe64(at + kDemoContentPathBytes, file.size);
+  PutLe64(at, file.hash);
+}
+
+bool DigestContentFile(const char* path, uint64_t* size, uint64_t* hash) {
+  platform::File file;
+  if (!platform::OpenContentFile(path, &file)) return false;
+  uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a offset basis
+  uint64_t total = 0;
+  uint8_t buffer[4096];
+  for (;;) {
+    int64_t got = platform::ReadFile(file, buffer, sizeof buffer);
+    if (got < 0) {
+      platform::CloseFile(file);
+      return false;
+    }
+    if (got == 0) break;
+    for (int64_t i = 0; i < got; ++i) h = (h ^ buffer[i]) * 0x100000001B3ull;  // FNV-1a prime
+    total += static_cast<uint64_t>(got);
+  }
+  platform::CloseFile(file);
+  *size = total;
+  *hash = h;
+  return true;
 }
 
 size_t EncodeDemoRun(const DemoRun& run, uint8_t* out) {
@@ -81,9 +131,10 @@ bool DecodeDemoHeader(const uint8_t* data, size_t size, DemoHeader* header, size
   if (size < sizeof kDemoMagic + 2) return truncated(kDemoHeaderFixedBytes);
   DemoHeader h;
   h.version = ReadLe16(data + 8);
-  if (h.version != kDemoVersion) {
-    std::snprintf(error, errorSize, "demo format version %u is not known (this program reads version %u)",
-                  static_cast<unsigned>(h.version), static_cast<unsigned>(kDemoVersion));
+  if (h.version < kDemoFirstVersion || h.version > kDemoVersion) {
+    std::snprintf(error, errorSize, "demo format version %u is not known (this program reads versions %u to %u)",
+                  static_cast<unsigned>(h.version), static_cast<unsigned>(kDemoFirstVersion),
+                  static_cast<unsigned>(kDemoVersion));
     return false;
   }
   if (size < kDemoHeaderFixedBytes) return truncated(kDemoHeaderFixedBytes);
@@ -117,8 +168,34 @@ bool DecodeDemoHeader(const uint8_t* data, size_t size, DemoHeader* header, size
     std::snprintf(error, errorSize, "bad header: the command line holds a NUL byte");
     return false;
   }
+  at += h.commandLineLength;
+  if (h.version >= 2) {
+    if (size < at + kDemoContentSectionBytes) return truncated(at + kDemoContentSectionBytes);
+    h.content.count = data[at];
+    if (h.content.count > kDemoContentSlots) {
+      std::snprintf(error, errorSize, "bad header: %u content files (at most %d)",
+                    static_cast<unsigned>(h.content.count), kDemoContentSlots);
+      return false;
+    }
+    for (int i = 0; i < h.content.count; ++i) {
+      const size_t slot = at + 1 + static_cast<size_t>(i) * kDemoContentSlotBytes;
+      DemoContentFile& f = h.content.files[i];
+      f.pathLength = ReadLe16(data + slot);
+      const char* path = reinterpret_cast<const char*>(data + slot + 2);
+      if (f.pathLength == 0 || f.pathLength >= kDemoContentPathBytes ||
+          std::memchr(path, '\0', f.pathLength) != nullptr) {
+        std::snprintf(error, errorSize, "bad header: content file %d at byte %zu has no usable path", i, slot);
+        return false;
+      }
+      std::memcpy(f.path, path, f.pathLength);
+      f.path[f.pathLength] = '\0';
+      f.size = ReadLe64(data + slot + 2 + kDemoContentPathBytes);
+      f.hash = ReadLe64(data + slot + 2 + kDemoContentPathBytes + 8);
+    }
+    at += kDemoContentSectionBytes;
+  }
   *header = h;
-  *headerBytes = at + h.commandLineLength;
+  *headerBytes = at;
   return true;
 }
 

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 inline constexpr uint8_t kDemoMagic[8] = {'T', 'A', 'R', 'S', 'K', 'D', 'E', 'M'};
-constexpr uint16_t kDemoVersion = 1;
+constexpr uint16_t kDemoVersion = 2;             // what the recorder writes
+constexpr uint16_t kDemoFirstVersion = 1;        // the oldest version still read (no content section)
 constexpr int kDemoMaxKeys = 32;                 // a pass's keys are one 32-bit mask
 constexpr int kDemoMaxCommandLineChars = 32767;  // the command line's own limit
 constexpr int kDemoMaxTicksPerPass = 8;          // the tick clock's cap
@@ -15,12 +16,37 @@ constexpr int kDemoMaxTicksPerPass = 8;          // the tick clock's cap
 // Fixed part of the header: magic, version (u16), key count (u8); then the key codes (u8 each), the project
 // file's effect (u8), the command line's length (u16) and its bytes.
 constexpr size_t kDemoHeaderFixedBytes = 8 + 2 + 1;
-constexpr size_t kDemoHeaderMaxBytes = kDemoHeaderFixedBytes + kDemoMaxKeys + 1 + 2 + kDemoMaxCommandLineChars;
+
+// The content section (version 2 on), last in the header: the files the recording ran on, in the order it
+// first loaded them. A count (u8) and always kDemoContentSlots slots, the unused ones zero, so the recorder
+// can fill a slot in place when the game loads another file. A slot: the path's length (u16, 1..259), the
+// path as the game named it (kDemoContentPathBytes, zero-padded), the file's size (u64) and its FNV-1a hash
+// (u64).
+constexpr int kDemoContentSlots = 16;
+constexpr int kDemoContentPathBytes = 260;
+constexpr size_t kDemoContentSlotBytes = 2 + kDemoContentPathBytes + 8 + 8;
+constexpr size_t kDemoContentSectionBytes = 1 + kDemoContentSlots * kDemoContentSlotBytes;
+
+constexpr size_t kDemoHeaderMaxBytes =
+    kDemoHeaderFixedBytes + kDemoMaxKeys + 1 + 2 + kDemoMaxCommandLineChars + kDemoContentSectionBytes;
 
 constexpr uint8_t kDemoRunTag = 'P';                     // a run of identical passes
 constexpr uint8_t kDemoEndTag = 'E';                     // the end record, written at shut-down
 constexpr size_t kDemoRunBytes = 1 + 4 + 4 + 1 + 1 + 4;  // tag, repeat, keys, focus, ticks, frames per second
 constexpr size_t kDemoEndBytes = 1 + 8;                  // tag, passes in all
+
+// One content file a recording loaded, and what it held.
+struct DemoContentFile {
+  uint16_t pathLength = 0;                // 1..259
+  char path[kDemoContentPathBytes] = {};  // NUL-terminated here; zero-padded in the file
+  uint64_t size = 0;                      // bytes
+  uint64_t hash = 0;                      // FNV-1a, 64 bits, over every byte
+};
+
+struct DemoContent {
+  uint8_t count = 0;  // slots in use, 0..kDemoContentSlots
+  DemoContentFile files[kDemoContentSlots];
+};
 
 // The launch a demo starts from. commandLine points into the decoded bytes (or the caller's text); it is
 // not NUL-terminated.
@@ -31,6 +57,7 @@ struct DemoHeader {
   uint8_t projectFileEffect = 0;        // ProjectFileEffect (app/launch_options.h)
   uint16_t commandLineLength = 0;       // characters
   const char* commandLine = nullptr;
+  DemoContent content;  // version 2 on; empty when read from version 1
 };
 
 // What a main-loop pass saw, and how many consecutive passes saw exactly that.
@@ -52,6 +79,11 @@ struct DemoRecord {
 // Encoders: write into out (at least kDemoHeaderMaxBytes / kDemoRunBytes / kDemoEndBytes bytes) and return
 // the number of bytes written. The header's key count and command-line length must be within their limits.
 size_t EncodeDemoHeader(const DemoHeader& header, uint8_t* out);
+// Where in the file the header's content count and content slot i lie (version 2 on).
+size_t DemoContentCountOffset(const DemoHeader& header);
+size_t DemoContentSlotOffset(const DemoHeader& header, int slot);
+// One content slot, kDemoContentSlotBytes bytes.
+void EncodeDemoContentFile(const DemoContentFile& file, uint8_t* out);
 size_t EncodeDemoRun(const DemoRun& run, uint8_t* out);
 size_t EncodeDemoEnd(uint64_t passes, uint8_t* out);
 
@@ -64,3 +96,7 @@ bool DecodeDemoHeader(const uint8_t* data, size_t size, DemoHeader* header, size
 // its focus be 0 or 1, its ticks 0..8 and its keys use only the header's keyCount bits.
 bool DecodeDemoRecord(const uint8_t* data, size_t size, uint8_t keyCount, size_t* offset, DemoRecord* record,
                       char* error, size_t errorSize);
+
+// The content file the game would open for path (content path rules), read whole: its size and FNV-1a hash.
+// False when it cannot be opened or read.
+bool DigestContentFile(const char* path, uint64_t* size, uint64_t* hash);

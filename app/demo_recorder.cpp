@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/virtual_keys.h"
+#include "world/texture_atlas.h"
 
 namespace {
 
@@ -23,6 +24,31 @@ void Write(DemoRecorder& recorder, const uint8_t* bytes, size_t count) {
 void WritePendingRun(DemoRecorder& recorder) {
   uint8_t bytes[kDemoRunBytes];
   Write(recorder, bytes, EncodeDemoRun(recorder.pending, bytes));
+}
+
+// Adds path to the content section when it is not there yet and can be read, and writes its slot and the
+// count in place.
+void AddContentFile(DemoRecorder& recorder, const char* path) {
+  DemoContent& content = recorder.content;
+  if (path[0] == '\0' || content.count >= kDemoContentSlots || recorder.failed != 0) return;
+  for (int i = 0; i < content.count; ++i) {
+    if (std::strcmp(content.files[i].path, path) == 0) return;
+  }
+  const size_t length = std::strlen(path);
+  if (length >= static_cast<size_t>(kDemoContentPathBytes)) return;
+  DemoContentFile& file = content.files[content.count];
+  if (!DigestContentFile(path, &file.size, &file.hash)) return;
+  file.pathLength = static_cast<uint16_t>(length);
+  std::memcpy(file.path, path, length + 1);
+
+  uint8_t slot[kDemoContentSlotBytes];
+  EncodeDemoContentFile(file, slot);
+  const uint64_t slotAt = recorder.contentCountOffset + 1 + content.count * kDemoContentSlotBytes;
+  content.count += 1;
+  if (platform::WriteFileAt(recorder.file, slotAt, slot, sizeof slot) != static_cast<int64_t>(sizeof slot) ||
+      platform::WriteFileAt(recorder.file, recorder.contentCountOffset, &content.count, 1) != 1) {
+    recorder.failed = 1;
+  }
 }
 
 bool SameInput(const DemoRun& a, const DemoRun& b) {
@@ -46,6 +72,7 @@ bool StartDemoRecording(DemoRecorder& recorder, const char* path, ProjectFileEff
   header.projectFileEffect = static_cast<uint8_t>(effect);
   header.commandLine = platform::CommandLine();
   header.commandLineLength = static_cast<uint16_t>(std::strlen(header.commandLine));
+  recorder.contentCountOffset = DemoContentCountOffset(header);
   Write(recorder, gHeaderBytes, EncodeDemoHeader(header, gHeaderBytes));
   if (recorder.failed != 0) {
     platform::CloseFile(recorder.file);
@@ -73,6 +100,15 @@ void RecordDemoPass(DemoRecorder& recorder, const KeyboardSample& sample, int32_
     recorder.pending = run;
   }
   recorder.passes += 1;
+}
+
+void RecordDemoContent(DemoRecorder& recorder, const char* levelPath) {
+  if (recorder.active == 0) return;
+  if (recorder.texturePackLooked == 0) {
+    recorder.texturePackLooked = 1;
+    AddContentFile(recorder, kTexturePackPath);
+  }
+  AddContentFile(recorder, levelPath);
 }
 
 void FinishDemoRecording(DemoRecorder& recorder) {

@@ -15,8 +15,11 @@ struct DemoRecorder {
   int32_t failed = 0;          // 1 once a write failed: nothing more is written
   const char* path = nullptr;  // the file as given, for the failure message; outlives the recorder
   platform::File file;
-  DemoRun pending;      // the run not yet written (pending.repeat passes; none when passes is 0)
-  uint64_t passes = 0;  // passes recorded so far
+  DemoRun pending;                // the run not yet written (pending.repeat passes; none when passes is 0)
+  uint64_t passes = 0;            // passes recorded so far
+  size_t contentCountOffset = 0;  // where the header's content count lies in the file
+  DemoContent content;            // the content files recorded so far, as the header holds them
+  int32_t texturePackLooked = 0;  // 1 once the texture pack was looked for
 };
 
 // Creates the file and writes the header: the keys of kNamedKeys, the project file's effect and the command
@@ -28,6 +31,12 @@ bool StartDemoRecording(DemoRecorder& recorder, const char* path, ProjectFileEff
 // Records the pass: the keys and focus the pass's keyboard sample read, the ticks the clock ran and the FPS
 // figure the frame is drawn with. Does nothing while inactive.
 void RecordDemoPass(DemoRecorder& recorder, const KeyboardSample& sample, int32_t ticks, int32_t framesPerSecond);
+
+// Records the content the game has loaded so far, in the header's content section, each file once: the
+// texture pack (looked for once, on the first call) and the level file levelPath (the current level's
+// resolved path; empty for the built-in level). Called once a pass; a new file is read whole for its size and
+// hash. Beyond kDemoContentSlots files nothing more is recorded. Does nothing while inactive.
+void RecordDemoContent(DemoRecorder& recorder, const char* levelPath);
 
 // Writes the pending run and the end record and closes the file; recorder becomes inactive. A failed write
 // is reported on standard error. Does nothing while inactive.

@@ -91,6 +91,7 @@ bool MainLoopPass(Engine& engine) {
   // which ends the loop after this pass's frame.
   engine.shell.ticksThisPass = AdvanceClock(engine);
   RecordDemoPass(engine.demo, engine.keyboard, engine.shell.ticksThisPass, engine.shell.framesPerSecond);
+  RecordDemoContent(engine.demo, engine.game.world.currentLevel.path);
   DrawAndPresentFrame(engine);
   platform::SleepMs(1);
   return true;

@@ -11,6 +11,7 @@
 
 const HelpRow kGameFiles[] = {
     {"project.tarskproj", "GameMode=0 or ShowWeapons=0: no weapons; GameMode=1: weapons (the words win)"},
+    {"assets\\", "content: in the working folder, else beside the program, else share/tarsk/assets"},
     {"assets\\map.dat", "the first level, when no LEVEL is given"},
     {"assets\\textures\\texturepack.bin", "the texture pack (else the generated textures)"},
     {"assets\\sounds\\", "the WAV files of cutscene sounds"},

@@ -163,7 +163,9 @@ int32_t StageOpenFile(LevelStaging& s, platform::File file, int32_t startX, int3
 int32_t StageResolvedPath(LevelStaging& s, int32_t startX, int32_t startY, int32_t startAngle,
                           LevelLoadError* error) {
   platform::File file;
-  if (!platform::OpenContentFile(s.path, &file)) return Fail(error, LevelRule::kCannotOpen, -1, 0);
+  if (!platform::OpenContentFile(s.path, &file)) {
+    return Fail(error, file.isDirectory ? LevelRule::kIsDirectory : LevelRule::kCannotOpen, -1, 0);
+  }
   int32_t staged = StageOpenFile(s, file, startX, startY, startAngle, error);
   platform::CloseFile(file);
   if (staged != 0 && error != nullptr) *error = LevelLoadError{};

@@ -216,6 +216,7 @@ const char* FormatLevelLoadError(const LevelLoadError& e, char* out, size_t outS
     case LevelRule::kNone: w.Add("no error"); break;
     case LevelRule::kPathTooLong: w.Add("path is longer than %" PRId32 " characters", kMaxLevelPathChars); break;
     case LevelRule::kCannotOpen: w.Add("cannot open the file"); break;
+    case LevelRule::kIsDirectory: w.Add("%s", kIsDirectoryText); break;
     case LevelRule::kShortRead:
       w.Add("%s: read %" PRId64 " of %" PRId64 " bytes", BlockName(i), v < 0 ? int64_t{0} : v, d);
       break;

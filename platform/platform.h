@@ -60,11 +60,12 @@ void EndTimerPeriod();
 
 struct File {
   int fd = -1;
+  bool isDirectory = false;  // set by a refused OpenContentFile whose path names a directory
 };
 
 // Opens a content file for reading. Backslashes become '/', the exact path is tried first, and otherwise each
 // path component is matched without regard to ASCII letter case. Returns false when no such file exists
-// (a directory never counts as one).
+// (a directory never counts as one: file->isDirectory then says so).
 bool OpenContentFile(const char* path, File* file);
 
 // Reads up to count bytes; returns the number read (0 at end of file), or -1 on error.
@@ -76,6 +77,9 @@ int64_t FileSize(File file);
 // Creates or truncates a file for writing, in the working directory or at the path given ('\' becomes '/').
 bool CreateFileForWrite(const char* path, File* file);
 int64_t WriteFile(File file, const void* buffer, size_t count);
+// Writes count bytes at byte offset of the file without moving its position for WriteFile; returns the number
+// written, or -1 on error.
+int64_t WriteFileAt(File file, uint64_t offset, const void* buffer, size_t count);
 
 void CloseFile(File file);
 
@@ -83,6 +87,18 @@ void CloseFile(File file);
 // matches; out then holds the path with '/' separators. A result that does not fit in out is a failure with
 // out empty.
 bool ResolveContentPath(const char* path, char* out, size_t outSize);
+
+// ---- Where content is found (platform/posix) ----
+
+// Chooses where relative content paths under assets\ are looked up, once at start-up, in this order: the
+// working folder when it holds an assets folder; else the folder of the executable at executablePath when it
+// holds one; else the installed data folder (share/tarsk beside the programs' bin folder) when it holds one;
+// else the working folder again (the built-in fallbacks then apply). A null or empty executablePath chooses
+// the working folder. Every other path (the project file, screenshot.bmp, an absolute path) is untouched.
+// Returns the chosen folder as an absolute path, or "" for the working folder.
+const char* ChooseContentFolder(const char* executablePath);
+// The running program's own executable file, into out (outSize bytes). False, with out empty, when unknown.
+bool RunningExecutablePath(char* out, size_t outSize);
 
 // ---- Command line (platform/posix) ----
 
@@ -108,6 +124,7 @@ void StopWave();
 struct SharedBlock {
   uint8_t* bytes = nullptr;  // null when not mapped
   size_t size = 0;           // bytes mapped
+  int fd = -1;               // the object, kept open to see its size change
 };
 
 // Maps the first size bytes of the POSIX shared-memory object "/" + name, which its creator made with
@@ -115,6 +132,9 @@ struct SharedBlock {
 // than 255 bytes), when no object of that name exists, when it is smaller than size (touching bytes past its
 // end would fault) or when it cannot be mapped.
 bool OpenSharedBlock(const char* name, size_t size, SharedBlock* block);
+// True while the object behind the block is still at least the mapped size: its creator may shrink it at any
+// moment, and touching a mapped byte past its new end faults (SIGBUS). An empty block is never whole.
+bool SharedBlockIsWhole(const SharedBlock& block);
 // Unmaps the block; an empty block is left alone.
 void CloseSharedBlock(SharedBlock* block);
 

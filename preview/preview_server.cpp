@@ -2,10 +2,13 @@
 // the one level install, rendering, and publishing the frame.
 #include "preview/preview_server.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 #include "app/engine.h"
 #include "app/static_tables.h"
+#include "game/level_file.h"
 #include "game/level_install.h"
 #include "light/light_anim.h"
 #include "light/lighting.h"
@@ -91,13 +94,34 @@ void CopyPreviewRequest(const PreviewBlock& block, PreviewRequest& request, Leve
   std::memcpy(staging.lightmap, block.lightmap, sizeof staging.lightmap);
 }
 
-int32_t CheckPreviewRequest(const PreviewRequest& request, const LevelStaging& staging) {
+int32_t CheckPreviewRequest(const PreviewRequest& request, const LevelStaging& staging, char* why,
+                            size_t whySize) {
   const uint32_t extent = static_cast<uint32_t>(kWorldExtent);
-  if (request.cameraX >= extent || request.cameraY >= extent) return 0;
-  if (request.entityCount > static_cast<uint32_t>(kMaxEntities)) return 0;
-  if (request.cutsceneLook != 0 && request.cutsceneFade > kMaxSceneFade) return 0;
+  // The request's own fields, by their names in the block, with the range each must lie in.
+  struct Field {
+    const char* name;
+    uint32_t value;
+    uint32_t high;
+    bool checked;
+  };
+  const Field fields[] = {
+      {"cameraX", request.cameraX, extent - 1, true},
+      {"cameraY", request.cameraY, extent - 1, true},
+      {"entityCount", request.entityCount, static_cast<uint32_t>(kMaxEntities), true},
+      {"cutsceneFade", request.cutsceneFade, static_cast<uint32_t>(kMaxSceneFade), request.cutsceneLook != 0},
+  };
+  for (const Field& f : fields) {
+    if (!f.checked || f.value <= f.high) continue;
+    if (why != nullptr && whySize > 0) {
+      std::snprintf(why, whySize, "%s %" PRIu32 " is not in 0..%" PRIu32, f.name, f.value, f.high);
+    }
+    return 0;
+  }
   // A light count above 13 fails in the lighting rules before any light record is looked at.
-  return CheckStagedLevel(staging, kPreviewRequestRules);
+  LevelLoadError error;
+  if (CheckStagedLevel(staging, kPreviewRequestRules, &error) != 0) return 1;
+  if (why != nullptr && whySize > 0) FormatLevelLoadError(error, why, whySize);
+  return 0;
 }
 
 namespace {
@@ -167,6 +191,8 @@ void RunPreviewServer(Engine& engine, PreviewServer& server) {
 
   for (;;) {
     if (platform::WatchedProcessHasEnded(server.editor)) break;
+    // An editor that shrank the object since it was opened makes its bytes fault: that block is refused too.
+    if (!platform::SharedBlockIsWhole(server.mapping)) platform::ExitProcess(2);
     uint32_t state = LoadPreviewState(*server.block);
     if (state == kPreviewQuit) break;
     if (state == kPreviewRequestPosted) {

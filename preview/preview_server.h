@@ -3,6 +3,7 @@
 // sound, level file or texture pack; exit code 0 when the editor ends or asks to quit, 2 on any bad input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -50,8 +51,10 @@ void CopyPreviewRequest(const PreviewBlock& block, PreviewRequest& request, Leve
 
 // 1 when the copied request passes every check: the request's own (camera x and y in world units, the entity
 // count, and only with cutsceneLook set the cutscene fade), then the staged level's under
-// kPreviewRequestRules (lighting, lightmap, grid codes, the first entityCount entities). 0 when one fails.
-int32_t CheckPreviewRequest(const PreviewRequest& request, const LevelStaging& staging);
+// kPreviewRequestRules (lighting, lightmap, grid codes, the first entityCount entities). 0 when one fails;
+// why (whySize bytes, may be null) then names the field and the range it must lie in, or the level rule.
+int32_t CheckPreviewRequest(const PreviewRequest& request, const LevelStaging& staging, char* why = nullptr,
+                            size_t whySize = 0);
 
 // The projection tables and the generated textures, as the game builds them; lighting is left to each
 // request. Sets engine.game.trig, engine.render.projection and engine.atlas.

@@ -37,6 +37,11 @@ int main(int argc, char** argv) {
     return FinishOutput(stdout);
   }
 
+  // Content comes from the working folder's assets\, else from beside the program, else from the installed
+  // data folder.
+  char executable[4096];
+  if (platform::RunningExecutablePath(executable, sizeof executable)) platform::ChooseContentFolder(executable);
+
   platform::SetCommandLineFromArgs(argc, argv);
   ProjectFileEffect projectFileEffect = ReadLaunchOptions(gEngine);
   RunPreviewServer(gEngine, gPreview);

@@ -209,11 +209,69 @@ TEST_F(Demo, AShellRecordingReplaysToTheSameStateAndFrames) {
   }
 }
 
+// The demo records the content it ran on (the texture pack and each level file, with size and hash, in the
+// header's content section); a replay against other content stops before the first pass with exit code 3,
+// naming the first file that differs, where it once replayed the built-in level and exited 0.
+TEST_F(Demo, TheRecordedContentMustBeThereForTheReplay) {
+  ASSERT_EQ(::mkdir("assets", 0777), 0);
+  LevelBuilder a;
+  a.AddPortal(4, 2, "b.dat", 5, 5, 0, 0);  // two cells ahead of the start, no fade
+  LevelBuilder b;
+  b.ceilingColour = 0x102030;
+  ASSERT_TRUE(a.WriteTo("assets/a.dat") && b.WriteTo("assets/b.dat"));
+
+  headless::Reset();
+  headless::SetPerformanceFrequency(60);
+  headless::SetPerformanceCounter(0);
+  const char* args[] = {"tarsk", "a.dat"};
+  platform::SetCommandLineFromArgs(2, args);
+  auto engine = std::make_unique<Engine>();
+  ProjectFileEffect effect = ReadLaunchOptions(*engine);
+  const char* error = nullptr;
+  ASSERT_TRUE(StartDemoRecording(engine->demo, "play.dem", effect, &error)) << error;
+  ASSERT_TRUE(StartEngine(*engine, &error)) << error;
+  headless::SetKeyDown(vk::kW, true);
+  for (int pass = 0; pass < 60; ++pass) {
+    headless::AdvancePerformanceCounter(1);
+    ASSERT_TRUE(MainLoopPass(*engine));
+  }
+  ASSERT_STREQ(engine->game.world.currentLevel.path, "assets\\b.dat") << "the walk must reach the portal";
+  ShutDownEngine(*engine);
+
+  DecodedDemo demo = Decode("play.dem");
+  EXPECT_EQ(demo.header.version, 2);
+  ASSERT_EQ(demo.header.content.count, 2);  // no texture pack here
+  EXPECT_STREQ(demo.header.content.files[0].path, "assets\\a.dat");
+  EXPECT_STREQ(demo.header.content.files[1].path, "assets\\b.dat");
+  EXPECT_EQ(demo.header.content.files[1].size, std::filesystem::file_size("assets/b.dat"));
+
+  ProgramRun same = Replay("play.dem", "--state state.json");
+  EXPECT_EQ(same.exitCode, 0) << same.err;
+
+  // One byte changed in the second level (its ceiling colour): named, with the sizes and hashes.
+  b.ceilingColour = 0x102031;
+  ASSERT_TRUE(b.WriteTo("assets/b.dat"));
+  ProgramRun changed = Replay("play.dem", "--state changed.json");
+  EXPECT_EQ(changed.exitCode, 3);
+  EXPECT_EQ(changed.err.rfind("tarsk-sim: assets\\b.dat: the demo ran on another file: ", 0), 0u) << changed.err;
+  EXPECT_FALSE(std::filesystem::exists("changed.json")) << "nothing runs against other content";
+
+  // Without the content at all: the first file recorded is named.
+  std::filesystem::remove_all("assets");
+  ProgramRun missing = Replay("play.dem");
+  EXPECT_EQ(missing.exitCode, 3);
+  EXPECT_NE(missing.err.find("tarsk-sim: assets\\a.dat: the demo ran on this file ("), std::string::npos)
+      << missing.err;
+  EXPECT_NE(missing.err.find("which is not here\n"), std::string::npos) << missing.err;
+}
+
 // ---- Bad demo files ----
 
 // A small valid demo: two keys, three passes in two runs, the end record.
+// A version-1 demo (no content section), as older recordings are: they still replay.
 std::string ValidDemo() {
   DemoHeader header;
+  header.version = 1;
   header.keyCount = 2;
   header.keyCodes[0] = vk::kW;
   header.keyCodes[1] = vk::kE;
@@ -253,9 +311,10 @@ TEST_F(Demo, BadFilesAreRefusedWithOneLineNamingTheProblem) {
       {"empty", "", "the file is empty"},
       {"magic", "TARSKDEX" + valid.substr(8), "not a demo file: it does not begin with \"TARSKDEM\""},
       {"short magic", "TAR", "truncated: the file ends inside the header, after 3 of 11 bytes"},
-      {"version", with(8, 2), "demo format version 2 is not known (this program reads version 1)"},
+      {"version", with(8, 3), "demo format version 3 is not known (this program reads versions 1 to 2)"},
       {"version only", valid.substr(0, 8) + std::string("\x07\x00", 2),
-       "demo format version 7 is not known (this program reads version 1)"},
+       "demo format version 7 is not known (this program reads versions 1 to 2)"},
+      {"no content section", with(8, 2), "truncated: the file ends inside the header, after 60 of 4470 bytes"},
       {"header", valid.substr(0, 14), "truncated: the file ends inside the header, after 14 of 16 bytes"},
       {"command line", valid.substr(0, 18), "truncated: the file ends inside the header, after 18 of 21 bytes"},
       {"no keys", with(10, 0), "bad header: 0 keys (1 to 32 expected)"},

@@ -58,7 +58,9 @@ TEST_F(LoadReports, ARefusedFirstLevelIsNamedWithItsRuleAndTheBuiltInLevelPlays)
       {"gone.dat", "level assets\\gone.dat: cannot open the file (the built-in level is played)"},
       {"/tmp/no/such/level.dat",
        "level /tmp/no/such/level.dat: cannot open the file (the built-in level is played)"},
+      {"folder.dat", "level assets\\folder.dat: is a directory (the built-in level is played)"},
   };
+  ASSERT_EQ(::mkdir("assets/folder.dat", 0777), 0);
   for (const Case& c : cases) {
     headless::Reset();
     auto engine = MakeBuiltInLevelEngine();

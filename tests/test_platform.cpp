@@ -109,6 +109,45 @@ TEST_F(ContentPathTest, AbsolutePathsAndSmallOutputBuffers) {
   EXPECT_STREQ(out, "assets/none.dat");
 }
 
+// Content under assets\ comes from the first of: the working folder, the executable's folder, the installed
+// share/tarsk beside its bin folder. Each file holds its own place as text.
+TEST_F(ContentPathTest, ContentFolderSearchOrder) {
+  for (const char* dir : {"work", "prefix/bin", "prefix/share/tarsk/assets/textures"}) fs::create_directories(dir);
+  std::ofstream("prefix/bin/tarsk") << "";
+  std::ofstream("prefix/share/tarsk/assets/map.dat") << "installed";
+  std::ofstream("prefix/share/tarsk/assets/textures/TexturePack.bin") << "installed pack";
+  std::ofstream("work/project.tarskproj") << "work project";
+  const std::string exe = root_ + "/prefix/bin/tarsk";
+  fs::current_path("work");
+
+  // Nothing in the working folder or beside the program: the installed data folder, any letter case.
+  EXPECT_EQ(std::string(platform::ChooseContentFolder(exe.c_str())), root_ + "/prefix/share/tarsk");
+  EXPECT_EQ(ReadContent("assets\\map.dat"), "installed");
+  EXPECT_EQ(ReadContent("ASSETS\\TEXTURES\\texturepack.bin"), "installed pack");
+  char out[512];
+  ASSERT_TRUE(platform::ResolveContentPath("assets\\map.dat", out, sizeof out));
+  EXPECT_EQ(std::string(out), root_ + "/prefix/share/tarsk/assets/map.dat");
+  // Paths outside assets\ stay in the working folder.
+  EXPECT_EQ(ReadContent("project.tarskproj"), "work project");
+  EXPECT_EQ(ReadContent("map.dat"), "<none>");
+
+  // An assets folder beside the program comes before the installed one, even without the file asked for.
+  fs::create_directories(root_ + "/prefix/bin/Assets");
+  std::ofstream(root_ + "/prefix/bin/Assets/map.dat") << "beside";
+  EXPECT_EQ(std::string(platform::ChooseContentFolder(exe.c_str())), root_ + "/prefix/bin");
+  EXPECT_EQ(ReadContent("assets\\map.dat"), "beside");
+  EXPECT_EQ(ReadContent("assets\\textures\\texturepack.bin"), "<none>");
+
+  // The working folder's own assets folder comes first; a null path always means the working folder.
+  fs::create_directories("assets");
+  std::ofstream("assets/map.dat") << "work";
+  EXPECT_STREQ(platform::ChooseContentFolder(exe.c_str()), "");
+  EXPECT_EQ(ReadContent("assets\\map.dat"), "work");
+  fs::remove_all("assets");
+  EXPECT_STREQ(platform::ChooseContentFolder(nullptr), "");
+  EXPECT_EQ(ReadContent("assets\\map.dat"), "<none>");
+}
+
 TEST_F(ContentPathTest, WriteThenReadBackWithSizeAndEnd) {
   platform::File file;
   ASSERT_TRUE(platform::CreateFileForWrite("assets\\written.bin", &file));

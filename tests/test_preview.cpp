@@ -261,6 +261,20 @@ TEST_F(PreviewServerTest, ServesRequestsWithTheirLenientFieldsAndTextureGenerati
   EXPECT_EQ(StopPreviewServer(client_, kTimeoutMs), 0);
 }
 
+TEST_F(PreviewServerTest, AnObjectShrunkWhileServingEndsTheServerWithCode2) {
+  // An editor that shrinks the object after the open leaves mapped bytes that fault (SIGBUS) when touched;
+  // the server refuses that block as it refuses a short one at the start. Only the first page stays, so the
+  // state word can still be posted.
+  Start();
+  ASSERT_EQ(RequestPreviewFrame(client_, kTimeoutMs), PreviewWait::kFrameDone);
+  int fd = shm_open(("/" + client_.name).c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 4096), 0);
+  close(fd);
+  PublishPreviewState(block(), kPreviewRequestPosted);
+  EXPECT_EQ(ExitCodeOfEnd(), 2);
+}
+
 TEST_F(PreviewServerTest, StaysIdleOnStates0And2AndQuitsOn3) {
   Start();
   ASSERT_EQ(RequestPreviewFrame(client_, kTimeoutMs), PreviewWait::kFrameDone);
@@ -476,8 +490,18 @@ TEST(PreviewTool, ExplainsBadInputAndARefusal) {
       {"--level nowhere.dat", "cannot use the level 'nowhere.dat'"},
       {"--caption 'snow \xE2\x98\x83'", "U+2603 has no Windows-1251 byte"},
       {"--engine ./nothing", "no engine to start"},
-      {"--x 2048", "the engine refused the request"},
+      // The request is checked by the engine's rules before the engine starts: field and range named.
+      {"--x 2048", "the request is refused: cameraX 2048 is not in 0..2047"},
+      {"--y 5000", "cameraY 5000 is not in 0..2047"},
+      {"--fade 99", "cutsceneFade 99 is not in 0..16"},
+      {"--mode 7", "the request is refused: lighting header: mode 7 is above 2"},
+      {"--frames -1", "--frames needs a whole number from 1 to 1000, not '-1'"},
+      {"--frames 0", "--frames needs a whole number from 1 to 1000, not '0'"},
+      {"--frames 1001", "--frames needs a whole number from 1 to 1000, not '1001'"},
+      {"--textures garbage.bin", "cannot use the texture pack 'garbage.bin': magic \"garb\" is not \"TKTX\""},
+      {"--textures .", "cannot use the texture pack '.': is a directory"},
   };
+  std::ofstream("garbage.bin") << "garbage, not a pack";
   for (const Case& c : cases) {
     ToolRun r = RunTool(c.args);
     EXPECT_EQ(r.exitCode, 1) << c.args;

@@ -124,6 +124,46 @@ TEST_F(ProgramHelp, LevelToolHelpAndVersion) {
   EXPECT_EQ(FirstLine(version.out), std::string("tarsk-level ") + kTarskVersion);
 }
 
+// Every tool answers --help, -h and --version on standard output with exit code 0.
+TEST_F(ProgramHelp, EveryToolAnswersHelpAndVersionWithZero) {
+  for (const char* tool : {"tarsk-sim", "tarsk-level", "tarsk-texpack", "tarsk-preview", "tarsk-frames"}) {
+    if (!Built(tool)) continue;
+    for (const char* word : {"--help", "-h", "--version"}) {
+      ProgramRun run = RunProgram(tool, {word});
+      EXPECT_EQ(run.exitCode, 0) << tool << " " << word << ": " << run.err;
+      EXPECT_EQ(run.err, "") << tool << " " << word;
+      const std::string first = std::string(word) == "--version" ? std::string(tool) + " " + kTarskVersion
+                                                                 : std::string("usage: ") + tool;
+      EXPECT_EQ(FirstLine(run.out).rfind(first, 0), 0u) << tool << " " << word << ": " << run.out;
+    }
+  }
+}
+
+// A bad invocation names what is wrong (the option, the folder given for a file) with the usage exit code.
+TEST_F(ProgramHelp, ToolFaultsNameWhatIsWrong) {
+  std::filesystem::create_directory("folder");
+  struct Case {
+    const char* tool;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;  // the first line of standard error
+  };
+  const Case cases[] = {
+      {"tarsk-frames", {"--bogus"}, 2, "tarsk-frames: unknown option '--bogus'"},
+      {"tarsk-frames", {"--frames"}, 2, "tarsk-frames: --frames needs a value"},
+      {"tarsk-frames", {"--mode", "7"}, 2, "tarsk-frames: --mode is 0, 1 or 2"},
+      {"tarsk-sim", {"--bogus"}, 2, "tarsk-sim: unknown option '--bogus'"},
+      {"tarsk-sim", {"--script", "folder"}, 2, "tarsk-sim: cannot read script 'folder': is a directory"},
+      {"tarsk-sim", {"--replay", "folder"}, 2, "tarsk-sim: cannot read demo 'folder': is a directory"},
+  };
+  for (const Case& c : cases) {
+    if (!Built(c.tool)) continue;
+    ProgramRun run = RunProgram(c.tool, c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.tool << " " << c.args[0];
+    EXPECT_NE(run.err.find(std::string(c.message) + "\n"), std::string::npos) << c.tool << ": " << run.err;
+  }
+}
+
 // The README's key table is the help's table: to update it, paste the output of
 // `build/tarsk_docgen keys-markdown` (or the expected text below) over it.
 TEST(ReadmeKeys, TableIsTheHelpTable) {

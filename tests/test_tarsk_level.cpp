@@ -67,7 +67,7 @@ TEST_F(LevelTool, BadAndMissingFilesNameTheRuleAndExitWith1) {
             "longer.dat: invalid: file is 5803 bytes, the header's counts need exactly 5802\n"
             "missing.dat: cannot open: No such file or directory\n"
             "portal.dat: invalid: cell (15, 14): code 10 (portal) has no portal record\n"
-            "folder.dat: cannot open: Is a directory\n");
+            "folder.dat: cannot open: is a directory\n");
   EXPECT_EQ(run.err, "");
 }
 
@@ -160,11 +160,26 @@ TEST_F(LevelTool, SourceFaultsAndLoaderRefusalsNameTheSourceLine) {
     std::string message;
   };
   const Case cases[] = {
-      {"TOML syntax", start + "grid = [\n", "bad.toml:2: "},
+      // TOML syntax in the tool's words, with line and column.
+      {"TOML syntax", start + "grid = [\n", "bad.toml:2:10: TOML syntax error in an array: the file ends first"},
+      // Input on which the TOML reader breaks its own preconditions (undefined behaviour in a release build
+      // where they are assumptions) ends as a syntax error.
+      {"a table header cut short", "[+\n", "bad.toml: the TOML syntax is broken"},
+      {"an array closed by a brace", "a=[}\n", "bad.toml: the TOML syntax is broken"},
       // Letters from U+00A1 to U+0499 where whitespace may stand once reached a point the TOML reader
       // marks unreachable.
-      {"a Cyrillic key", start + "\xD0\x90 = 1\n" + Grid(), "bad.toml:2: "},
-      {"a Cyrillic letter after a value", start + "ceiling = 0x383838 \xD0\x96\n" + Grid(), "bad.toml:2: "},
+      {"a Cyrillic key", start + "\xD0\x90 = 1\n" + Grid(), "bad.toml:2:"},
+      {"a Cyrillic letter after a value", start + "ceiling = 0x383838 \xD0\x96\n" + Grid(), "bad.toml:2:"},
+      {"an empty one-line grid", start + "grid = \"\"\n", "bad.toml:2: grid: 0 rows, a level has 32"},
+      {"scale nan", start + Grid() + "\n[[entity]]\ncell = [3, 3]\nsprite = 1\nscale = nan\n",
+       "bad.toml:40: entity: \"scale\" is not a finite number"},
+      {"scale inf", start + Grid() + "\n[[entity]]\ncell = [3, 3]\nsprite = 1\nscale = -inf\n",
+       "bad.toml:40: entity: \"scale\" is not a finite number"},
+      {"a NUL in a text", start + Grid() + "[cutscene]\ntexts = [\"ok\", \"a\\u0000b\"]\n",
+       "bad.toml:37: text 1: holds a NUL character"},
+      {"a NUL in a portal name",
+       start + Grid() + "[[portal]]\ncell = [2, 3]\nto = \"a\\u0000.dat\"\narrive = [2, 2]\n",
+       "bad.toml:38: portal: \"to\": holds a NUL character"},
       {"unknown key", start + "colour = 3\n" + Grid(), "bad.toml:2: level: unknown key \"colour\""},
       {"short row", start + Grid({"#....#"}), "bad.toml:4: grid row 1: 6 characters, a row has 32"},
       {"unknown cell", start + Grid({"#" + std::string(29, '.') + "?#"}),
@@ -191,6 +206,30 @@ TEST_F(LevelTool, SourceFaultsAndLoaderRefusalsNameTheSourceLine) {
     EXPECT_FALSE(std::filesystem::exists("bad.dat")) << c.name << ": a refused level must not be written";
     EXPECT_FALSE(std::filesystem::exists("bad.dat.part")) << c.name;
   }
+}
+
+// What build cannot read or write is named as given, a directory in the game's own words.
+TEST_F(LevelTool, BuildNamesTheFileItCannotReadOrWrite) {
+  WriteText("good.toml", "start = { cell = [2, 2] }\n" + Grid());
+  std::filesystem::create_directory("folder");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"build", "folder", "-o", "x.dat"}, "tarsk-level: folder: cannot read: is a directory\n"},
+      {{"build", "good.toml", "-o", "folder"}, "tarsk-level: folder: cannot write: is a directory\n"},
+      {{"build", "good.toml", "-o", "nowhere/x.dat"},
+       "tarsk-level: nowhere/x.dat: cannot write: No such file or directory\n"},
+      {{"dump", "folder"}, "folder: cannot open: is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = RunLevelTool(c.args);
+    EXPECT_EQ(run.exitCode, 1) << c.args[1];
+    EXPECT_EQ(run.err, c.message);
+  }
+  EXPECT_FALSE(std::filesystem::exists("folder.part"));
+  EXPECT_FALSE(std::filesystem::exists("x.dat"));
 }
 
 TEST_F(LevelTool, ACharacterWithoutAGlyphBuildsWithAWarningOnItsLine) {

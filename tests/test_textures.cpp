@@ -260,6 +260,14 @@ TEST_F(TexturePack, InvalidPacksLeaveTheGeneratedTextures) {
   }
   EXPECT_EQ(LoadTexturePackFrom((dir_ + "/missing.bin").c_str(), *atlas_, *staging_), 0);
   EXPECT_TRUE(AtlasIsGenerated());
+  // A directory in place of the pack is said to be one, where a missing file is merely absent.
+  TexturePackError folder;
+  std::filesystem::create_directory(dir_ + "/folder.bin");
+  EXPECT_EQ(LoadTexturePackFrom((dir_ + "/folder.bin").c_str(), *atlas_, *staging_, &folder), 0);
+  EXPECT_EQ(folder.fault, TexturePackFault::kIsDirectory);
+  char reason[160];
+  EXPECT_STREQ(FormatTexturePackError(folder, reason, sizeof reason), "is a directory");
+  EXPECT_TRUE(AtlasIsGenerated());
 }
 
 TEST_F(TexturePack, LoadTexturePackReadsTheContentPathFromTheWorkingDirectory) {

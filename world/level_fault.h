@@ -11,8 +11,9 @@ enum class LevelRule : uint8_t {
   kNone = 0,
   kPathTooLong,  // value: length of the path (or a lower bound when very long)
   kCannotOpen,
-  kShortRead,  // index: LevelBlock; value: bytes read; detail: bytes asked for
-  kMagic,      // value: the four bytes, first byte lowest
+  kIsDirectory,  // the path names a directory
+  kShortRead,    // index: LevelBlock; value: bytes read; detail: bytes asked for
+  kMagic,        // value: the four bytes, first byte lowest
   kVersion,
   kWidth,
   kHeight,

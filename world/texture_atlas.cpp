@@ -198,7 +198,9 @@ void GenerateTextures(TextureAtlas& atlas) {
 int32_t LoadTexturePackFrom(const char* path, TextureAtlas& atlas, TexturePackStaging& staging,
                             TexturePackError* error) {
   platform::File file;
-  if (!platform::OpenContentFile(path, &file)) return Refuse(error, TexturePackFault::kCannotOpen, 0);
+  if (!platform::OpenContentFile(path, &file)) {
+    return Refuse(error, file.isDirectory ? TexturePackFault::kIsDirectory : TexturePackFault::kCannotOpen, 0);
+  }
   uint32_t count = StageTexturePack(file, staging, error);
   platform::CloseFile(file);
   if (count == 0) return 0;

@@ -26,6 +26,7 @@ struct TexturePackStaging {
 enum class TexturePackFault : uint8_t {
   kNone = 0,
   kCannotOpen,
+  kIsDirectory,  // the path names a directory
   kShortHeader,  // value: header bytes read (the file ends inside the 8-byte header)
   kMagic,        // value: the four bytes, first byte lowest
   kVersion,      // value: the version

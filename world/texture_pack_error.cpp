@@ -2,6 +2,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "world/content_names.h"
 #include "world/texture_atlas.h"
 
 const char* FormatTexturePackError(const TexturePackError& e, char* out, size_t outSize) {
@@ -11,6 +12,7 @@ const char* FormatTexturePackError(const TexturePackError& e, char* out, size_t 
   switch (e.fault) {
     case TexturePackFault::kNone: std::snprintf(out, outSize, "no error"); break;
     case TexturePackFault::kCannotOpen: std::snprintf(out, outSize, "cannot open the file"); break;
+    case TexturePackFault::kIsDirectory: std::snprintf(out, outSize, "%s", kIsDirectoryText); break;
     case TexturePackFault::kShortHeader:
       std::snprintf(out, outSize, "header: read %" PRId64 " of %" PRIu32 " bytes", v, kTexturePackHeaderBytes);
       break;

@@ -2,21 +2,34 @@
 // file system. A path is tried exactly first (with '/' separators); only when that names nothing is each
 // component matched against its directory's entries without regard to ASCII letter case.
 // Fixed buffers only: directories are listed with getdents64 into a stack buffer, so nothing is allocated.
+// A relative path under assets\ is looked up in the content folder chosen at start-up (ChooseContentFolder).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/ascii.h"
 #include "platform/platform.h"
+
+#ifndef TARSK_INSTALLED_DATA_FROM_BIN
+#define TARSK_INSTALLED_DATA_FROM_BIN "../share/tarsk"  // the installed data folder, from the programs' folder
+#endif
 
 namespace platform {
 namespace {
 
 constexpr size_t kPathCapacity = 4096;  // PATH_MAX, terminating NUL included
 constexpr size_t kListingBytes = 8192;  // one getdents64 batch
+constexpr char kAssetsFolder[] = "assets";
+constexpr size_t kAssetsFolderLength = sizeof kAssetsFolder - 1;
+
+// The absolute folder that holds the assets folder, or empty for the working folder.
+char gContentFolder[kPathCapacity] = {};
 
 bool EqualNoCase(const char* a, size_t aLength, const char* b) {
   for (size_t i = 0; i < aLength; ++i) {
@@ -134,13 +147,46 @@ bool ResolveComponents(const char* normalized, char* resolved) {
   return false;
 }
 
+// True when folder (empty: the working folder) holds a directory named assets in any letter case.
+bool HoldsAssetsFolder(const char* folder) {
+  char path[kPathCapacity];
+  size_t length = std::strlen(folder);
+  if (length + 1 >= kPathCapacity) return false;
+  std::memcpy(path, folder, length + 1);
+  if (!AppendComponent(path, length, kAssetsFolder, kAssetsFolderLength)) return false;
+  if (HasKind(path, true)) return true;
+  path[length] = '\0';
+  return AppendMatchingEntry(path, length, kAssetsFolder, kAssetsFolderLength, true);
+}
+
+// True when the normalized path is relative and its first component is assets in any letter case.
+bool IsUnderAssets(const char* normalized) {
+  for (size_t i = 0; i < kAssetsFolderLength; ++i) {
+    if (LowerAscii(normalized[i]) != kAssetsFolder[i]) return false;
+  }
+  return normalized[kAssetsFolderLength] == '/';
+}
+
+// NormalizeSeparators, then the content folder before a path under assets/ when one was chosen.
+bool NormalizeContentPath(const char* path, char* out, size_t outSize) {
+  if (!NormalizeSeparators(path, out, outSize)) return false;
+  if (gContentFolder[0] == '\0' || !IsUnderAssets(out)) return true;
+  size_t folderLength = std::strlen(gContentFolder);
+  size_t pathLength = std::strlen(out);
+  if (folderLength + 1 + pathLength + 1 > outSize) return false;
+  std::memmove(out + folderLength + 1, out, pathLength + 1);
+  std::copy_n(gContentFolder, folderLength, out);  // over the front: the path itself follows the '/'
+  out[folderLength] = '/';
+  return true;
+}
+
 }  // namespace
 
 bool ResolveContentPath(const char* path, char* out, size_t outSize) {
   if (out == nullptr || outSize == 0) return false;
   out[0] = '\0';
   char normalized[kPathCapacity];
-  if (!NormalizeSeparators(path, normalized, sizeof normalized)) return false;
+  if (!NormalizeContentPath(path, normalized, sizeof normalized)) return false;
 
   bool resolvedOk;
   char resolved[kPathCapacity];
@@ -160,24 +206,64 @@ bool ResolveContentPath(const char* path, char* out, size_t outSize) {
 bool OpenContentFile(const char* path, File* file) {
   if (file == nullptr) return false;
   file->fd = -1;
+  file->isDirectory = false;
   char normalized[kPathCapacity];
-  if (!NormalizeSeparators(path, normalized, sizeof normalized)) return false;
+  if (!NormalizeContentPath(path, normalized, sizeof normalized)) return false;
 
   // The exact path first: whatever it opens (a regular file, a device, a file in a directory we may not
   // list) is taken as it is; only a directory is refused, since it is never a content file.
   int fd = open(normalized, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     char resolved[kPathCapacity];
-    if (!ResolveContentPath(normalized, resolved, sizeof resolved)) return false;
+    if (!ResolveContentPath(normalized, resolved, sizeof resolved)) {
+      file->isDirectory = HasKind(normalized, true);
+      return false;
+    }
     fd = open(resolved, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
   }
   struct stat info;
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    file->isDirectory = S_ISDIR(info.st_mode);
     close(fd);
     return false;
   }
   file->fd = fd;
+  return true;
+}
+
+const char* ChooseContentFolder(const char* executablePath) {
+  gContentFolder[0] = '\0';
+  if (executablePath == nullptr || executablePath[0] == '\0' || HoldsAssetsFolder("")) return gContentFolder;
+
+  char real[kPathCapacity];
+  if (realpath(executablePath, real) == nullptr) return gContentFolder;
+  char* slash = std::strrchr(real, '/');
+  if (slash == nullptr) return gContentFolder;
+  slash[slash == real ? 1 : 0] = '\0';  // the executable's folder ("/" for a program in the root)
+
+  char candidate[kPathCapacity];
+  if (HoldsAssetsFolder(real)) {
+    std::memcpy(gContentFolder, real, std::strlen(real) + 1);
+    return gContentFolder;
+  }
+  int written = std::snprintf(candidate, sizeof candidate, "%s/%s", slash == real ? "" : real,
+                              TARSK_INSTALLED_DATA_FROM_BIN);
+  if (written <= 0 || static_cast<size_t>(written) >= sizeof candidate) return gContentFolder;
+  if (realpath(candidate, real) != nullptr && HoldsAssetsFolder(real)) {
+    std::memcpy(gContentFolder, real, std::strlen(real) + 1);
+  }
+  return gContentFolder;
+}
+
+bool RunningExecutablePath(char* out, size_t outSize) {
+  if (out == nullptr || outSize == 0) return false;
+  ssize_t length = readlink("/proc/self/exe", out, outSize - 1);
+  if (length <= 0 || static_cast<size_t>(length) >= outSize - 1) {
+    out[0] = '\0';
+    return false;
+  }
+  out[length] = '\0';
   return true;
 }
 

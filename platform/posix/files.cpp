@@ -63,6 +63,21 @@ int64_t WriteFile(File file, const void* buffer, size_t count) {
   return static_cast<int64_t>(done);
 }
 
+int64_t WriteFileAt(File file, uint64_t offset, const void* buffer, size_t count) {
+  if (file.fd < 0) return -1;
+  const auto* bytes = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t put = pwrite(file.fd, bytes + done, count - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return static_cast<int64_t>(done);
+}
+
 void CloseFile(File file) {
   if (file.fd >= 0) close(file.fd);
 }

@@ -34,16 +34,26 @@ bool OpenSharedBlock(const char* name, size_t size, SharedBlock* block) {
     return false;
   }
   void* bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  close(fd);  // the mapping keeps the object open
-  if (bytes == MAP_FAILED) return false;
+  if (bytes == MAP_FAILED) {
+    close(fd);
+    return false;
+  }
   block->bytes = static_cast<uint8_t*>(bytes);
   block->size = size;
+  block->fd = fd;
   return true;
+}
+
+bool SharedBlockIsWhole(const SharedBlock& block) {
+  if (block.bytes == nullptr || block.fd < 0) return false;
+  struct stat info;
+  return fstat(block.fd, &info) == 0 && info.st_size >= 0 && static_cast<uint64_t>(info.st_size) >= block.size;
 }
 
 void CloseSharedBlock(SharedBlock* block) {
   if (block == nullptr || block->bytes == nullptr) return;
   munmap(block->bytes, block->size);
+  if (block->fd >= 0) close(block->fd);
   *block = SharedBlock{};
 }
 

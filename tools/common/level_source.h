@@ -24,7 +24,8 @@ struct SourceLines {
 
 struct SourceResult {
   bool ok = false;
-  std::string error;                  // "LINE: message" (or "message" for the file as a whole) when not ok
+  std::string
+      error;  // "LINE: message", "LINE:COLUMN: message" for TOML syntax, or "message" for the file as a whole
   std::vector<std::string> warnings;  // "LINE: message": what builds but will not look as meant
 };
 

@@ -3,6 +3,7 @@
 // reported with its source line.
 #include <array>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -27,6 +28,28 @@ struct Fault {
 [[noreturn]] void Throw(int line, const std::string& message) { throw Fault{line, message}; }
 
 int LineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
+
+// A TOML syntax error in this tool's words: "Error while parsing array: encountered end-of-file" becomes
+// "TOML syntax error in an array: the file ends first".
+std::string SyntaxErrorText(std::string_view description) {
+  std::string text(description);
+  std::string where;
+  constexpr std::string_view kPrefix = "Error while parsing ";
+  if (text.rfind(kPrefix, 0) == 0) {
+    size_t colon = text.find(": ", kPrefix.size());
+    if (colon != std::string::npos) {
+      where = text.substr(kPrefix.size(), colon - kPrefix.size());
+      text = text.substr(colon + 2);
+    }
+  }
+  if (text == "encountered end-of-file") text = "the file ends first";
+  std::string out = "TOML syntax error";
+  if (!where.empty()) {
+    const bool vowel = std::string_view("aeiou").find(where[0]) != std::string_view::npos;
+    out += std::string(vowel ? " in an " : " in a ") + where;
+  }
+  return out + ": " + text;
+}
 
 // ---- Reading values ----
 
@@ -144,7 +167,7 @@ class Table {
 // ---- Multi-line text blocks (grids, scripts) ----
 
 // The lines of a multi-line string and the source line of its first one. A TOML multi-line string that
-// starts with a newline after its opening quotes begins on the next line.
+// starts with a newline after its opening quotes begins on the next line; a string on one line begins on it.
 struct TextBlock {
   std::vector<std::string> rows;
   int firstLine = 0;
@@ -153,15 +176,26 @@ struct TextBlock {
 TextBlock ReadBlock(const toml::node& node, const std::string& what) {
   if (!node.is_string()) Throw(LineOf(node), what + " must be a multi-line string (\"\"\" ... \"\"\")");
   TextBlock block;
-  block.firstLine = LineOf(node) + 1;
+  const bool spansLines = node.source().end.line > node.source().begin.line;
+  block.firstLine = LineOf(node) + (spansLines ? 1 : 0);
   std::istringstream in(node.value<std::string>().value());
   std::string row;
   while (std::getline(in, row)) block.rows.push_back(row);
   return block;
 }
 
+// Refuses a NUL byte inside a text that the level stores NUL-ended, where it would silently end the text.
+void RefuseNul(const std::string& text, int line, const std::string& what) {
+  size_t at = text.find('\0');
+  if (at != std::string::npos) {
+    Throw(line, what + ": holds a NUL character (\\u0000) at character " + std::to_string(at) +
+                    "; the stored text would end there");
+  }
+}
+
 // Converts UTF-8 to Windows-1251; the line is the source line for a fault.
 std::string ToCp1251(const std::string& utf8, int line, const std::string& what) {
+  RefuseNul(utf8, line, what);
   std::string out;
   size_t i = 0;
   while (i < utf8.size()) {
@@ -211,7 +245,7 @@ void ReadGrid(const Table& top, LevelBuilder& level, SourceLines& lines) {
     }
   }
   if (block.rows.size() != 32) {
-    Throw(block.firstLine, "grid: " + std::to_string(block.rows.size()) + " rows, a level has 32");
+    Throw(LineOf(*node), "grid: " + std::to_string(block.rows.size()) + " rows, a level has 32");
   }
   for (int y = 0; y < 32; ++y) {
     const std::string& row = block.rows[static_cast<size_t>(y)];
@@ -247,6 +281,7 @@ void ReadEntities(const Table& top, LevelBuilder& level, SourceLines& lines) {
       Throw(t.line(), "entity: give \"scale\" or \"scale_raw\", not both");
     if (const toml::node* s = t.Find("scale")) {
       auto value = s->value<double>();
+      if (value && !std::isfinite(*value)) Throw(LineOf(*s), "entity: \"scale\" is not a finite number");
       if (!value || *value < 0.0 || *value > 16.0)
         Throw(LineOf(*s), "entity: \"scale\" must be a number in 0..16");
       e.scale = static_cast<int32_t>(*value * 65536.0 + 0.5);
@@ -309,6 +344,7 @@ void ReadPortals(const Table& top, LevelBuilder& level, SourceLines& lines) {
     p.cellY = static_cast<uint8_t>((*cell)[1]);
     std::string to = t.String("to").value_or("");
     if (to.empty()) Throw(t.line(), "portal: \"to\" (the destination file name) is missing");
+    RefuseNul(to, LineOf(*t.Find("to")), "portal: \"to\"");
     if (to.size() > 31)
       Throw(t.line(), "portal: \"to\" has " + std::to_string(to.size()) + " characters, at most 31 fit");
     SetFileName(p, to);
@@ -580,7 +616,10 @@ SourceResult ReadLevelSource(const std::string& text, LevelBuilder& level, Sourc
     }
     result.ok = true;
   } catch (const toml::parse_error& e) {
-    result.error = std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+    result.error = std::to_string(e.source().begin.line) + ":" + std::to_string(e.source().begin.column) + ": " +
+                   SyntaxErrorText(e.description());
+  } catch (const TomlPreconditionBroken&) {
+    result.error = "the TOML syntax is broken (a character stands where none can)";
   } catch (const Fault& f) {
     result.error = (f.line > 0 ? std::to_string(f.line) + ": " : std::string()) + f.message;
   }

@@ -11,6 +11,7 @@
 
 #include "app/engine.h"
 #include "app/static_tables.h"
+#include "app/usage.h"
 #include "game/level_install.h"
 #include "game/level_load.h"
 #include "render/raycaster.h"
@@ -22,10 +23,27 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: tarsk-frames [--scene start|busy] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--png FILE]\n");
+constexpr const char* kUsage =
+    "usage: tarsk-frames [--scene start|busy] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--png FILE]\n"
+    "       tarsk-frames --help | -h | --version\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Renders the same view N times, for counting the work of one frame under a profiler, and prints a\n"
+    "checksum of the last frame.\n"
+    "\n"
+    "  --scene start|busy   the built-in level at its start, or a scene with every light (default start)\n"
+    "  --mode 0|1|2         lighting mode: off, baked, dynamic (default: the scene's)\n"
+    "  --frames N           frames to render, at least 1 (default 1)\n"
+    "  --pose X Y ANGLE     the view pose: world units and 1/512 turns (default: the scene's)\n"
+    "  --png FILE           write the last frame as a PNG\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the PNG cannot be written, 2 for bad usage.\n";
+
+// A bad invocation: what is wrong, then the usage; exit code 2.
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "tarsk-frames: %s\n", problem.c_str());
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -39,6 +57,8 @@ int main(int argc, char** argv) {
   int32_t pose[3] = {};
   bool hasPose = false;
   for (int i = 1; i < argc; ++i) {
+    int exitCode = 0;
+    if (AnswerHelpOrVersion(argv[i], "tarsk-frames", kUsage, kHelp, &exitCode)) return exitCode;
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--scene") == 0 && hasValue) {
       scene = argv[++i];
@@ -54,11 +74,18 @@ int main(int argc, char** argv) {
       i += 3;
     } else if (std::strcmp(argv[i], "--png") == 0 && hasValue) {
       png = argv[++i];
+    } else if (std::strcmp(argv[i], "--pose") == 0) {
+      return Usage("--pose needs three values: X Y ANGLE");
+    } else if (std::strcmp(argv[i], "--scene") == 0 || std::strcmp(argv[i], "--mode") == 0 ||
+               std::strcmp(argv[i], "--frames") == 0 || std::strcmp(argv[i], "--png") == 0) {
+      return Usage(std::string(argv[i]) + " needs a value");
     } else {
-      return Usage();
+      return Usage("unknown option '" + std::string(argv[i]) + "'");
     }
   }
-  if ((scene != "start" && scene != "busy") || mode < -1 || mode > 2 || frames < 1) return Usage();
+  if (scene != "start" && scene != "busy") return Usage("--scene is start or busy, not '" + scene + "'");
+  if (mode < -1 || mode > 2) return Usage("--mode is 0, 1 or 2");
+  if (frames < 1) return Usage("--frames needs a number of at least 1");
 
   auto engine = std::make_unique<Engine>();
   BuildStaticTables(*engine);

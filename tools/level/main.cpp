@@ -21,6 +21,7 @@
 #include "app/usage.h"
 #include "game/level_file.h"
 #include "tools/common/level_source.h"
+#include "world/content_names.h"
 
 namespace {
 
@@ -50,6 +51,15 @@ int Usage(const char* problem) {
   return 2;
 }
 
+// The operating system's words for an error number, but the game's own for a directory.
+const char* SystemText(int error) { return error == EISDIR ? kIsDirectoryText : std::strerror(error); }
+
+// True when the loader refused path before reading it.
+bool IsOpenFailure(const LevelLoadError& error) {
+  return error.rule == LevelRule::kCannotOpen || error.rule == LevelRule::kIsDirectory ||
+         error.rule == LevelRule::kPathTooLong;
+}
+
 // Why the loader could not open path, in the words of the operating system where it has them.
 const char* OpenFailureReason(const char* path, const LevelLoadError& error) {
   if (error.rule == LevelRule::kPathTooLong) {
@@ -58,10 +68,10 @@ const char* OpenFailureReason(const char* path, const LevelLoadError& error) {
     return tooLong;
   }
   struct stat info;
-  if (stat(path, &info) != 0) return std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  if (stat(path, &info) != 0) return SystemText(errno);
+  if (S_ISDIR(info.st_mode)) return kIsDirectoryText;
   int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return SystemText(errno);
   close(fd);
   return "the file cannot be opened";
 }
@@ -86,7 +96,7 @@ int Check(int argc, char** argv) {
       continue;
     }
     failed = 1;
-    if (error.rule == LevelRule::kCannotOpen || error.rule == LevelRule::kPathTooLong) {
+    if (IsOpenFailure(error)) {
       std::printf("%s: cannot open: %s\n", path, OpenFailureReason(path, error));
     } else {
       char reason[256];
@@ -97,7 +107,13 @@ int Check(int argc, char** argv) {
   return failed;
 }
 
+// False with errno set when path cannot be read (EISDIR for a directory, which a stream would read as empty).
 bool ReadWholeFile(const std::string& path, std::string& out) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream s;
@@ -132,7 +148,7 @@ int Build(int argc, char** argv) {
   if (!ParseInOut(argc, argv, true, sourcePath, outPath)) return Usage("build needs SOURCE and -o FILE.dat");
   std::string text;
   if (!ReadWholeFile(sourcePath, text)) {
-    std::fprintf(stderr, "tarsk-level: %s: cannot read: %s\n", sourcePath.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "tarsk-level: %s: cannot read: %s\n", sourcePath.c_str(), SystemText(errno));
     return 1;
   }
   auto level = std::make_unique<LevelBuilder>();
@@ -141,15 +157,24 @@ int Build(int argc, char** argv) {
   for (const std::string& warning : read.warnings)
     std::fprintf(stderr, "%s:%s\n", sourcePath.c_str(), warning.c_str());
   if (!read.ok) {
-    std::fprintf(stderr, "%s:%s\n", sourcePath.c_str(), read.error.c_str());
+    // "SOURCE:LINE: message", or "SOURCE: message" for the file as a whole.
+    const bool hasLine = !read.error.empty() && read.error[0] >= '0' && read.error[0] <= '9';
+    std::fprintf(stderr, "%s:%s%s\n", sourcePath.c_str(), hasLine ? "" : " ", read.error.c_str());
     return 1;
   }
   // The built bytes go through the engine's loader before anything is written: a temporary file beside the
   // output, renamed into place only when the loader takes it.
   const std::vector<uint8_t> bytes = level->Build();
   const std::string temporary = outPath + ".part";
+  struct stat info;
+  if (stat(outPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), kIsDirectoryText);
+    return 1;
+  }
   if (!WriteWholeFile(temporary, bytes.data(), bytes.size())) {
-    std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", temporary.c_str(), std::strerror(errno));
+    // Named as asked: the temporary file is this program's own business.
+    std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), SystemText(errno));
+    std::remove(temporary.c_str());
     return 1;
   }
   auto staging = std::make_unique<LevelStaging>();
@@ -167,7 +192,7 @@ int Build(int argc, char** argv) {
     return 1;
   }
   if (std::rename(temporary.c_str(), outPath.c_str()) != 0) {
-    std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), SystemText(errno));
     std::remove(temporary.c_str());
     return 1;
   }
@@ -182,8 +207,13 @@ int Dump(int argc, char** argv) {
   LevelLoadError error;
   if (StageLevelFromExactPath(*staging, levelPath.c_str(), kUseFileStartPose, 0, 0, &error) == 0) {
     char reason[256];
-    std::fprintf(stderr, "%s: invalid: %s\n", levelPath.c_str(),
-                 FormatLevelLoadError(error, reason, sizeof reason));
+    if (IsOpenFailure(error)) {
+      std::fprintf(stderr, "%s: cannot open: %s\n", levelPath.c_str(),
+                   OpenFailureReason(levelPath.c_str(), error));
+    } else {
+      std::fprintf(stderr, "%s: invalid: %s\n", levelPath.c_str(),
+                   FormatLevelLoadError(error, reason, sizeof reason));
+    }
     return 1;
   }
   const std::string source = WriteLevelSource(*staging);
@@ -192,7 +222,7 @@ int Dump(int argc, char** argv) {
     return 0;
   }
   if (!WriteWholeFile(outPath, source.data(), source.size())) {
-    std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), SystemText(errno));
     return 1;
   }
   return 0;

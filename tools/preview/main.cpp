@@ -14,6 +14,7 @@
 #include "game/level_file.h"
 #include "game/level_install.h"
 #include "preview/preview_block.h"
+#include "preview/preview_server.h"
 #include "tools/common/png_io.h"
 #include "tools/common/preview_client.h"
 #include "tools/preview/caption_text.h"
@@ -48,12 +49,16 @@ const char kUsage[] =
   std::exit(1);
 }
 
-uint32_t ParseNumber(const char* option, const char* text) {
+constexpr uint32_t kMaxFrames = 1000;
+
+// A whole number from low to high; anything else names the option and that range.
+uint32_t ParseNumber(const char* option, const char* text, uint32_t low = 0, uint32_t high = 0xFFFFFFFFu) {
   char* end = nullptr;
   errno = 0;
   unsigned long long value = std::strtoull(text, &end, 0);
-  if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value > 0xFFFFFFFFull) {
-    Fail(std::string(option) + " needs a whole number from 0 to 4294967295, not '" + text + "'");
+  if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value < low || value > high) {
+    Fail(std::string(option) + " needs a whole number from " + std::to_string(low) + " to " +
+         std::to_string(high) + ", not '" + text + "'");
   }
   return static_cast<uint32_t>(value);
 }
@@ -116,7 +121,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (option == "--fade")
       o.look = true, o.fade = ParseNumber("--fade", value);
     else if (option == "--frames")
-      o.frames = ParseNumber("--frames", value);
+      o.frames = ParseNumber("--frames", value, 1, kMaxFrames);
     else if (option == "--turn")
       o.turn = ParseNumber("--turn", value);
     else if (option == "--caption") {
@@ -127,7 +132,6 @@ Options ParseOptions(int argc, char** argv) {
       Fail("unknown option '" + option + "' (see --help)");
     }
   }
-  if (o.frames == 0 || o.frames > 1000) Fail("--frames needs a number from 1 to 1000");
   if (o.enginePath.empty()) o.enginePath = EngineBesideUs();
   if (o.name.empty()) o.name = UniquePreviewName("tarsk-preview");
   return o;
@@ -163,8 +167,11 @@ int main(int argc, char** argv) {
   if (!o.texturesPath.empty()) {
     auto staging = std::make_unique<TexturePackStaging>();
     GenerateTextures(*atlas);
-    if (LoadTexturePackFrom(o.texturesPath.c_str(), *atlas, *staging) == 0) {
-      Fail("'" + o.texturesPath + "' is not a texture pack that can be used");
+    TexturePackError error;
+    if (LoadTexturePackFrom(o.texturesPath.c_str(), *atlas, *staging, &error) == 0) {
+      char reason[160];
+      Fail("cannot use the texture pack '" + o.texturesPath +
+           "': " + FormatTexturePackError(error, reason, sizeof reason));
     }
   }
 
@@ -184,6 +191,18 @@ int main(int argc, char** argv) {
   if (!o.texturesPath.empty()) {
     std::memcpy(block.textures, atlas->slots, sizeof block.textures);
     block.textureGeneration = 1;
+  }
+  // Every frame's request is checked by the engine's own rules before the engine is started (the turn only
+  // changes the angle, which is masked), so a refusal names its field here.
+  {
+    PreviewRequest request;
+    auto copy = std::make_unique<LevelStaging>();
+    CopyPreviewRequest(block, request, *copy);
+    char refusal[256] = {};
+    if (CheckPreviewRequest(request, *copy, refusal, sizeof refusal) == 0) {
+      ClosePreviewClient(client);
+      Fail("the request is refused: " + std::string(refusal));
+    }
   }
 
   if (!StartPreviewServer(client, o.enginePath, &why)) {

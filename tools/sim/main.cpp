@@ -27,6 +27,7 @@
 #include "tools/common/state_dump.h"
 #include "tools/sim/replay.h"
 #include "tools/sim/script.h"
+#include "world/content_names.h"
 
 namespace {
 
@@ -81,8 +82,9 @@ void Help() {
       "Script keys (UNFOCUSED: the window is not in the foreground for those passes):\n"
       "  %s\n"
       "\n"
-      "Content (assets\\, project.tarskproj) is looked up from the working directory, as the game does; a\n"
-      "level or texture pack the game refuses is named on standard error with the reason.\n"
+      "Content is looked up as the game does: assets\\ in the working directory, else beside this program,\n"
+      "else in the installed data folder (share/tarsk); project.tarskproj in the working directory. A level\n"
+      "or texture pack the game refuses is named on standard error with the reason.\n"
       "Exit status: 0 when the run completes, 2 for bad usage or a file that cannot be read or written (a bad\n"
       "or truncated demo included), 3 when a replay does not follow its demo (other content, another build).\n",
       SimKeyNameList().c_str());
@@ -150,6 +152,10 @@ Options ParseArgs(int argc, char** argv) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    Fail("cannot read script '" + path + "': " + kIsDirectoryText);
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) Fail("cannot read script '" + path + "': " + std::strerror(errno));
   std::ostringstream s;
@@ -221,6 +227,8 @@ uint64_t RunDemo(const Options& o, const Demo& demo, Engine& engine, bool* diver
 
 int main(int argc, char** argv) {
   Options o = ParseArgs(argc, argv);
+  char executable[4096];
+  if (platform::RunningExecutablePath(executable, sizeof executable)) platform::ChooseContentFolder(executable);
 
   std::vector<ScriptStep> steps;
   if (!o.scriptPath.empty()) {
@@ -231,6 +239,11 @@ int main(int argc, char** argv) {
   if (!o.replayPath.empty()) {
     std::string error;
     if (!LoadDemo(o.replayPath, demo, error)) Fail(error);
+    // Other content than the recording's would replay another game: stop before anything runs.
+    if (!CheckDemoContent(demo, error)) {
+      std::fprintf(stderr, "tarsk-sim: %s\n", error.c_str());
+      return 3;
+    }
     if (!demo.ended) {
       std::fprintf(stderr,
                    "tarsk-sim: note: %s has no end record (the game did not shut down cleanly); replaying the "

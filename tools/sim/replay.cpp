@@ -1,6 +1,8 @@
 // Demo replay: reading and checking the file, the launch, the set-up of each pass.
 #include "tools/sim/replay.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "app/shell.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "world/content_names.h"
 
 namespace {
 
@@ -21,6 +24,11 @@ constexpr uint64_t kReplayFrequency = kTicksPerSecond;
 }  // namespace
 
 bool LoadDemo(const std::string& path, Demo& demo, std::string& error) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    error = "cannot read demo '" + path + "': " + kIsDirectoryText;
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read demo '" + path + "': " + std::strerror(errno);
@@ -61,6 +69,33 @@ bool LoadDemo(const std::string& path, Demo& demo, std::string& error) {
       return false;
     }
     demo.ended = true;
+  }
+  return true;
+}
+
+bool CheckDemoContent(const Demo& demo, std::string& error) {
+  const DemoContent& content = demo.header.content;
+  for (int i = 0; i < content.count; ++i) {
+    const DemoContentFile& recorded = content.files[i];
+    uint64_t size = 0;
+    uint64_t hash = 0;
+    char line[512];
+    if (!DigestContentFile(recorded.path, &size, &hash)) {
+      std::snprintf(line, sizeof line, "%s: the demo ran on this file (%llu bytes), which is not here",
+                    recorded.path, static_cast<unsigned long long>(recorded.size));
+      error = line;
+      return false;
+    }
+    if (size != recorded.size || hash != recorded.hash) {
+      std::snprintf(line, sizeof line,
+                    "%s: the demo ran on another file: %llu bytes, hash %016llx when recorded; %llu bytes, hash "
+                    "%016llx here",
+                    recorded.path, static_cast<unsigned long long>(recorded.size),
+                    static_cast<unsigned long long>(recorded.hash), static_cast<unsigned long long>(size),
+                    static_cast<unsigned long long>(hash));
+      error = line;
+      return false;
+    }
   }
   return true;
 }

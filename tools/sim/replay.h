@@ -21,6 +21,10 @@ struct Demo {
 // Reads and checks the whole file. On failure returns false with a one-line reason in error.
 bool LoadDemo(const std::string& path, Demo& demo, std::string& error);
 
+// Compares the content the demo records (its header's content section) with the files here, in the recorded
+// order. False at the first file that is missing or differs in size or hash, with error naming it.
+bool CheckDemoContent(const Demo& demo, std::string& error);
+
 // The recorded launch: the headless platform reset with a clock of one count per tick, the command line and
 // the project file's effect as recorded, then the engine started. False, with error set, when the demo asks
 // for preview mode or the engine does not start.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/common/png_io.h"
+#include "world/content_names.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ int UnpackPack(const std::string& packPath, const std::string& outDir) {
   TexturePackError error;
   if (LoadTexturePackFrom(packPath.c_str(), *atlas, *staging, &error) == 0) {
     if (error.fault == TexturePackFault::kCannotOpen) return Fail(packPath, "cannot open the file");
+    if (error.fault == TexturePackFault::kIsDirectory) return Fail(packPath, kIsDirectoryText);
     char reason[160];
     return Fail(packPath, std::string("invalid: ") + FormatTexturePackError(error, reason, sizeof reason));
   }
