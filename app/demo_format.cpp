@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/input.h"
 #include "platform/ascii.h"
 #include "platform/platform.h"
 
@@ -36,8 +37,10 @@ size_t EncodeDemoHeader(const DemoHeader& header, uint8_t* out) {
   std::memcpy(at, kDemoMagic, sizeof kDemoMagic);
   at = PutLe16(at + sizeof kDemoMagic, header.version);
   *at++ = header.keyCount;
-  std::memcpy(at, header.keyCodes, header.keyCount);
-  at += header.keyCount;
+  if (DemoRecordsKeys(header.version)) {
+    std::memcpy(at, header.keyCodes, header.keyCount);
+    at += header.keyCount;
+  }
   *at++ = header.projectFileEffect;
   at = PutLe16(at, header.commandLineLength);
   if (header.commandLineLength != 0) std::memcpy(at, header.commandLine, header.commandLineLength);
@@ -57,7 +60,8 @@ size_t EncodeDemoHeader(const DemoHeader& header, uint8_t* out) {
 }
 
 size_t DemoContentCountOffset(const DemoHeader& header) {
-  return kDemoHeaderFixedBytes + header.keyCount + 1 + 2 + header.commandLineLength;
+  const size_t codeBytes = DemoRecordsKeys(header.version) ? header.keyCount : 0;
+  return kDemoHeaderFixedBytes + codeBytes + 1 + 2 + header.commandLineLength;
 }
 
 size_t DemoContentSlotOffset(const DemoHeader& header, int slot) {
@@ -94,7 +98,7 @@ bool DigestContentFile(const char* path, uint64_t* size, uint64_t* hash) {
   return true;
 }
 
-size_t EncodeDemoRun(const DemoRun& run, uint8_t* out) {
+size_t EncodeDemoRun(const DemoHeader& header, const DemoRun& run, uint8_t* out) {
   uint8_t* at = out;
   *at++ = kDemoRunTag;
   at = PutLe32(at, run.repeat);
@@ -102,6 +106,7 @@ size_t EncodeDemoRun(const DemoRun& run, uint8_t* out) {
   *at++ = run.focused;
   *at++ = run.ticks;
   at = PutLe32(at, static_cast<uint32_t>(run.framesPerSecond));
+  if (DemoRecordsTurn(header.version)) at = PutLe32(at, static_cast<uint32_t>(run.mouseTurn));
   return static_cast<size_t>(at - out);
 }
 
@@ -139,16 +144,19 @@ bool DecodeDemoHeader(const uint8_t* data, size_t size, DemoHeader* header, size
   }
   if (size < kDemoHeaderFixedBytes) return truncated(kDemoHeaderFixedBytes);
   h.keyCount = data[10];
-  if (h.keyCount == 0 || h.keyCount > kDemoMaxKeys) {
-    std::snprintf(error, errorSize, "bad header: %u keys (1 to %d expected)", static_cast<unsigned>(h.keyCount),
-                  kDemoMaxKeys);
+  const bool keyCodes = DemoRecordsKeys(h.version);
+  const int most = keyCodes ? kDemoMaxKeys : kActionTableRows;
+  if (h.keyCount == 0 || h.keyCount > most) {
+    std::snprintf(error, errorSize, "bad header: %u %s (1 to %d expected)", static_cast<unsigned>(h.keyCount),
+                  keyCodes ? "keys" : "action rows", most);
     return false;
   }
   size_t at = kDemoHeaderFixedBytes;
-  const size_t beforeLine = at + h.keyCount + 1 + 2;
+  const size_t codeBytes = keyCodes ? h.keyCount : 0;
+  const size_t beforeLine = at + codeBytes + 1 + 2;
   if (size < beforeLine) return truncated(beforeLine);
-  std::memcpy(h.keyCodes, data + at, h.keyCount);
-  at += h.keyCount;
+  std::memcpy(h.keyCodes, data + at, codeBytes);
+  at += codeBytes;
   h.projectFileEffect = data[at++];
   if (h.projectFileEffect > 2) {
     std::snprintf(error, errorSize, "bad header: project file effect %u (0, 1 or 2 expected)",
@@ -199,14 +207,17 @@ bool DecodeDemoHeader(const uint8_t* data, size_t size, DemoHeader* header, size
   return true;
 }
 
-bool DecodeDemoRecord(const uint8_t* data, size_t size, uint8_t keyCount, size_t* offset, DemoRecord* record,
-                      char* error, size_t errorSize) {
+bool DecodeDemoRecord(const uint8_t* data, size_t size, const DemoHeader& header, size_t* offset,
+                      DemoRecord* record, char* error, size_t errorSize) {
+  const uint8_t keyCount = header.keyCount;
+  const size_t runBytes = DemoRecordsTurn(header.version) ? kDemoRunBytes : kDemoRunBytesV1;
+  const bool keyCodes = DemoRecordsKeys(header.version);
   const size_t at = *offset;
   const uint8_t tag = data[at];
   const size_t left = size - at;
   size_t needed = 0;
   if (tag == kDemoRunTag) {
-    needed = kDemoRunBytes;
+    needed = runBytes;
   } else if (tag == kDemoEndTag) {
     needed = kDemoEndBytes;
   } else {
@@ -229,12 +240,18 @@ bool DecodeDemoRecord(const uint8_t* data, size_t size, uint8_t keyCount, size_t
     r.run.focused = p[8];
     r.run.ticks = p[9];
     r.run.framesPerSecond = static_cast<int32_t>(ReadLe32(p + 10));
+    if (DemoRecordsTurn(header.version)) r.run.mouseTurn = static_cast<int32_t>(ReadLe32(p + 14));
     const uint32_t unusedKeys = keyCount >= 32 ? 0u : ~((1u << keyCount) - 1u);
     const char* problem = nullptr;
     if (r.run.repeat == 0) problem = "a repeat count of 0";
     if (r.run.focused > 1) problem = "a focus other than 0 or 1";
     if (r.run.ticks > kDemoMaxTicksPerPass) problem = "more than 8 ticks in a pass";
-    if ((r.run.keys & unusedKeys) != 0) problem = "a key the header does not list";
+    if ((r.run.keys & unusedKeys) != 0) {
+      problem = keyCodes ? "a key the header does not list" : "an action row the header does not count";
+    }
+    if (r.run.mouseTurn > kDemoMaxMouseTurn || r.run.mouseTurn < -kDemoMaxMouseTurn) {
+      problem = "a turn beyond the largest one pass records";
+    }
     if (problem != nullptr) {
       std::snprintf(error, errorSize, "bad pass record at byte %zu: %s", at, problem);
       return false;

@@ -6,14 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/keyboard.h"
+
 inline constexpr uint8_t kDemoMagic[8] = {'T', 'A', 'R', 'S', 'K', 'D', 'E', 'M'};
-constexpr uint16_t kDemoVersion = 2;             // what the recorder writes
+constexpr uint16_t kDemoVersion = 3;             // what the recorder writes
 constexpr uint16_t kDemoFirstVersion = 1;        // the oldest version still read (no content section)
-constexpr int kDemoMaxKeys = 32;                 // a pass's keys are one 32-bit mask
+constexpr int kDemoMaxKeys = 32;                 // a pass's keys (or action rows) are one 32-bit mask
 constexpr int kDemoMaxCommandLineChars = 32767;  // the command line's own limit
 constexpr int kDemoMaxTicksPerPass = 8;          // the tick clock's cap
 
-// Fixed part of the header: magic, version (u16), key count (u8); then the key codes (u8 each), the project
+// Fixed part of the header: magic, version (u16), then the input count (u8): versions 1 and 2 the key count,
+// followed by the key codes (u8 each); version 3 on the action-table rows each pass records. Then the project
 // file's effect (u8), the command line's length (u16) and its bytes.
 constexpr size_t kDemoHeaderFixedBytes = 8 + 2 + 1;
 
@@ -30,10 +33,12 @@ constexpr size_t kDemoContentSectionBytes = 1 + kDemoContentSlots * kDemoContent
 constexpr size_t kDemoHeaderMaxBytes =
     kDemoHeaderFixedBytes + kDemoMaxKeys + 1 + 2 + kDemoMaxCommandLineChars + kDemoContentSectionBytes;
 
-constexpr uint8_t kDemoRunTag = 'P';                     // a run of identical passes
-constexpr uint8_t kDemoEndTag = 'E';                     // the end record, written at shut-down
-constexpr size_t kDemoRunBytes = 1 + 4 + 4 + 1 + 1 + 4;  // tag, repeat, keys, focus, ticks, frames per second
-constexpr size_t kDemoEndBytes = 1 + 8;                  // tag, passes in all
+constexpr uint8_t kDemoRunTag = 'P';                         // a run of identical passes
+constexpr uint8_t kDemoEndTag = 'E';                         // the end record, written at shut-down
+constexpr size_t kDemoRunBytesV1 = 1 + 4 + 4 + 1 + 1 + 4;    // tag, repeat, keys, focus, ticks, frames per second
+constexpr size_t kDemoRunBytes = kDemoRunBytesV1 + 4;        // version 3 on: and the pointer's turn
+constexpr int32_t kDemoMaxMouseTurn = kMaxMouseTurnPerPass;  // a pass's turn, each way (angle units)
+constexpr size_t kDemoEndBytes = 1 + 8;                      // tag, passes in all
 
 // One content file a recording loaded, and what it held.
 struct DemoContentFile {
@@ -52,22 +57,30 @@ struct DemoContent {
 // not NUL-terminated.
 struct DemoHeader {
   uint16_t version = kDemoVersion;
-  uint8_t keyCount = 0;                 // 1..32
-  uint8_t keyCodes[kDemoMaxKeys] = {};  // virtual-key codes; bit i of a pass's keys is keyCodes[i]
-  uint8_t projectFileEffect = 0;        // ProjectFileEffect (app/launch_options.h)
-  uint16_t commandLineLength = 0;       // characters
+  uint8_t keyCount = 0;  // inputs a pass records, 1..32: versions 1 and 2 keys, version 3 on action rows
+  uint8_t keyCodes[kDemoMaxKeys] =
+      {};                          // versions 1 and 2: virtual-key codes; bit i of a pass's keys is keyCodes[i]
+  uint8_t projectFileEffect = 0;   // ProjectFileEffect (app/launch_options.h)
+  uint16_t commandLineLength = 0;  // characters
   const char* commandLine = nullptr;
   DemoContent content;  // version 2 on; empty when read from version 1
 };
 
 // What a main-loop pass saw, and how many consecutive passes saw exactly that.
 struct DemoRun {
-  uint32_t repeat = 1;          // passes, at least 1
-  uint32_t keys = 0;            // bit i set: key keyCodes[i] was down (AsyncKeyState bit 15)
+  uint32_t repeat = 1;  // passes, at least 1
+  // Bit i set: input i was down. Versions 1 and 2: key keyCodes[i] (AsyncKeyState bit 15); version 3 on: row
+  // i of the action table (game/input.h), through the controls in force.
+  uint32_t keys = 0;
   uint8_t focused = 1;          // 1 when the window had the focus
   uint8_t ticks = 0;            // game ticks the clock ran in the pass, 0..8
   int32_t framesPerSecond = 0;  // the figure the frame was drawn with
+  int32_t mouseTurn = 0;        // version 3 on: the pointer's turn in the pass (angle units); else 0
 };
+
+// What a version's layout holds.
+constexpr bool DemoRecordsKeys(uint16_t version) { return version <= 2; }  // key codes, not action rows
+constexpr bool DemoRecordsTurn(uint16_t version) { return version >= 3; }  // the pointer's turn per run
 
 // A decoded record: a run, or the end with the number of passes the file holds.
 struct DemoRecord {
@@ -77,14 +90,15 @@ struct DemoRecord {
 };
 
 // Encoders: write into out (at least kDemoHeaderMaxBytes / kDemoRunBytes / kDemoEndBytes bytes) and return
-// the number of bytes written. The header's key count and command-line length must be within their limits.
+// the number of bytes written, in the layout of the header's version. The header's key count and
+// command-line length must be within their limits.
 size_t EncodeDemoHeader(const DemoHeader& header, uint8_t* out);
 // Where in the file the header's content count and content slot i lie (version 2 on).
 size_t DemoContentCountOffset(const DemoHeader& header);
 size_t DemoContentSlotOffset(const DemoHeader& header, int slot);
 // One content slot, kDemoContentSlotBytes bytes.
 void EncodeDemoContentFile(const DemoContentFile& file, uint8_t* out);
-size_t EncodeDemoRun(const DemoRun& run, uint8_t* out);
+size_t EncodeDemoRun(const DemoHeader& header, const DemoRun& run, uint8_t* out);
 size_t EncodeDemoEnd(uint64_t passes, uint8_t* out);
 
 // Decoders over a whole file's bytes. On failure they return false with a one-line reason in error
@@ -92,10 +106,11 @@ size_t EncodeDemoEnd(uint64_t passes, uint8_t* out);
 // The header: sets header (commandLine points into data) and *headerBytes.
 bool DecodeDemoHeader(const uint8_t* data, size_t size, DemoHeader* header, size_t* headerBytes, char* error,
                       size_t errorSize);
-// The record at *offset (which must be below size); advances *offset past it. A run must repeat at least once,
-// its focus be 0 or 1, its ticks 0..8 and its keys use only the header's keyCount bits.
-bool DecodeDemoRecord(const uint8_t* data, size_t size, uint8_t keyCount, size_t* offset, DemoRecord* record,
-                      char* error, size_t errorSize);
+// The record at *offset (which must be below size), in the layout of the header's version; advances *offset
+// past it. A run must repeat at least once, its focus be 0 or 1, its ticks 0..8, its keys use only the
+// header's keyCount bits and its turn be within kDemoMaxMouseTurn.
+bool DecodeDemoRecord(const uint8_t* data, size_t size, const DemoHeader& header, size_t* offset,
+                      DemoRecord* record, char* error, size_t errorSize);
 
 // The content file the game would open for path (content path rules), read whole: its size and FNV-1a hash.
 // False when it cannot be opened or read.

@@ -4,17 +4,23 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
-#include "platform/virtual_keys.h"
+#include "game/input.h"
 #include "world/texture_atlas.h"
 
 namespace {
 
-constexpr int kRecordedKeyCount = static_cast<int>(std::size(kNamedKeys));
-static_assert(kRecordedKeyCount <= kDemoMaxKeys, "a pass's keys are one 32-bit mask");
+static_assert(kActionTableRows <= kDemoMaxKeys, "a pass's rows are one 32-bit mask");
 
 uint8_t gHeaderBytes[kDemoHeaderMaxBytes];  // start-up only
+
+// The header of what the recorder writes: the current version, every row of the action table.
+DemoHeader RecordedHeader() {
+  DemoHeader header;
+  header.version = kDemoVersion;
+  header.keyCount = static_cast<uint8_t>(kActionTableRows);
+  return header;
+}
 
 void Write(DemoRecorder& recorder, const uint8_t* bytes, size_t count) {
   if (recorder.failed != 0) return;
@@ -23,7 +29,7 @@ void Write(DemoRecorder& recorder, const uint8_t* bytes, size_t count) {
 
 void WritePendingRun(DemoRecorder& recorder) {
   uint8_t bytes[kDemoRunBytes];
-  Write(recorder, bytes, EncodeDemoRun(recorder.pending, bytes));
+  Write(recorder, bytes, EncodeDemoRun(RecordedHeader(), recorder.pending, bytes));
 }
 
 // Adds path to the content section when it is not there yet and can be read, and writes its slot and the
@@ -53,7 +59,7 @@ void AddContentFile(DemoRecorder& recorder, const char* path) {
 
 bool SameInput(const DemoRun& a, const DemoRun& b) {
   return a.keys == b.keys && a.focused == b.focused && a.ticks == b.ticks &&
-         a.framesPerSecond == b.framesPerSecond;
+         a.framesPerSecond == b.framesPerSecond && a.mouseTurn == b.mouseTurn;
 }
 
 }  // namespace
@@ -66,9 +72,7 @@ bool StartDemoRecording(DemoRecorder& recorder, const char* path, ProjectFileEff
     *errorText = "the file cannot be created";
     return false;
   }
-  DemoHeader header;
-  header.keyCount = static_cast<uint8_t>(kRecordedKeyCount);
-  for (int i = 0; i < kRecordedKeyCount; ++i) header.keyCodes[i] = static_cast<uint8_t>(kNamedKeys[i].code);
+  DemoHeader header = RecordedHeader();
   header.projectFileEffect = static_cast<uint8_t>(effect);
   header.commandLine = platform::CommandLine();
   header.commandLineLength = static_cast<uint16_t>(std::strlen(header.commandLine));
@@ -84,11 +88,12 @@ bool StartDemoRecording(DemoRecorder& recorder, const char* path, ProjectFileEff
   return true;
 }
 
-void RecordDemoPass(DemoRecorder& recorder, const KeyboardSample& sample, int32_t ticks, int32_t framesPerSecond) {
+void RecordDemoPass(DemoRecorder& recorder, const InputSample& sample, int32_t ticks, int32_t framesPerSecond) {
   if (recorder.active == 0) return;
   DemoRun run;
-  run.keys = sample.keys;
+  run.keys = sample.rows;
   run.focused = static_cast<uint8_t>(sample.focused);
+  run.mouseTurn = sample.mouseTurn;
   run.repeat = 1;
   run.ticks = static_cast<uint8_t>(ticks);
   run.framesPerSecond = framesPerSecond;

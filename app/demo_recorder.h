@@ -1,6 +1,6 @@
-// The demo recorder of `tarsk --record FILE`: the launch once, then what every main-loop pass saw (keys,
-// focus, ticks granted, the FPS figure drawn), written as it goes in runs of identical passes. The shell's
-// own: the game never sees it, and a pass runs the same with or without it.
+// The demo recorder of `tarsk --record FILE`: the launch once, then what every main-loop pass saw (the
+// action rows down, focus, the pointer's turn, ticks granted, the FPS figure drawn), written as it goes in runs of
+// identical passes. The shell's own: the game never sees it, and a pass runs the same with or without it.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +22,15 @@ struct DemoRecorder {
   int32_t texturePackLooked = 0;  // 1 once the texture pack was looked for
 };
 
-// Creates the file and writes the header: the keys of kNamedKeys, the project file's effect and the command
-// line as platform::CommandLine() gives it. Sets recorder active. Returns false, with errorText saying why and
-// recorder inactive, when the file cannot be created or written.
+// Creates the file and writes the header: the current version, the action table's row count, the project
+// file's effect and the command line as platform::CommandLine() gives it. Sets recorder active. Returns false,
+// with errorText saying why and recorder inactive, when the file cannot be created or written.
 bool StartDemoRecording(DemoRecorder& recorder, const char* path, ProjectFileEffect effect,
                         const char** errorText);
 
-// Records the pass: the keys and focus the pass's keyboard sample read, the ticks the clock ran and the FPS
+// Records the pass: the rows, focus and turn of the pass's input sample, the ticks the clock ran and the FPS
 // figure the frame is drawn with. Does nothing while inactive.
-void RecordDemoPass(DemoRecorder& recorder, const KeyboardSample& sample, int32_t ticks, int32_t framesPerSecond);
+void RecordDemoPass(DemoRecorder& recorder, const InputSample& sample, int32_t ticks, int32_t framesPerSecond);
 
 // Records the content the game has loaded so far, in the header's content section, each file once: the
 // texture pack (looked for once, on the first call) and the level file levelPath (the current level's

@@ -3,6 +3,7 @@
 // one of its own (on the heap: it is large). Nothing below app/ includes this header.
 #pragma once
 
+#include "app/controls.h"
 #include "app/demo_recorder.h"
 #include "app/keyboard.h"
 #include "app/launch_options.h"
@@ -17,10 +18,13 @@ struct Engine {
   ShellState shell;
   TickClock clock;
   TextureAtlas atlas;
-  char levelPathArgument[260] = {};  // first command-line argument, at most 258 characters
-  PreviewLaunch previewLaunch;       // "--preview:NAME" as the first argument
-  KeyboardSample keyboard;           // what this pass's keyboard sample read
-  DemoRecorder demo;                 // `--record FILE`: the demo being written; inactive otherwise
+  char levelPathArgument[260] = {};       // first command-line argument, at most 258 characters
+  PreviewLaunch previewLaunch;            // "--preview:NAME" as the first argument
+  Controls controls = DefaultControls();  // the bindings in force (the controls file, read at start-up)
+  InputSampler sampler;                   // the sampler's pointer capture and turn remainder
+  InputSample sample;                     // what this pass's input sample read
+  InputFeed feed;                         // a replay's sample for the next pass, in place of the platform's
+  DemoRecorder demo;                      // `--record FILE`: the demo being written; inactive otherwise
 
   // Everything a game tick reads and writes.
   GameState game;

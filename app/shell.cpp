@@ -76,6 +76,13 @@ void DrawAndPresentFrame(Engine& engine) {
   }
 }
 
+void SampleInput(Engine& engine) {
+  // A replay hands the pass its recorded sample; otherwise the platform is read through the controls.
+  engine.sample = engine.feed.active != 0 ? engine.feed.sample
+                                          : PollInput(engine.controls, engine.sampler, engine.game.options.paused);
+  SampleKeyboard(engine.game.input, engine.sample, engine.game.world.player.currentWeapon, engine.game.requests);
+}
+
 bool MainLoopPass(Engine& engine) {
   if (engine.shell.running == 0) return false;
   // A closed window ends the process at once, without drawing another frame.
@@ -86,11 +93,11 @@ bool MainLoopPass(Engine& engine) {
   // A level file handed over since the last pass (dropped on the page) is put into play before the keys are read.
   char handedLevel[kPathCapacity];
   if (platform::TakeHandedLevelFile(handedLevel, sizeof handedLevel)) StartHandedLevel(engine.game, handedLevel);
-  engine.keyboard = SampleKeyboard(engine.game.input, engine.game.requests);
+  SampleInput(engine);
   // The ticks' effects are carried out as each tick ends; the pause menu's quit item clears running there,
   // which ends the loop after this pass's frame.
   engine.shell.ticksThisPass = AdvanceClock(engine);
-  RecordDemoPass(engine.demo, engine.keyboard, engine.shell.ticksThisPass, engine.shell.framesPerSecond);
+  RecordDemoPass(engine.demo, engine.sample, engine.shell.ticksThisPass, engine.shell.framesPerSecond);
   RecordDemoContent(engine.demo, engine.game.world.currentLevel.path);
   DrawAndPresentFrame(engine);
   platform::SleepMs(1);
@@ -101,6 +108,8 @@ void ShutDownEngine(Engine& engine) {
   EndCutscene(engine.game);
   CarryOutEffects(engine.game.requests);  // the sound stop
   FinishDemoRecording(engine.demo);
+  if (engine.sampler.pointerCaptured != 0) platform::SetPointerCaptured(false);
+  engine.sampler.pointerCaptured = 0;
   if (engine.shell.windowOpen != 0) platform::CloseGameWindow();
   engine.shell.windowOpen = 0;
   platform::EndTimerPeriod();

@@ -38,6 +38,10 @@ bool LaunchEngine(Engine& engine, const char** errorText);
 // Returns false when no window could be created; errorText then says why.
 bool StartEngine(Engine& engine, const char** errorText);
 
+// The pass's input sample: the replay's feed when active, else the platform read through the controls in
+// force; applied to the game's input (engine.sample keeps it for the demo recorder).
+void SampleInput(Engine& engine);
+
 // One main-loop pass: window events, keyboard, due ticks, the demo's pass record, one frame, 1 ms sleep. Returns
 // false when the process should shut down (running was 0 at the start of the pass, or the window was closed).
 bool MainLoopPass(Engine& engine);

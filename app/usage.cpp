@@ -42,7 +42,21 @@ void Append(char* to, const char* text) {
 
 }  // namespace
 
-int32_t BuildKeyHelpLines(KeyHelpLine* lines) {
+namespace {
+
+// The help name of a key or pad control.
+const char* InputHelpName(int code) {
+  if (IsPadControl(code)) {
+    for (const NamedKey& k : kPadControls) {
+      if (k.code == code) return k.helpName;
+    }
+  }
+  return KeyHelpName(code);
+}
+
+// The lines of the action table's default keys (pad false) or pad controls (pad true): rows with the same
+// text share one line, listing their inputs each once; a row without any is left out.
+int32_t BuildHelpLines(KeyHelpLine* lines, bool pad) {
   int32_t count = 0;
   for (int row = 0; row < kActionTableRows; ++row) {
     const char* text = kActionTable[row].what;
@@ -51,31 +65,42 @@ int32_t BuildKeyHelpLines(KeyHelpLine* lines) {
       if (std::strcmp(kActionTable[earlier].what, text) == 0) told = true;
     }
     if (told) continue;
-    // The keys of every row with this text, in table order, each once.
-    int keys[2 * kActionTableRows];
-    int keyCount = 0;
+    // The inputs of every row with this text, in table order, each once.
+    int codes[2 * kActionTableRows];
+    int codeCount = 0;
     for (int same = row; same < kActionTableRows; ++same) {
-      if (std::strcmp(kActionTable[same].what, text) != 0) continue;
-      for (int key : {kActionTable[same].firstKey, kActionTable[same].secondKey}) {
-        bool seen = key == 0;
-        for (int k = 0; k < keyCount; ++k) seen = seen || keys[k] == key;
-        if (!seen) keys[keyCount++] = key;
+      const ActionBinding& b = kActionTable[same];
+      if (std::strcmp(b.what, text) != 0) continue;
+      for (int code : {pad ? b.firstPad : b.firstKey, pad ? b.secondPad : b.secondKey}) {
+        bool seen = code == 0;
+        for (int k = 0; k < codeCount; ++k) seen = seen || codes[k] == code;
+        if (!seen) codes[codeCount++] = code;
       }
     }
+    if (codeCount == 0) continue;
     KeyHelpLine& line = lines[count++];
     line.keys[0] = '\0';
     line.text = text;
-    for (int k = 0; k < keyCount; ++k) {
-      if (k > 0) Append(line.keys, k == keyCount - 1 ? " or " : ", ");
-      Append(line.keys, KeyHelpName(keys[k]));
+    for (int k = 0; k < codeCount; ++k) {
+      if (k > 0) Append(line.keys, k == codeCount - 1 ? " or " : ", ");
+      Append(line.keys, InputHelpName(codes[k]));
     }
   }
+  return count;
+}
+
+}  // namespace
+
+int32_t BuildKeyHelpLines(KeyHelpLine* lines) {
+  int32_t count = BuildHelpLines(lines, false);
   KeyHelpLine& window = lines[count++];
   window.keys[0] = '\0';
   Append(window.keys, kWindowKey.term);
   window.text = kWindowKey.text;
   return count;
 }
+
+int32_t BuildPadHelpLines(KeyHelpLine* lines) { return BuildHelpLines(lines, true); }
 
 namespace {
 
@@ -100,19 +125,32 @@ constexpr const char* kRecordText =
     "is, plays it back to the same pictures: a player who meets a bug can send the file. The rest of the "
     "command line is the game's own, taken as it would be without the two.";
 
+constexpr const char* kControlsText =
+    "The controls file $XDG_CONFIG_HOME/tarsk/controls.cfg (~/.config/tarsk/controls.cfg when XDG_CONFIG_HOME "
+    "is not set) binds each action to up to four keys and pad controls by name, one line ACTION = NAME ... "
+    "each, and sets pad_dead_zone, mouse_turn (on: the window captures the pointer while it has the focus and "
+    "the game is not paused, and the pointer's sideways motion turns the view) and mouse_sensitivity. tarsk "
+    "--controls prints the controls in force as such a file, with every action and every name, to start from. "
+    "A line the game cannot use is named on standard error and skipped. Without the file the keys and pad "
+    "controls above are the ones in force.";
+
 constexpr const char* kWordRules =
     "Words count anywhere on the command line (the level path included), in any letter case, with or "
     "without a leading -; of two that disagree, the later one in this list wins:";
 
 constexpr const char* kOnlyExactHelp =
-    "Only an exact first argument --help, -h or --version prints this help or the version; any other "
-    "argument belongs to the game.";
+    "Only an exact first argument --controls, --help, -h or --version prints the controls, this help or the "
+    "version; any other argument belongs to the game.";
 
 constexpr const char* kFilesIntro =
     "Files, read from the working directory, every one optional (\\ or /, any letter case):";
 
 constexpr const char* kKeysIntro =
     "Keys, read by their position on a US keyboard and only while the window has the focus:";
+
+constexpr const char* kPadIntro =
+    "A gamepad, through SDL's game controller mappings (attached or removed at any time; the first one "
+    "attached is read), while the window has the focus:";
 
 constexpr int kHelpWidth = 100;
 
@@ -168,9 +206,9 @@ void WriteOptionWordTable(std::FILE* out) {
   for (const OptionWord& option : kOptionWords) WriteTableRow(out, width, option.word, option.help);
 }
 
-void WriteKeyTable(std::FILE* out) {
+void WriteKeyTable(std::FILE* out, int32_t (*build)(KeyHelpLine*)) {
   KeyHelpLine lines[kMaxKeyHelpLines];
-  int32_t count = BuildKeyHelpLines(lines);
+  int32_t count = build(lines);
   int width = 0;
   for (int32_t i = 0; i < count; ++i) width = Widest(width, lines[i].keys);
   for (int32_t i = 0; i < count; ++i) WriteTableRow(out, width, lines[i].keys, lines[i].text);
@@ -210,7 +248,7 @@ void WriteRoffRow(std::FILE* out, const char* term, const char* text) {
 void WriteGameUsage(std::FILE* out) {
   std::fputs(
       "Usage: tarsk [--record FILE] [LEVEL] [WORD...]\n"
-      "       tarsk --help | -h | --version\n\n",
+      "       tarsk --controls | --help | -h | --version\n\n",
       out);
   WriteFilled(out, kDescription, 0, 0);
   std::fputc('\n', out);
@@ -225,7 +263,12 @@ void WriteGameUsage(std::FILE* out) {
   WriteTable(out, kGameFiles, kGameFileCount);
   std::fputc('\n', out);
   WriteFilled(out, kKeysIntro, 0, 0);
-  WriteKeyTable(out);
+  WriteKeyTable(out, BuildKeyHelpLines);
+  std::fputc('\n', out);
+  WriteFilled(out, kPadIntro, 0, 0);
+  WriteKeyTable(out, BuildPadHelpLines);
+  std::fputc('\n', out);
+  WriteFilled(out, kControlsText, 0, 0);
   std::fputc('\n', out);
   WriteFilled(out, kOnlyExactHelp, 0, 0);
 }
@@ -251,7 +294,7 @@ void WriteGameManPage(std::FILE* out) {
       "[\\-\\-record \\fIFILE\\fR] [\\fILEVEL\\fR] [\\fIWORD\\fR ...]\n"
       ".br\n"
       ".B tarsk\n"
-      "\\-\\-help | \\-h | \\-\\-version\n"
+      "\\-\\-controls | \\-\\-help | \\-h | \\-\\-version\n"
       ".SH DESCRIPTION\n",
       out);
   WriteRoff(out, kDescription);
@@ -269,14 +312,23 @@ void WriteGameManPage(std::FILE* out) {
   KeyHelpLine lines[kMaxKeyHelpLines];
   int32_t lineCount = BuildKeyHelpLines(lines);
   for (int32_t i = 0; i < lineCount; ++i) WriteRoffRow(out, lines[i].keys, lines[i].text);
+  std::fputs(".SH GAMEPAD\n", out);
+  WriteRoff(out, kPadIntro);
+  std::fputc('\n', out);
+  lineCount = BuildPadHelpLines(lines);
+  for (int32_t i = 0; i < lineCount; ++i) WriteRoffRow(out, lines[i].keys, lines[i].text);
+  std::fputs(".SH CONTROLS\n", out);
+  WriteRoff(out, kControlsText);
+  std::fputc('\n', out);
   std::fputs(".SH FILES\n", out);
   WriteRoff(out, kFilesIntro);
   std::fputc('\n', out);
   for (int32_t i = 0; i < kGameFileCount; ++i) WriteRoffRow(out, kGameFiles[i].term, kGameFiles[i].text);
   std::fputs(
       ".SH EXIT STATUS\n"
-      "0 when the game ends (the pause menu's quit, or the window closed), and after \\-\\-help and "
-      "\\-\\-version; 1 when no game window can be opened (no display) or the demo file of \\-\\-record "
+      "0 when the game ends (the pause menu's quit, or the window closed), and after \\-\\-controls, "
+      "\\-\\-help and \\-\\-version; 1 when no game window can be opened (no display) or the demo file of "
+      "\\-\\-record "
       "cannot be created, with the reason on standard error.\n"
       ".SH SEE ALSO\n"
       "\\fBtarsk\\-sim\\fR \\-\\-help, \\fBtarsk\\-level\\fR \\-\\-help\n",

@@ -24,9 +24,12 @@ struct KeyHelpLine {
 constexpr int32_t kMaxKeyHelpLines = kActionTableRows + 1;
 
 // The help's key table, written from the action table in its order: rows with the same text share one line,
-// listing their keys by help name, each once; the window's Alt+Enter comes last. Fills lines (room for
+// listing their keys by help name, each once; rows without a key are left out; the window's Alt+Enter comes
+// last. Fills lines (room for
 // kMaxKeyHelpLines) and returns how many lines it wrote.
 int32_t BuildKeyHelpLines(KeyHelpLine* lines);
+// The help's pad table, written the same way from the action table's pad controls (no window key).
+int32_t BuildPadHelpLines(KeyHelpLine* lines);
 
 extern const HelpRow kGameFiles[];
 extern const int32_t kGameFileCount;

@@ -1,14 +1,15 @@
-// What the game reads of the keyboard: the input record one sample fills, and the action table that binds
-// every action to its keys. Sampling (app/keyboard), clearing and the help (app/usage) walk the table; nothing
-// else lists keys.
+// What the game reads of its input: the input record one sample fills, and the action table that binds
+// every action to its keys and pad controls by default. Sampling (app/keyboard), the controls file
+// (app/controls), clearing and the help (app/usage) walk the table; nothing else lists keys.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/virtual_keys.h"
 
 constexpr int kBindingCount =
-    20;  // just-pressed rows: twelve single bindings, three weapon digits, five menu digits
+    22;  // just-pressed rows: twelve single bindings, three weapon digits, five menu digits, two weapon steps
 
 // One just-pressed binding's own down level (0/1).
 struct KeyBinding {
@@ -38,6 +39,9 @@ struct InputState {
   uint8_t pausePressed = 0;
   uint8_t weaponPressed[3] = {};
   uint8_t menuPressed[5] = {};
+  // The pointer's turn (angle units, 1/512 turn; positive turns right) gathered by the samples since the last
+  // tick; the next tick turns by it, and it is cleared with the just-pressed flags.
+  int32_t mouseTurn = 0;
   // Down levels of the just-pressed rows of the action table, in table order.
   KeyBinding bindings[kBindingCount] = {};
   // Whether the game window was the foreground window at the last sample.
@@ -46,74 +50,96 @@ struct InputState {
 
 // How a row's field follows its keys.
 enum class BindingKind : uint8_t {
-  kHeld,       // the field is the keys' level at every sample
-  kTickEdge,   // set on a press, kept until the end of the next game tick
-  kFrameEdge,  // set on a press, kept until a frame has used it (the screenshot)
+  kHeld,        // the field is the keys' level at every sample
+  kTickEdge,    // set on a press, kept until the end of the next game tick
+  kFrameEdge,   // set on a press, kept until a frame has used it (the screenshot)
+  kWeaponStep,  // a press sets the weapon flag of the weapon step places after the one in hand (no field)
 };
+
+constexpr int kWeaponCount = 3;
 
 struct ActionBinding {
   BindingKind kind;
-  int firstKey;
+  const char* name;                // the action's name in the controls file (app/controls.h)
+  int firstKey;                    // 0 = none (the row is then the pad's alone)
   int secondKey;                   // 0 = none
-  uint8_t& (*field)(InputState&);  // the level or flag the keys drive
+  int firstPad;                    // the pad control bound by default (platform/virtual_keys.h), 0 = none
+  int secondPad;                   // 0 = none
+  uint8_t& (*field)(InputState&);  // the level or flag the keys drive; null for a weapon step
   const char* what;                // the action's line in the help; rows with the same text share one line
+  int step = 0;                    // kWeaponStep: +1 the next weapon, -1 the previous one
 };
 
 // Every binding, held keys first, then the just-pressed rows in the order they are sampled (which is the
 // order of InputState::bindings). A key may appear in several rows: it then sets each of them. The help's key
-// table and the man page are written from this table, in its order (app/usage.cpp).
+// table and the man page are written from this table, in its order (app/usage.cpp); the controls file starts
+// from it (app/controls.h).
+// clang-format off
 inline constexpr ActionBinding kActionTable[] = {
-    {BindingKind::kHeld, vk::kW, vk::kUp, [](InputState& s) -> uint8_t& { return s.forward; }, "walk forward"},
-    {BindingKind::kHeld, vk::kS, vk::kDown, [](InputState& s) -> uint8_t& { return s.back; }, "walk back"},
-    {BindingKind::kHeld, vk::kA, 0, [](InputState& s) -> uint8_t& { return s.strafeLeft; }, "strafe left"},
-    {BindingKind::kHeld, vk::kD, 0, [](InputState& s) -> uint8_t& { return s.strafeRight; }, "strafe right"},
-    {BindingKind::kHeld, vk::kLeft, 0, [](InputState& s) -> uint8_t& { return s.turnLeft; }, "turn left"},
-    {BindingKind::kHeld, vk::kRight, 0, [](InputState& s) -> uint8_t& { return s.turnRight; }, "turn right"},
-    {BindingKind::kHeld, vk::kShift, 0, [](InputState& s) -> uint8_t& { return s.run; }, "run"},
-    {BindingKind::kTickEdge, vk::kE, vk::kSpace, [](InputState& s) -> uint8_t& { return s.usePressed; },
-     "use (open and close doors, switches, portals)"},
-    {BindingKind::kTickEdge, vk::kControl, vk::kLButton, [](InputState& s) -> uint8_t& { return s.firePressed; },
-     "fire"},
-    {BindingKind::kTickEdge, vk::kSpace, 0, [](InputState& s) -> uint8_t& { return s.firePressed; }, "fire"},
-    {BindingKind::kTickEdge, vk::kR, 0, [](InputState& s) -> uint8_t& { return s.restartPressed; },
-     "restart after death"},
-    {BindingKind::kTickEdge, vk::kC, 0, [](InputState& s) -> uint8_t& { return s.cutscenePressed; },
-     "play the level's cutscene"},
-    {BindingKind::kTickEdge, vk::kTab, 0, [](InputState& s) -> uint8_t& { return s.skipPressed; },
-     "skip the cutscene"},
-    {BindingKind::kTickEdge, vk::kM, 0, [](InputState& s) -> uint8_t& { return s.minimapPressed; },
-     "minimap on/off"},
-    {BindingKind::kFrameEdge, vk::kF12, 0, [](InputState& s) -> uint8_t& { return s.screenshotPressed; },
+    {BindingKind::kHeld, "forward", vk::kW, vk::kUp, pad::kDpadUp, pad::kStickUp,
+     [](InputState& s) -> uint8_t& { return s.forward; }, "walk forward"},
+    {BindingKind::kHeld, "back", vk::kS, vk::kDown, pad::kDpadDown, pad::kStickDown,
+     [](InputState& s) -> uint8_t& { return s.back; }, "walk back"},
+    {BindingKind::kHeld, "strafe_left", vk::kA, 0, pad::kX, 0,
+     [](InputState& s) -> uint8_t& { return s.strafeLeft; }, "strafe left"},
+    {BindingKind::kHeld, "strafe_right", vk::kD, 0, pad::kB, 0,
+     [](InputState& s) -> uint8_t& { return s.strafeRight; }, "strafe right"},
+    {BindingKind::kHeld, "turn_left", vk::kLeft, 0, pad::kDpadLeft, pad::kStickLeft,
+     [](InputState& s) -> uint8_t& { return s.turnLeft; }, "turn left"},
+    {BindingKind::kHeld, "turn_right", vk::kRight, 0, pad::kDpadRight, pad::kStickRight,
+     [](InputState& s) -> uint8_t& { return s.turnRight; }, "turn right"},
+    {BindingKind::kHeld, "run", vk::kShift, 0, pad::kLeftTrigger, 0,
+     [](InputState& s) -> uint8_t& { return s.run; }, "run"},
+    {BindingKind::kTickEdge, "use", vk::kE, vk::kSpace, pad::kA, 0,
+     [](InputState& s) -> uint8_t& { return s.usePressed; }, "use (open and close doors, switches, portals)"},
+    {BindingKind::kTickEdge, "fire", vk::kControl, vk::kLButton, pad::kRightTrigger, 0,
+     [](InputState& s) -> uint8_t& { return s.firePressed; }, "fire"},
+    {BindingKind::kTickEdge, "fire2", vk::kSpace, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.firePressed; }, "fire"},
+    {BindingKind::kTickEdge, "restart", vk::kR, 0, pad::kY, 0,
+     [](InputState& s) -> uint8_t& { return s.restartPressed; }, "restart after death"},
+    {BindingKind::kTickEdge, "cutscene", vk::kC, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.cutscenePressed; }, "play the level's cutscene"},
+    {BindingKind::kTickEdge, "skip_cutscene", vk::kTab, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.skipPressed; }, "skip the cutscene"},
+    {BindingKind::kTickEdge, "minimap", vk::kM, 0, pad::kBack, 0,
+     [](InputState& s) -> uint8_t& { return s.minimapPressed; }, "minimap on/off"},
+    {BindingKind::kFrameEdge, "screenshot", vk::kF12, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.screenshotPressed; },
      "screenshot (screenshot.bmp in the working directory)"},
-    {BindingKind::kTickEdge, vk::kF1, vk::kH, [](InputState& s) -> uint8_t& { return s.debugHudPressed; },
-     "debug HUD on/off"},
-    {BindingKind::kTickEdge, vk::kF, 0, [](InputState& s) -> uint8_t& { return s.flashlightPressed; },
-     "flashlight on/off"},
-    {BindingKind::kTickEdge, vk::kL, 0, [](InputState& s) -> uint8_t& { return s.lightingModePressed; },
-     "next lighting mode (off, baked, dynamic)"},
-    {BindingKind::kTickEdge, vk::kEscape, 0, [](InputState& s) -> uint8_t& { return s.pausePressed; },
-     "pause or resume (the pause menu)"},
-    {BindingKind::kTickEdge, vk::k1, 0, [](InputState& s) -> uint8_t& { return s.weaponPressed[0]; },
-     "weapon: knife"},
-    {BindingKind::kTickEdge, vk::k2, 0, [](InputState& s) -> uint8_t& { return s.weaponPressed[1]; },
-     "weapon: pistol"},
-    {BindingKind::kTickEdge, vk::k3, 0, [](InputState& s) -> uint8_t& { return s.weaponPressed[2]; },
-     "weapon: shotgun"},
-    {BindingKind::kTickEdge, vk::k1, 0, [](InputState& s) -> uint8_t& { return s.menuPressed[0]; },
-     "in the pause menu: resume"},
-    {BindingKind::kTickEdge, vk::k2, 0, [](InputState& s) -> uint8_t& { return s.menuPressed[1]; },
-     "in the pause menu: weapons on/off"},
-    {BindingKind::kTickEdge, vk::k3, 0, [](InputState& s) -> uint8_t& { return s.menuPressed[2]; },
-     "in the pause menu: clean/information HUD"},
-    {BindingKind::kTickEdge, vk::k4, 0, [](InputState& s) -> uint8_t& { return s.menuPressed[3]; },
-     "in the pause menu: restart the level"},
-    {BindingKind::kTickEdge, vk::k5, 0, [](InputState& s) -> uint8_t& { return s.menuPressed[4]; },
-     "in the pause menu: quit"},
+    {BindingKind::kTickEdge, "debug_hud", vk::kF1, vk::kH, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.debugHudPressed; }, "debug HUD on/off"},
+    {BindingKind::kTickEdge, "flashlight", vk::kF, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.flashlightPressed; }, "flashlight on/off"},
+    {BindingKind::kTickEdge, "lighting_mode", vk::kL, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.lightingModePressed; }, "next lighting mode (off, baked, dynamic)"},
+    {BindingKind::kTickEdge, "pause", vk::kEscape, 0, pad::kStart, 0,
+     [](InputState& s) -> uint8_t& { return s.pausePressed; }, "pause or resume (the pause menu)"},
+    {BindingKind::kTickEdge, "weapon_knife", vk::k1, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.weaponPressed[0]; }, "weapon: knife"},
+    {BindingKind::kTickEdge, "weapon_pistol", vk::k2, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.weaponPressed[1]; }, "weapon: pistol"},
+    {BindingKind::kTickEdge, "weapon_shotgun", vk::k3, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.weaponPressed[2]; }, "weapon: shotgun"},
+    {BindingKind::kTickEdge, "menu_resume", vk::k1, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.menuPressed[0]; }, "in the pause menu: resume"},
+    {BindingKind::kTickEdge, "menu_weapons", vk::k2, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.menuPressed[1]; }, "in the pause menu: weapons on/off"},
+    {BindingKind::kTickEdge, "menu_hud", vk::k3, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.menuPressed[2]; }, "in the pause menu: clean/information HUD"},
+    {BindingKind::kTickEdge, "menu_restart", vk::k4, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.menuPressed[3]; }, "in the pause menu: restart the level"},
+    {BindingKind::kTickEdge, "menu_quit", vk::k5, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.menuPressed[4]; }, "in the pause menu: quit"},
+    {BindingKind::kWeaponStep, "weapon_next", 0, 0, pad::kRightShoulder, 0, nullptr, "next weapon", +1},
+    {BindingKind::kWeaponStep, "weapon_previous", 0, 0, pad::kLeftShoulder, 0, nullptr, "previous weapon", -1},
 };
+// clang-format on
 
 constexpr int kActionTableRows = static_cast<int>(sizeof kActionTable / sizeof kActionTable[0]);
 constexpr int kHeldRows = 7;  // the held rows lead the table
 static_assert(kActionTableRows == kHeldRows + kBindingCount);
+static_assert(kActionTableRows <= 32, "a sample's rows are one 32-bit mask");
 
 constexpr bool ActionTableIsOrdered() {
   for (int row = 0; row < kActionTableRows; ++row) {
@@ -130,25 +156,53 @@ constexpr bool IsNamedKey(int code) {
   return false;
 }
 
+constexpr bool IsNamedPadControl(int code) {
+  for (const NamedKey& k : kPadControls) {
+    if (k.code == code) return true;
+  }
+  return false;
+}
+
 constexpr bool EveryBoundKeyIsNamed() {
   for (const ActionBinding& b : kActionTable) {
-    if (!IsNamedKey(b.firstKey) || (b.secondKey != 0 && !IsNamedKey(b.secondKey))) return false;
+    for (int key : {b.firstKey, b.secondKey}) {
+      if (key != 0 && !IsNamedKey(key)) return false;
+    }
+    for (int control : {b.firstPad, b.secondPad}) {
+      if (control != 0 && !IsNamedPadControl(control)) return false;
+    }
   }
   return true;
 }
 static_assert(EveryBoundKeyIsNamed(), "every bound key has a name for scripts and help texts");
 
-// Clears the just-pressed flags the game tick consumes (every flag but the screenshot's).
+constexpr bool ActionNamesAreUnique() {
+  for (int a = 0; a < kActionTableRows; ++a) {
+    for (int b = 0; b < a; ++b) {
+      const char* x = kActionTable[a].name;
+      const char* y = kActionTable[b].name;
+      int i = 0;
+      while (x[i] != '\0' && x[i] == y[i]) ++i;
+      if (x[i] == y[i]) return false;
+    }
+  }
+  return true;
+}
+static_assert(ActionNamesAreUnique(), "the controls file names each row by its own name");
+
+// Clears the just-pressed flags the game tick consumes (every flag but the screenshot's) and the pointer's turn.
 inline void ClearKeyEdges(InputState& input) {
   for (const ActionBinding& b : kActionTable) {
     if (b.kind == BindingKind::kTickEdge) b.field(input) = 0;
   }
+  input.mouseTurn = 0;
 }
 
-// Clears every just-pressed flag, the screenshot's included.
+// Clears every just-pressed flag, the screenshot's included, and the pointer's turn.
 inline void ClearAllKeyEdges(InputState& input) {
+  ClearKeyEdges(input);
   for (const ActionBinding& b : kActionTable) {
-    if (b.kind != BindingKind::kHeld) b.field(input) = 0;
+    if (b.kind == BindingKind::kFrameEdge) b.field(input) = 0;
   }
 }
 

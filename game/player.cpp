@@ -112,7 +112,8 @@ void PlayerTick(GameState& game) {
   }
 
   game.tick.frozenThisTick = 0;
-  player.angle = (player.angle + (in.turnRight - in.turnLeft) * player.turnSpeed) & kAngleMask;
+  // The keys turn by the player's speed, the pointer by what it moved since the last tick.
+  player.angle = (player.angle + (in.turnRight - in.turnLeft) * player.turnSpeed + in.mouseTurn) & kAngleMask;
 
   // A portal taken by the use action freezes the tick: no movement and no walk-in check.
   bool blockedByUse = false;

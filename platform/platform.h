@@ -47,6 +47,31 @@ uint16_t AsyncKeyState(int virtualKey);
 // True while the game window has the keyboard focus (is the foreground window).
 bool GameWindowIsForeground();
 
+// ---- Pointer (mouse turning) ----
+
+// Captures the pointer for the game window (hidden, held in the window, reporting relative motion) or
+// releases it. Capturing does nothing while the window does not have the focus.
+void SetPointerCaptured(bool captured);
+// The pointer's horizontal motion since the last call, in pixels (positive to the right); 0 while it is not
+// captured.
+int32_t TakePointerMotionX();
+
+// ---- Gamepad (SDL: the game controller API with its built-in mappings, hot-plug) ----
+
+// One gamepad's state: the buttons as bits (bit i is the pad control pad::kPadButtonBase + i of
+// platform/virtual_keys.h), the left stick and the triggers as the controller reports them.
+struct GamepadState {
+  int32_t connected = 0;  // 1 while a pad is attached; everything else is 0 otherwise
+  uint32_t buttons = 0;
+  int32_t stickX = 0;        // left stick, -32768 (left) .. 32767 (right)
+  int32_t stickY = 0;        // left stick, -32768 (up) .. 32767 (down)
+  int32_t leftTrigger = 0;   // 0 (released) .. 32767 (fully pressed)
+  int32_t rightTrigger = 0;  // 0 .. 32767
+};
+
+// The state of the first gamepad attached, as of the last DrainWindowEvents; not connected when there is none.
+GamepadState ReadGamepad();
+
 // ---- Time ----
 
 uint64_t PerformanceFrequency();  // counts per second, fixed for the run
@@ -87,6 +112,12 @@ void CloseFile(File file);
 // matches; out then holds the path with '/' separators. A result that does not fit in out is a failure with
 // out empty.
 bool ResolveContentPath(const char* path, char* out, size_t outSize);
+
+// The path of a file in the user's configuration folder for this program, for OpenContentFile. POSIX:
+// $XDG_CONFIG_HOME/tarsk/NAME, or $HOME/.config/tarsk/NAME when XDG_CONFIG_HOME is unset or not absolute
+// (Windows: %APPDATA%\tarsk\NAME). False, with out empty, when there is no such folder or the path does not
+// fit in out.
+bool UserConfigPath(const char* name, char* out, size_t outSize);
 
 // ---- Where content is found (platform/posix) ----
 

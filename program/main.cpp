@@ -1,8 +1,9 @@
 // The game program: launch options, the preview check (which never returns when "--preview:NAME" is asked
-// for), the demo recorder when asked for, then the engine with its window and main loop.
+// for), the controls file, the demo recorder when asked for, then the engine with its window and main loop.
 #include <cstdio>
 #include <cstring>
 
+#include "app/controls.h"
 #include "app/demo_recorder.h"
 #include "app/engine.h"
 #include "app/shell.h"
@@ -36,6 +37,12 @@ int main(int argc, char** argv) {
     WriteVersion(stdout, "tarsk");
     return FinishOutput(stdout);
   }
+  // The controls in force, as a controls file to start from; the file's bad lines go to standard error.
+  if (argc >= 2 && std::strcmp(argv[1], "--controls") == 0) {
+    ReadControlsFile(gEngine.controls);
+    WriteControls(gEngine.controls, stdout);
+    return FinishOutput(stdout);
+  }
 
   // Content comes from the working folder's assets\, else from beside the program, else from the installed
   // data folder.
@@ -45,6 +52,7 @@ int main(int argc, char** argv) {
   platform::SetCommandLineFromArgs(argc, argv);
   ProjectFileEffect projectFileEffect = ReadLaunchOptions(gEngine);
   RunPreviewServer(gEngine, gPreview);
+  ReadControlsFile(gEngine.controls);  // the game's own: the preview server reads no input
   const char* error = nullptr;
   if (demoPath != nullptr && !StartDemoRecording(gEngine.demo, demoPath, projectFileEffect, &error)) {
     std::fprintf(stderr, "tarsk: cannot record the demo '%s': %s\n", demoPath, error);

@@ -5,6 +5,7 @@
 
 #include "app/engine.h"
 #include "app/keyboard.h"
+#include "app/shell.h"
 #include "app/tick_clock.h"
 #include "platform/headless/headless.h"
 
@@ -101,7 +102,7 @@ class KeyboardTest : public ::testing::Test {
     headless::Reset();
     engine = std::make_unique<Engine>();
   }
-  void Sample() { SampleKeyboard(engine->game.input, engine->game.requests); }
+  void Sample() { SampleInput(*engine); }
   InputState& in() { return engine->game.input; }
   std::unique_ptr<Engine> engine;
 };
@@ -215,20 +216,18 @@ TEST_F(KeyboardTest, KeysHeldWhileRegainingFocusDoNotAct) {
   EXPECT_EQ(in().usePressed, 1);
 }
 
-// The sample is what the demo records: the named keys down and the focus; the keys are read unfocused too,
+// The sample is what the demo records: the action rows down and the focus; the keys are read unfocused too,
 // but only a focused sample drives the input.
-TEST_F(KeyboardTest, TheSampleHoldsTheNamedKeysReadAndTheFocus) {
+TEST_F(KeyboardTest, TheSampleHoldsTheRowsDownAndTheFocus) {
   headless::SetKeyDown(vk::kW, true);
   headless::SetKeyDown(vk::kLButton, true);
-  KeyboardSample sample = SampleKeyboard(in(), engine->game.requests);
-  EXPECT_EQ(sample.focused, 1);
-  EXPECT_EQ(sample.keys, (1u << 0) | (1u << 27));  // W and LBUTTON in kNamedKeys
-  EXPECT_EQ(KeyDown(sample, vk::kUp, vk::kW), 1);
-  EXPECT_EQ(KeyDown(sample, vk::kUp, 0), 0);
+  Sample();
+  EXPECT_EQ(engine->sample.focused, 1);
+  EXPECT_EQ(engine->sample.rows, (1u << 0) | (1u << 8));  // forward (W) and fire (LBUTTON)
   headless::SetFocused(false);
-  sample = SampleKeyboard(in(), engine->game.requests);
-  EXPECT_EQ(sample.focused, 0);
-  EXPECT_EQ(sample.keys, (1u << 0) | (1u << 27));
+  Sample();
+  EXPECT_EQ(engine->sample.focused, 0);
+  EXPECT_EQ(engine->sample.rows, (1u << 0) | (1u << 8));
   EXPECT_EQ(in().forward, 0);
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controls.h"
 #include "app/demo_format.h"
 #include "app/demo_recorder.h"
 #include "app/engine.h"
@@ -80,7 +81,7 @@ DecodedDemo Decode(const std::string& path) {
   EXPECT_TRUE(DecodeDemoHeader(data, d.bytes.size(), &d.header, &at, error, sizeof error)) << error;
   while (at < d.bytes.size() && error[0] == '\0') {
     DemoRecord record;
-    if (!DecodeDemoRecord(data, d.bytes.size(), d.header.keyCount, &at, &record, error, sizeof error)) {
+    if (!DecodeDemoRecord(data, d.bytes.size(), d.header, &at, &record, error, sizeof error)) {
       ADD_FAILURE() << error;
       break;
     }
@@ -209,6 +210,183 @@ TEST_F(Demo, AShellRecordingReplaysToTheSameStateAndFrames) {
   }
 }
 
+// The controls of the recording travel in the sample: a rebound key, the pad and the pointer's turn replay
+// without the controls file, to the same state and frames.
+TEST_F(Demo, PadRebindingAndMouseTurningReplayExactly) {
+  ASSERT_EQ(::mkdir("game", 0777), 0);
+  ASSERT_EQ(::mkdir("replay", 0777), 0);
+  ASSERT_EQ(::chdir("game"), 0);
+  headless::Reset();
+  headless::SetPerformanceFrequency(1'000'000);
+  headless::SetPerformanceCounter(0);
+  auto engine = std::make_unique<Engine>();
+  const std::string controls = "fire = J\nmouse_turn = on\nmouse_sensitivity = 200\n";
+  ApplyControlsText(controls.data(), controls.size(), "controls.cfg", engine->controls);
+  ProjectFileEffect effect = ReadLaunchOptions(*engine);
+  const char* error = nullptr;
+  ASSERT_TRUE(StartDemoRecording(engine->demo, "turn.dem", effect, &error)) << error;
+  ASSERT_TRUE(StartEngine(*engine, &error)) << error;
+  std::vector<Frame> frames;
+  headless::SetFrameHook(HookFrame, &frames);
+  const int32_t startAngle = engine->game.world.player.angle;
+
+  platform::GamepadState pad;
+  pad.connected = 1;
+  uint64_t passes = 0;
+  int32_t turned = 0;
+  for (int n = 0; n < 90; ++n) {
+    headless::ReleaseAllKeys();
+    headless::AddPointerMotion(n < 40 ? 7 : -3);  // right, then back left, in passes with 0 to 2 ticks
+    pad.stickY = n >= 20 && n < 60 ? -30000 : 0;  // the pad walks forward
+    headless::SetGamepad(pad);
+    if (n % 15 == 3) headless::SetKeyDown('J', true);  // fire, rebound
+    headless::AdvancePerformanceCounter(n % 3 == 0 ? 0 : 16'667 * (n % 3));
+    headless::AdvanceTickCountMs(16);
+    ASSERT_TRUE(MainLoopPass(*engine));
+    turned += engine->sample.mouseTurn;
+    ++passes;
+  }
+  headless::SetFrameHook(nullptr, nullptr);
+  const std::string state = DumpEngineState(*engine, passes);
+  const int32_t endAngle = engine->game.world.player.angle;
+  ShutDownEngine(*engine);
+  EXPECT_FALSE(headless::PointerCaptured());  // released at shut-down
+  // The play did turn by the pointer and fire by J.
+  EXPECT_EQ(endAngle, (startAngle + turned) & kAngleMask);
+  EXPECT_NE(turned, 0);
+
+  DecodedDemo demo = Decode("turn.dem");
+  ASSERT_EQ(demo.header.version, 3);
+  ASSERT_EQ(demo.header.keyCount, kActionTableRows);
+  ASSERT_EQ(demo.passes.size(), passes);
+  int32_t recordedTurn = 0;
+  for (const DemoRun& pass : demo.passes) recordedTurn += pass.mouseTurn;
+  EXPECT_EQ(recordedTurn, turned);
+
+  ASSERT_EQ(::chdir("../replay"), 0);
+  ProgramRun replay = Replay("../game/turn.dem", "--state - --frames frames --frame-every 1");
+  ASSERT_EQ(replay.exitCode, 0) << replay.err;
+  EXPECT_EQ(replay.out, state);
+  for (uint64_t n = 1; n <= passes; ++n) {
+    Frame replayed = ReplayedFrame("frames", n);
+    ASSERT_FALSE(replayed.empty()) << "pass " << n;
+    ASSERT_TRUE(replayed == frames[n - 1]) << "the frame of pass " << n << " differs";
+  }
+}
+
+// One play written in every version: the keys of versions 1 and 2 and the rows of version 3 replay alike.
+TEST_F(Demo, OlderVersionsReplayAsTheSameRowsDo) {
+  DemoHeader v1;
+  v1.version = 1;
+  v1.keyCount = 3;
+  v1.keyCodes[0] = vk::kUp;     // forward's second key
+  v1.keyCodes[1] = vk::kSpace;  // use and fire2
+  v1.keyCodes[2] = vk::kRight;
+  DemoHeader v2 = v1;  // the keys, and the content section
+  v2.version = 2;
+  DemoHeader v3;
+  v3.version = 3;
+  v3.keyCount = static_cast<uint8_t>(kActionTableRows);
+  const auto row = [](const char* name) {
+    for (int r = 0; r < kActionTableRows; ++r) {
+      if (std::string(kActionTable[r].name) == name) return 1u << r;
+    }
+    return 0u;
+  };
+  const struct {
+    uint32_t repeat;
+    uint32_t keys;
+    uint32_t rows;
+  } kRuns[] = {
+      {20, 1u, row("forward")},
+      {1, 2u | 1u, row("use") | row("fire2") | row("forward")},
+      {15, 4u, row("turn_right")},
+      {30, 1u | 4u, row("forward") | row("turn_right")},
+  };
+  for (const DemoHeader& header : {v1, v2, v3}) {
+    DemoHeader h = header;
+    h.commandLine = "tarsk";
+    h.commandLineLength = 5;
+    std::vector<uint8_t> bytes(kDemoHeaderMaxBytes + 8 * kDemoRunBytes);
+    size_t size = EncodeDemoHeader(h, bytes.data());
+    uint64_t passes = 0;
+    for (const auto& r : kRuns) {
+      DemoRun run;
+      run.repeat = r.repeat;
+      run.keys = DemoRecordsKeys(h.version) ? r.keys : r.rows;
+      run.ticks = 1;
+      size += EncodeDemoRun(h, run, bytes.data() + size);
+      passes += r.repeat;
+    }
+    size += EncodeDemoEnd(passes, bytes.data() + size);
+    WriteBytes("v" + std::to_string(h.version) + ".dem", std::string(reinterpret_cast<char*>(bytes.data()), size));
+  }
+  ProgramRun first = Replay("v1.dem");
+  ProgramRun second = Replay("v2.dem");
+  ProgramRun third = Replay("v3.dem");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  ASSERT_EQ(third.exitCode, 0) << third.err;
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_EQ(first.out, third.out);
+  EXPECT_NE(first.out.find("\"tick\": 66,"), std::string::npos) << first.out;
+}
+
+// A small valid demo of the current version: all rows, an empty content section, two passes in one run with
+// a turn, the end record.
+std::string ValidCurrentDemo() {
+  DemoHeader header;
+  header.keyCount = static_cast<uint8_t>(kActionTableRows);
+  header.commandLine = "tarsk";
+  header.commandLineLength = 5;
+  std::vector<uint8_t> bytes(kDemoHeaderMaxBytes);
+  size_t size = EncodeDemoHeader(header, bytes.data());
+  DemoRun turn;
+  turn.repeat = 2;
+  turn.keys = 1u << 5;
+  turn.ticks = 1;
+  turn.mouseTurn = -40;
+  size += EncodeDemoRun(header, turn, bytes.data() + size);
+  size += EncodeDemoEnd(2, bytes.data() + size);
+  return std::string(reinterpret_cast<const char*>(bytes.data()), size);
+}
+
+TEST_F(Demo, BadCurrentVersionFilesAreRefusedToo) {
+  const std::string valid = ValidCurrentDemo();
+  const size_t run = 8 + 2 + 1 + 1 + 2 + 5 + kDemoContentSectionBytes;  // the header holds no key codes
+  const std::string runAt = std::to_string(run);
+  auto with = [&](size_t at, char byte) {
+    std::string bytes = valid;
+    bytes[at] = byte;
+    return bytes;
+  };
+  const std::string rows = std::to_string(kActionTableRows);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string reason;
+  } kCases[] = {
+      {"rows", with(10, static_cast<char>(kActionTableRows + 1)),
+       "bad header: " + std::to_string(kActionTableRows + 1) + " action rows (1 to " + rows + " expected)"},
+      {"pass record", valid.substr(0, run + 16),
+       "truncated: the pass record at byte " + runAt + " ends after 16 of its 19 bytes"},
+      {"row", with(10, 3), "bad pass record at byte " + runAt + ": an action row the header does not count"},
+      {"turn", with(run + 17, 0x7F),
+       "bad pass record at byte " + runAt + ": a turn beyond the largest one pass records"},
+  };
+  WriteBytes("good.dem", valid);
+  ProgramRun good = Replay("good.dem");
+  ASSERT_EQ(good.exitCode, 0) << good.err;
+  EXPECT_NE(good.out.find("\"tick\": 2,"), std::string::npos);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes("bad.dem", c.bytes);
+    ProgramRun r = Replay("bad.dem");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "tarsk-sim: bad.dem: " + c.reason + "\n");
+  }
+}
+
 // The demo records the content it ran on (the texture pack and each level file, with size and hash, in the
 // header's content section); a replay against other content stops before the first pass with exit code 3,
 // naming the first file that differs, where it once replayed the built-in level and exited 0.
@@ -239,7 +417,7 @@ TEST_F(Demo, TheRecordedContentMustBeThereForTheReplay) {
   ShutDownEngine(*engine);
 
   DecodedDemo demo = Decode("play.dem");
-  EXPECT_EQ(demo.header.version, 2);
+  EXPECT_EQ(demo.header.version, kDemoVersion);
   ASSERT_EQ(demo.header.content.count, 2);  // no texture pack here
   EXPECT_STREQ(demo.header.content.files[0].path, "assets\\a.dat");
   EXPECT_STREQ(demo.header.content.files[1].path, "assets\\b.dat");
@@ -267,8 +445,8 @@ TEST_F(Demo, TheRecordedContentMustBeThereForTheReplay) {
 
 // ---- Bad demo files ----
 
-// A small valid demo: two keys, three passes in two runs, the end record.
-// A version-1 demo (no content section), as older recordings are: they still replay.
+// A small valid demo of the first version (the keys recorded, no content section), as older recordings
+// are: two keys, three passes in two runs, the end record. Such demos still replay.
 std::string ValidDemo() {
   DemoHeader header;
   header.version = 1;
@@ -283,11 +461,11 @@ std::string ValidDemo() {
   walk.repeat = 2;
   walk.keys = 1;
   walk.ticks = 1;
-  size += EncodeDemoRun(walk, bytes.data() + size);
+  size += EncodeDemoRun(header, walk, bytes.data() + size);
   DemoRun use;
   use.keys = 2;
   use.ticks = 8;
-  size += EncodeDemoRun(use, bytes.data() + size);
+  size += EncodeDemoRun(header, use, bytes.data() + size);
   size += EncodeDemoEnd(3, bytes.data() + size);
   return std::string(reinterpret_cast<const char*>(bytes.data()), size);
 }
@@ -311,9 +489,9 @@ TEST_F(Demo, BadFilesAreRefusedWithOneLineNamingTheProblem) {
       {"empty", "", "the file is empty"},
       {"magic", "TARSKDEX" + valid.substr(8), "not a demo file: it does not begin with \"TARSKDEM\""},
       {"short magic", "TAR", "truncated: the file ends inside the header, after 3 of 11 bytes"},
-      {"version", with(8, 3), "demo format version 3 is not known (this program reads versions 1 to 2)"},
+      {"version", with(8, 4), "demo format version 4 is not known (this program reads versions 1 to 3)"},
       {"version only", valid.substr(0, 8) + std::string("\x07\x00", 2),
-       "demo format version 7 is not known (this program reads versions 1 to 2)"},
+       "demo format version 7 is not known (this program reads versions 1 to 3)"},
       {"no content section", with(8, 2), "truncated: the file ends inside the header, after 60 of 4470 bytes"},
       {"header", valid.substr(0, 14), "truncated: the file ends inside the header, after 14 of 16 bytes"},
       {"command line", valid.substr(0, 18), "truncated: the file ends inside the header, after 18 of 21 bytes"},
@@ -413,9 +591,10 @@ TEST_F(Demo, OnlyALeadingRecordPairIsTakenTheRestIsTheGames) {
 // The pass whose frame the last F12 screenshot holds: the last focused pass that sees F12 go down, unless the
 // window came back to the foreground in that very pass (such a press counts for nothing).
 uint64_t LastScreenshotPass(const DecodedDemo& demo) {
-  int f12 = -1;
+  int f12 = -1;  // the bit of F12 (version 1) or of the screenshot's row (version 2)
   for (int i = 0; i < demo.header.keyCount; ++i) {
-    if (demo.header.keyCodes[i] == vk::kF12) f12 = i;
+    if (demo.header.version == 1 && demo.header.keyCodes[i] == vk::kF12) f12 = i;
+    if (demo.header.version != 1 && kActionTable[i].kind == BindingKind::kFrameEdge) f12 = i;
   }
   bool wasFocused = true;
   bool level = false;

@@ -5,6 +5,7 @@
 
 #include "app/engine.h"
 #include "app/keyboard.h"
+#include "app/shell.h"
 #include "game/game_tick.h"
 #include "platform/headless/headless.h"
 #include "render/projection.h"
@@ -446,7 +447,7 @@ class GameTickKeyboardTest : public GameTickTest {
   }
   void TearDown() override { headless::Reset(); }
   void Pass() {
-    SampleKeyboard(engine->game.input, engine->game.requests);
+    SampleInput(*engine);
     GameTick(engine->game);
   }
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -203,6 +204,7 @@ TEST(HelpKeys, LinesComeFromTheActionTable) {
     return found;
   };
   for (const ActionBinding& binding : kActionTable) {
+    if (binding.firstKey == 0) continue;  // the pad's alone: in the pad table
     const KeyHelpLine* line = lineOf(binding.what);
     ASSERT_NE(line, nullptr) << binding.what << " is not in the help";
     for (int key : {binding.firstKey, binding.secondKey}) {
@@ -230,6 +232,17 @@ TEST(HelpKeys, LinesComeFromTheActionTable) {
     EXPECT_STREQ(line->keys, c.keys);
   }
   EXPECT_STREQ(lines[count - 1].keys, "Alt+Enter");
+
+  // The pad's table comes from the same rows' pad controls.
+  KeyHelpLine padLines[kMaxKeyHelpLines];
+  const int32_t padCount = BuildPadHelpLines(padLines);
+  std::map<std::string, std::string> pad;
+  for (int32_t i = 0; i < padCount; ++i) pad[padLines[i].text] = padLines[i].keys;
+  EXPECT_EQ(pad["walk forward"], "pad d-pad up or pad stick up");
+  EXPECT_EQ(pad["fire"], "pad right trigger");
+  EXPECT_EQ(pad["next weapon"], "pad right shoulder");
+  EXPECT_EQ(pad["pause or resume (the pause menu)"], "pad Start");
+  EXPECT_EQ(pad.count("skip the cutscene"), 0u);  // no pad control by default
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ constexpr int kFramePixels = 320 * 240;
 struct HeadlessState {
   bool keyDown[kKeyCount] = {};
   bool focused = true;
+  platform::GamepadState gamepad = {};
+  bool pointerCaptured = false;
+  int32_t pointerMotionX = 0;
   uint64_t frequency = 1'000'000;
   uint64_t counter = 0;
   uint32_t tickCountMs = 0;
@@ -54,6 +57,10 @@ void ReleaseAllKeys() {
 }
 
 void SetFocused(bool focused) { gState.focused = focused; }
+
+void SetGamepad(const platform::GamepadState& state) { gState.gamepad = state; }
+void AddPointerMotion(int32_t pixelsX) { gState.pointerMotionX += pixelsX; }
+bool PointerCaptured() { return gState.pointerCaptured; }
 
 void SetPerformanceFrequency(uint64_t countsPerSecond) { gState.frequency = countsPerSecond; }
 void SetPerformanceCounter(uint64_t counter) { gState.counter = counter; }
@@ -141,6 +148,16 @@ uint16_t AsyncKeyState(int virtualKey) {
 }
 
 bool GameWindowIsForeground() { return gState.focused; }
+
+void SetPointerCaptured(bool captured) { gState.pointerCaptured = captured && gState.focused; }
+
+int32_t TakePointerMotionX() {
+  int32_t motion = gState.pointerCaptured ? gState.pointerMotionX : 0;
+  gState.pointerMotionX = 0;
+  return motion;
+}
+
+GamepadState ReadGamepad() { return gState.gamepad.connected != 0 ? gState.gamepad : GamepadState{}; }
 
 uint64_t PerformanceFrequency() { return gState.frequency; }
 uint64_t PerformanceCounter() { return gState.counter; }

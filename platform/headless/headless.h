@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace headless {
 
 // Back to the start state: no key down, focused, counter 0 at 1,000,000 counts/s, tick count 0, no frames,
@@ -15,6 +17,14 @@ void Reset();
 void SetKeyDown(int virtualKey, bool down);
 void ReleaseAllKeys();
 void SetFocused(bool focused);
+
+// The fake gamepad ReadGamepad reports (connected or not, buttons, stick, triggers); none after Reset.
+void SetGamepad(const platform::GamepadState& state);
+// Pointer motion to the right (pixels) that TakePointerMotionX reports while the pointer is captured; motion
+// added while it is not captured is dropped there, as a real pointer's is.
+void AddPointerMotion(int32_t pixelsX);
+// Whether the engine has the pointer captured now.
+bool PointerCaptured();
 
 void SetPerformanceFrequency(uint64_t countsPerSecond);
 void SetPerformanceCounter(uint64_t counter);

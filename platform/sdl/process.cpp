@@ -9,6 +9,7 @@ namespace platform {
 
 void ExitProcess(int code) {
   sdl::CloseAudio();
+  sdl::StopGamepads();
   SDL_Quit();
   std::exit(code);
 }

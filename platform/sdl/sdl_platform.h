@@ -25,6 +25,11 @@ struct SdlState {
   uint64_t refreshInterval = 0;       // PerformanceCounter counts between two refreshes of the display
   uint64_t lastPresentAt = 0;         // PerformanceCounter at the last present
   bool presentedOnce = false;
+
+  // Input beyond the keyboard (input.cpp, gamepad.cpp).
+  bool pointerCaptured = false;           // SDL's relative mouse mode is on
+  SDL_GameController* gamepad = nullptr;  // the pad read, the first attached; null when none
+  SDL_JoystickID gamepadId = -1;          // its instance id, for the removal event
 };
 
 SdlState& State();
@@ -32,6 +37,12 @@ SdlState& State();
 // Audio: opened with the window; when it cannot be opened, every sound call does nothing.
 void OpenAudio();
 void CloseAudio();
+
+// Gamepads (gamepad.cpp): the game controller subsystem started with the window (a failure leaves the game
+// without a pad), the attach and removal events handled in DrainWindowEvents, everything closed at shut-down.
+void StartGamepads();
+void HandleGamepadEvent(const SDL_Event& event);
+void StopGamepads();
 
 // A virtual-key code and the one or two physical keys (SDL scancodes) that give it.
 struct KeyMapping {

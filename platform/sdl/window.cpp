@@ -189,6 +189,7 @@ bool OpenGameWindow(const char* title, int x, int y, int clientWidth, int client
   // A new window takes the foreground, as it does on the original platform.
   SDL_RaiseWindow(s.window);
   sdl::OpenAudio();
+  sdl::StartGamepads();
   return true;
 }
 
@@ -208,6 +209,8 @@ bool DrainWindowEvents() {
           ToggleFullscreen(s);
         }
         break;
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED: sdl::HandleGamepadEvent(event); break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
         s.presentNeeded = true;  // the texture's content may be gone: upload it again

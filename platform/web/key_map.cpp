@@ -1,6 +1,7 @@
-// The keys the game reads, by virtual-key code, and the physical keys that give them: KeyboardEvent.code
-// values, which name key positions on a US layout whatever the layout in use (the SDL back end's scancodes
-// are the same positions). The left mouse button (virtual key 0x01) comes from the canvas's mouse events.
+// The keys the game reads, by virtual-key code, and the physical keys that give them, for every key of
+// kNamedKeys: KeyboardEvent.code values, which name key positions on a US layout whatever the layout in use (the
+// SDL back end's scancodes are the same positions). The mouse buttons (0x01, 0x02, 0x04) come from the canvas's
+// mouse events.
 #include "platform/virtual_keys.h"
 #include "platform/web/web_keys.h"
 
@@ -34,6 +35,73 @@ const KeyMapping kKeyMap[] = {
     {vk::kW, "KeyW", nullptr},
     {vk::kF1, "F1", nullptr},
     {vk::kF12, "F12", nullptr},
+    // The other keys a controls file may bind.
+    {0x0D, "Enter", "NumpadEnter"},  // Enter, either one
+    {0x42, "KeyB", nullptr},
+    {0x47, "KeyG", nullptr},
+    {0x49, "KeyI", nullptr},
+    {0x4A, "KeyJ", nullptr},
+    {0x4B, "KeyK", nullptr},
+    {0x4E, "KeyN", nullptr},
+    {0x4F, "KeyO", nullptr},
+    {0x50, "KeyP", nullptr},
+    {0x51, "KeyQ", nullptr},
+    {0x54, "KeyT", nullptr},
+    {0x55, "KeyU", nullptr},
+    {0x56, "KeyV", nullptr},
+    {0x58, "KeyX", nullptr},
+    {0x59, "KeyY", nullptr},
+    {0x5A, "KeyZ", nullptr},
+    {0x30, "Digit0", nullptr},
+    {0x36, "Digit6", nullptr},
+    {0x37, "Digit7", nullptr},
+    {0x38, "Digit8", nullptr},
+    {0x39, "Digit9", nullptr},
+    {0x71, "F2", nullptr},
+    {0x72, "F3", nullptr},
+    {0x73, "F4", nullptr},
+    {0x74, "F5", nullptr, true},
+    {0x75, "F6", nullptr},
+    {0x76, "F7", nullptr},
+    {0x77, "F8", nullptr},
+    {0x78, "F9", nullptr},
+    {0x79, "F10", nullptr},
+    {0x7A, "F11", nullptr, true},
+    {0x08, "Backspace", nullptr},
+    {0x12, "AltLeft", "AltRight"},
+    {0x14, "CapsLock", nullptr},
+    {0x21, "PageUp", nullptr},
+    {0x22, "PageDown", nullptr},
+    {0x23, "End", nullptr},
+    {0x24, "Home", nullptr},
+    {0x2D, "Insert", nullptr},
+    {0x2E, "Delete", nullptr},
+    {0x60, "Numpad0", nullptr},
+    {0x61, "Numpad1", nullptr},
+    {0x62, "Numpad2", nullptr},
+    {0x63, "Numpad3", nullptr},
+    {0x64, "Numpad4", nullptr},
+    {0x65, "Numpad5", nullptr},
+    {0x66, "Numpad6", nullptr},
+    {0x67, "Numpad7", nullptr},
+    {0x68, "Numpad8", nullptr},
+    {0x69, "Numpad9", nullptr},
+    {0x6A, "NumpadMultiply", nullptr},
+    {0x6B, "NumpadAdd", nullptr},
+    {0x6D, "NumpadSubtract", nullptr},
+    {0x6E, "NumpadDecimal", nullptr},
+    {0x6F, "NumpadDivide", nullptr},
+    {0xBA, "Semicolon", nullptr},
+    {0xBB, "Equal", nullptr},
+    {0xBC, "Comma", nullptr},
+    {0xBD, "Minus", nullptr},
+    {0xBE, "Period", nullptr},
+    {0xBF, "Slash", nullptr},
+    {0xC0, "Backquote", nullptr},
+    {0xDB, "BracketLeft", nullptr},
+    {0xDC, "Backslash", nullptr},
+    {0xDD, "BracketRight", nullptr},
+    {0xDE, "Quote", nullptr},
 };
 
 const int kKeyMapCount = static_cast<int>(sizeof kKeyMap / sizeof kKeyMap[0]);

@@ -7,7 +7,8 @@ namespace platform::web {
 struct KeyMapping {
   int virtualKey;
   const char* first;
-  const char* second;  // null when there is none
+  const char* second;      // null when there is none
+  bool pageKeeps = false;  // the browser keeps the key's own meaning too (F5 reloads, F11 goes fullscreen)
 };
 
 extern const KeyMapping kKeyMap[];

@@ -12,6 +12,13 @@ int tarsk_web_open_canvas(const char* title);
 void tarsk_web_present(const uint32_t* pixels, int width, int height);
 // True while the canvas has the keyboard focus in a page that has it.
 int tarsk_web_canvas_focused();
+// The first gamepad with the standard mapping: connected, the buttons as GamepadState's bits, the left stick's
+// x and y (-32768..32767) and the two triggers (0..32767), into six values; all 0 when there is none.
+void tarsk_web_read_gamepad(int32_t* out);
+// Whether the pointer should be locked to the canvas (1) or not; the lock itself waits for a click on it.
+void tarsk_web_set_pointer_captured(int captured);
+// The pointer's horizontal motion while locked since the last call, in pixels; 0 while not locked.
+int32_t tarsk_web_take_pointer_motion_x();
 // performance.now() in whole microseconds.
 double tarsk_web_now_us();
 // Starts the WAV file at this file-store path (looping when loop is 1), replacing any sound; or stops it.

@@ -16,6 +16,20 @@ mergeInto(LibraryManager.library, {
     playing: '',             // the path of the sound playing, '' for none
     buffers: {},             // path -> Promise of its decoded AudioBuffer
     downloads: 0,            // files offered as downloads so far
+    pointerWanted: false,    // the game asks for the pointer (mouse turning)
+    motionX: 0,              // pointer motion while locked, not yet taken
+
+    pointerLocked: function() { return document.pointerLockElement === TarskWeb.canvas; },
+
+    // A click on the canvas while the game wants the pointer locks it (browsers allow it only on a click).
+    lockPointer: function() {
+      var canvas = TarskWeb.canvas;
+      if (!TarskWeb.pointerWanted || TarskWeb.pointerLocked() || !canvas.requestPointerLock) return;
+      try {
+        var request = canvas.requestPointerLock();
+        if (request && request.catch) request.catch(function() {});
+      } catch (e) {}
+    },
 
     startCue: function(cue) {
       var W = TarskWeb;
@@ -119,10 +133,13 @@ mergeInto(LibraryManager.library, {
     canvas.addEventListener('blur', function() { _tarsk_web_release_keys(); });
     canvas.addEventListener('mousedown', function(event) {
       canvas.focus();
-      if (event.button === 0) _tarsk_web_mouse_button(1);
+      _tarsk_web_mouse_button(event.button, 1);
+      W.lockPointer();
     });
-    window.addEventListener('mouseup', function(event) {
-      if (event.button === 0) _tarsk_web_mouse_button(0);
+    window.addEventListener('mouseup', function(event) { _tarsk_web_mouse_button(event.button, 0); });
+    canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
+    document.addEventListener('mousemove', function(event) {
+      if (W.pointerLocked()) W.motionX += event.movementX || 0;
     });
     window.addEventListener('keydown', W.unlockAudio, true);
     window.addEventListener('mousedown', W.unlockAudio, true);
@@ -172,6 +189,44 @@ mergeInto(LibraryManager.library, {
   },
 
   tarsk_web_now_us: function() { return Math.floor(performance.now() * 1000); },
+
+  tarsk_web_set_pointer_captured__deps: ['$TarskWeb'],
+  tarsk_web_set_pointer_captured: function(captured) {
+    var W = TarskWeb;
+    W.pointerWanted = captured !== 0;
+    W.motionX = 0;
+    if (!W.pointerWanted && W.pointerLocked()) document.exitPointerLock();
+  },
+
+  tarsk_web_take_pointer_motion_x__deps: ['$TarskWeb'],
+  tarsk_web_take_pointer_motion_x: function() {
+    var W = TarskWeb;
+    var motion = W.pointerLocked() ? Math.max(-1e6, Math.min(1e6, Math.round(W.motionX))) : 0;
+    W.motionX = 0;
+    return motion;
+  },
+
+  // The standard mapping's buttons behind GamepadState's bits: A, B, X, Y, Back, Start, the shoulders, the
+  // stick clicks, the d-pad up, down, left and right; its triggers are buttons 6 and 7, the left stick axes 0, 1.
+  tarsk_web_read_gamepad: function(out) {
+    var kButtonOfBit = [0, 1, 2, 3, 8, 9, 4, 5, 10, 11, 12, 13, 14, 15];
+    var values = [0, 0, 0, 0, 0, 0];
+    var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (var i = 0; i < pads.length; ++i) {
+      var pad = pads[i];
+      if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+      var axis = function(value) { return Math.max(-32768, Math.min(32767, Math.round((value || 0) * 32767))); };
+      var buttons = 0;
+      for (var bit = 0; bit < kButtonOfBit.length; ++bit) {
+        var button = pad.buttons[kButtonOfBit[bit]];
+        if (button && button.pressed) buttons |= 1 << bit;
+      }
+      var trigger = function(index) { return pad.buttons[index] ? axis(pad.buttons[index].value) : 0; };
+      values = [1, buttons, axis(pad.axes[0]), axis(pad.axes[1]), trigger(6), trigger(7)];
+      break;
+    }
+    for (var v = 0; v < 6; ++v) HEAP32[(out >> 2) + v] = values[v];
+  },
 
   tarsk_web_play_sound__deps: ['$TarskWeb'],
   tarsk_web_play_sound: function(pathPtr, loop) {

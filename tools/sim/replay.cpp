@@ -50,7 +50,7 @@ bool LoadDemo(const std::string& path, Demo& demo, std::string& error) {
   while (at < size) {
     DemoRecord record;
     size_t recordAt = at;
-    if (!DecodeDemoRecord(data, size, demo.header.keyCount, &at, &record, reason, sizeof reason)) {
+    if (!DecodeDemoRecord(data, size, demo.header, &at, &record, reason, sizeof reason)) {
       error = path + ": " + reason;
       return false;
     }
@@ -121,9 +121,20 @@ bool LaunchFromDemo(Engine& engine, const Demo& demo, std::string& error) {
 }
 
 void PrepareDemoPass(Engine& engine, const Demo& demo, const DemoRun& run) {
-  headless::ReleaseAllKeys();
-  for (int i = 0; i < demo.header.keyCount; ++i) {
-    headless::SetKeyDown(demo.header.keyCodes[i], ((run.keys >> i) & 1u) != 0);
+  InputSample& sample = engine.feed.sample;
+  engine.feed.active = 1;
+  sample.focused = run.focused;
+  sample.mouseTurn = run.mouseTurn;
+  if (DemoRecordsKeys(demo.header.version)) {
+    // Versions 1 and 2 recorded the keys; the game then bound them by the action table alone.
+    static const Controls kTableControls = DefaultControls();
+    InputLevels levels;
+    for (int i = 0; i < demo.header.keyCount; ++i) {
+      if (((run.keys >> i) & 1u) != 0) SetInputDown(levels, demo.header.keyCodes[i]);
+    }
+    sample.rows = RowsDown(kTableControls, levels);
+  } else {
+    sample.rows = run.keys;
   }
   headless::SetFocused(run.focused != 0);
   // The tick count stays where the launch left it, so the FPS counter never recounts: the figure is the

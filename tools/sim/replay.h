@@ -30,9 +30,10 @@ bool CheckDemoContent(const Demo& demo, std::string& error);
 // for preview mode or the engine does not start.
 bool LaunchFromDemo(Engine& engine, const Demo& demo, std::string& error);
 
-// Sets up one recorded pass before MainLoopPass runs it: every recorded key down or up, the focus, the FPS
-// figure the frame is drawn with, and the counter advanced by exactly the pass's ticks (so the tick clock
-// grants them, with its own reset rules).
+// Sets up one recorded pass before MainLoopPass runs it: the pass's input sample (the action rows down, from
+// the recorded keys through the action table for a version 1 demo; the focus; the pointer's turn) fed to the
+// pass, the FPS figure the frame is drawn with, and the counter advanced by exactly the pass's ticks (so the
+// tick clock grants them, with its own reset rules).
 void PrepareDemoPass(Engine& engine, const Demo& demo, const DemoRun& run);
 
 // Makes the problems the engine reports (a refused level or texture pack) lines on standard error, as the

@@ -16,7 +16,15 @@ int SimKeyCode(const std::string& name) {
 
 std::string SimKeyNameList() {
   std::string names;
-  for (const NamedKey& k : kNamedKeys) names += std::string(k.name) + " ";
+  size_t lineStart = 0;
+  for (const NamedKey& k : kNamedKeys) {
+    // Lines of the help stay within 100 characters (two of indent).
+    if (names.size() - lineStart + std::string(k.name).size() > 96) {
+      names += "\n  ";
+      lineStart = names.size();
+    }
+    names += std::string(k.name) + " ";
+  }
   return names + "UNFOCUSED";
 }
 

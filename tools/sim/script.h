@@ -18,5 +18,6 @@ bool ParseSimScript(const std::string& text, std::vector<ScriptStep>& steps, std
 // Virtual-key code of a script key name, or -1 when the name is unknown.
 int SimKeyCode(const std::string& name);
 
-// Every name a script step may hold, separated by spaces, UNFOCUSED last (for the help).
+// Every name a script step may hold, separated by spaces, UNFOCUSED last (for the help), in lines of at most
+// 98 characters joined by a newline and two spaces.
 std::string SimKeyNameList();

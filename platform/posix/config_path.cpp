@@ -1,0 +1,28 @@
+// The user's configuration folder: $XDG_CONFIG_HOME/tarsk, or ~/.config/tarsk (the XDG base directory rules).
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+bool UserConfigPath(const char* name, char* out, size_t outSize) {
+  if (outSize == 0) return false;
+  out[0] = '\0';
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  int length = -1;
+  // A relative XDG_CONFIG_HOME is invalid by the rules and is ignored.
+  if (xdg != nullptr && xdg[0] == '/') {
+    length = std::snprintf(out, outSize, "%s/tarsk/%s", xdg, name);
+  } else if (home != nullptr && home[0] != '\0') {
+    length = std::snprintf(out, outSize, "%s/.config/tarsk/%s", home, name);
+  }
+  if (length < 0 || static_cast<size_t>(length) >= outSize) {
+    out[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform
