@@ -5,6 +5,7 @@
 
 #include "app/controls.h"
 #include "app/demo_recorder.h"
+#include "app/frame_rest.h"
 #include "app/keyboard.h"
 #include "app/launch_options.h"
 #include "app/shell.h"
@@ -31,6 +32,8 @@ struct Engine {
 
   // The column tables, and the pose, column buffers and frame rewritten every frame.
   RenderState render;
+  // What the frame in render was composed from, for passes that rest on a still view.
+  FrameRest frameRest;
 
   // Texture-pack staging, apart from the atlas.
   TexturePackStaging textureStaging;

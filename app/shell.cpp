@@ -4,6 +4,7 @@
 #include "app/demo_recorder.h"
 #include "app/effects_runner.h"
 #include "app/engine.h"
+#include "app/frame_rest.h"
 #include "app/keyboard.h"
 #include "app/launch_options.h"
 #include "app/screenshot.h"
@@ -51,6 +52,24 @@ bool LaunchEngine(Engine& engine, const char** errorText) {
   return StartEngine(engine, errorText);
 }
 
+namespace {
+
+// Presents what engine.render.frame holds and counts it towards the FPS figure.
+void PresentAndCount(Engine& engine) {
+  platform::PresentFrame(engine.render.frame.pixels, kScreenWidth, kScreenHeight);
+
+  ShellState& shell = engine.shell;
+  shell.framesThisSecond += 1;
+  int32_t elapsed = static_cast<int32_t>(platform::TickCountMs() - shell.lastFpsTick);
+  if (elapsed >= 1000) {
+    shell.framesPerSecond = shell.framesThisSecond;
+    shell.framesThisSecond = 0;
+    shell.lastFpsTick = platform::TickCountMs();
+  }
+}
+
+}  // namespace
+
 void DrawAndPresentFrame(Engine& engine) {
   GameState& game = engine.game;
   Framebuffer& frame = engine.render.frame;
@@ -63,17 +82,8 @@ void DrawAndPresentFrame(Engine& engine) {
     TakeScreenshot(frame);
   }
   FinishFrame(frame, game, layers);
-
-  platform::PresentFrame(frame.pixels, kScreenWidth, kScreenHeight);
-
-  ShellState& shell = engine.shell;
-  shell.framesThisSecond += 1;
-  int32_t elapsed = static_cast<int32_t>(platform::TickCountMs() - shell.lastFpsTick);
-  if (elapsed >= 1000) {
-    shell.framesPerSecond = shell.framesThisSecond;
-    shell.framesThisSecond = 0;
-    shell.lastFpsTick = platform::TickCountMs();
-  }
+  HoldFrame(engine.frameRest, game, layers.framesPerSecond);
+  PresentAndCount(engine);
 }
 
 void SampleInput(Engine& engine) {
@@ -99,7 +109,14 @@ bool MainLoopPass(Engine& engine) {
   engine.shell.ticksThisPass = AdvanceClock(engine);
   RecordDemoPass(engine.demo, engine.sample, engine.shell.ticksThisPass, engine.shell.framesPerSecond);
   RecordDemoContent(engine.demo, engine.game.world.currentLevel.path);
-  DrawAndPresentFrame(engine);
+  // A pass whose frame would be the same as the one held presents that one again; a screenshot always
+  // composes, since the held frame has the transition fade over it.
+  if (engine.game.input.screenshotPressed == 0 &&
+      FrameRepeats(engine.frameRest, engine.game, engine.shell.framesPerSecond)) {
+    PresentAndCount(engine);
+  } else {
+    DrawAndPresentFrame(engine);
+  }
   platform::SleepMs(1);
   return true;
 }

@@ -42,11 +42,14 @@ bool StartEngine(Engine& engine, const char** errorText);
 // force; applied to the game's input (engine.sample keeps it for the demo recorder).
 void SampleInput(Engine& engine);
 
-// One main-loop pass: window events, keyboard, due ticks, the demo's pass record, one frame, 1 ms sleep. Returns
+// One main-loop pass: window events, keyboard, due ticks, the demo's pass record, one frame, 1 ms sleep. The
+// frame is composed only when it would differ from the one last composed (engine.frameRest); otherwise that
+// one is presented again. Either way it counts towards the FPS figure. Returns
 // false when the process should shut down (running was 0 at the start of the pass, or the window was closed).
 bool MainLoopPass(Engine& engine);
 
-// Composes one frame in engine.frame and presents it; counts frames per second.
+// Composes one frame in engine.render.frame, holds what it was drawn from and presents it; counts frames per
+// second.
 void DrawAndPresentFrame(Engine& engine);
 
 // Stops the cutscene (and its sound), finishes the demo being recorded, releases the window's drawing resources,

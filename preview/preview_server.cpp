@@ -161,6 +161,7 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   if (request.textureGeneration != server.lastTextureGeneration) {
     // The portal texture is not in the block and keeps its generated picture.
     std::memcpy(engine.atlas.slots, block.textures, sizeof engine.atlas.slots);
+    RefreshAtlasColumns(engine.atlas);  // the billboards and panes read the column copies
     server.lastTextureGeneration = request.textureGeneration;
   }
   // The lights were installed afresh, so one step from the phase before gives the same intensities every time.

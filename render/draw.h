@@ -7,6 +7,9 @@
 
 #include "render/framebuffer.h"
 
+// Sets count neighbouring pixels from out on to colour; with SSE2 sixteen bytes a store.
+void FillPixels(uint32_t* out, int32_t count, uint32_t colour);
+
 // Writes the pixel when 0 ≤ x < 320 and 0 ≤ y < 240; otherwise does nothing.
 void PutPixel(Framebuffer& frame, int32_t x, int32_t y, uint32_t colour);
 

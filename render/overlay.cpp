@@ -1,6 +1,8 @@
 // The play overlay.
 #include "render/overlay.h"
 
+#include <cstring>
+
 #include "game/doors_portals.h"
 #include "game/game_state.h"
 #include "render/cutscene_view.h"
@@ -12,7 +14,7 @@ namespace {
 
 constexpr int32_t kMapLeft = 250;  // outer frame; the cells start one pixel inside
 constexpr int32_t kMapTop = 10;
-constexpr int32_t kMapSize = 66;
+constexpr int32_t kMapSize = kMinimapSize;
 
 void DrawDebugLines(Framebuffer& frame, int32_t framesPerSecond) {
   DrawString(frame, 8, 8, kDebugTitle.data(), 0xFFFF00);
@@ -30,18 +32,42 @@ uint32_t MinimapColour(uint8_t code) {
   return 0x808080;
 }
 
-}  // namespace
-
-void DrawMinimap(Framebuffer& frame, const GameState& game) {
-  if (game.options.minimapShown == 0) return;
+// The box: background, frame and one 2×2 mark per cell that is not empty.
+void DrawMinimapBox(Framebuffer& frame, const LevelGrid& grid) {
   FillBox(frame, kMapLeft, kMapTop, kMapSize, kMapSize, 0x101010);
   DrawFrame(frame, kMapLeft, kMapTop, kMapSize, kMapSize, 0xFFD000);
-  const LevelGrid& grid = game.world.grid;
   for (int32_t cy = 0; cy < kGridSize; ++cy) {
     for (int32_t cx = 0; cx < kGridSize; ++cx) {
       uint8_t code = GetCell(grid, cx, cy);
       if (code == kCellEmpty) continue;
       FillBox(frame, kMapLeft + 1 + 2 * cx, kMapTop + 1 + 2 * cy, 2, 2, MinimapColour(code));
+    }
+  }
+}
+
+// Copies the box between the frame and the cache, one row at a time; the box lies wholly on the frame.
+void CopyMinimapBox(uint32_t* to, int32_t toStride, const uint32_t* from, int32_t fromStride) {
+  for (int32_t row = 0; row < kMapSize; ++row) {
+    std::memcpy(to + row * toStride, from + row * fromStride, sizeof(uint32_t) * kMapSize);
+  }
+}
+
+}  // namespace
+
+void DrawMinimap(Framebuffer& frame, const GameState& game, MinimapCache* minimap) {
+  if (game.options.minimapShown == 0) return;
+  const LevelGrid& grid = game.world.grid;
+  uint32_t* box = frame.pixels + kMapTop * kScreenWidth + kMapLeft;
+  static_assert(sizeof grid.cells == sizeof minimap->cells);
+  if (minimap != nullptr && minimap->valid != 0 &&
+      std::memcmp(minimap->cells, grid.cells, sizeof grid.cells) == 0) {
+    CopyMinimapBox(box, kScreenWidth, minimap->pixels, kMapSize);
+  } else {
+    DrawMinimapBox(frame, grid);
+    if (minimap != nullptr) {
+      CopyMinimapBox(minimap->pixels, kMapSize, box, kScreenWidth);
+      std::memcpy(minimap->cells, grid.cells, sizeof grid.cells);
+      minimap->valid = 1;
     }
   }
   // The player, never the cutscene camera: 2 pixels per 64 units, arithmetic shifts.
@@ -53,7 +79,7 @@ void DrawMinimap(Framebuffer& frame, const GameState& game) {
   PutPixel(frame, px + ((game.trig.cosTable[a] * 6) >> 16), py + ((game.trig.sinTable[a] * 6) >> 16), 0xFF0000);
 }
 
-void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSecond) {
+void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSecond, MinimapCache* minimap) {
   if (game.cutscene.active != 0) {  // the cutscene presentation takes the whole step
     DrawCutscenePresentation(frame, game.cutscene, game.script);
     return;
@@ -67,6 +93,6 @@ void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSec
   if (game.transition.loadErrorTimer != 0) {
     DrawString(frame, 44, 164, kLoadErrorText.data(), 0xFF0000);
   }
-  DrawMinimap(frame, game);
+  DrawMinimap(frame, game, minimap);
   DrawMessageLine(game.message, frame);
 }

@@ -5,12 +5,26 @@
 #include <cstdint>
 
 #include "render/framebuffer.h"
+#include "world/world.h"
 
 struct GameState;
 
-// Draws the overlay into frame; framesPerSecond is the figure the debug lines show. While a cutscene is active
-// it draws the cutscene presentation instead.
-void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSecond);
+constexpr int32_t kMinimapSize = 66;  // pixels, outer frame included
 
-// The 66×66 minimap at the top right, 2 pixels per cell, with the player and a heading mark.
-void DrawMinimap(Framebuffer& frame, const GameState& game);
+// The minimap's box as last drawn: its background, frame and cells, which change only with the grid (a door
+// opening). The player and the heading mark are drawn over it every frame.
+struct MinimapCache {
+  int32_t valid = 0;               // 1 once pixels hold the box drawn for cells
+  uint8_t cells[kCellCount] = {};  // the grid it was drawn for
+  uint32_t pixels[kMinimapSize * kMinimapSize] = {};
+};
+
+// Draws the overlay into frame; framesPerSecond is the figure the debug lines show. While a cutscene is active
+// it draws the cutscene presentation instead. The minimap is drawn through minimap when one is given.
+void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSecond,
+                 MinimapCache* minimap = nullptr);
+
+// The 66×66 minimap at the top right, 2 pixels per cell, with the player and a heading mark. With a cache, the
+// box is copied from it while the grid is the one it was drawn for, and drawn and kept in it otherwise; the
+// pixels are the same either way.
+void DrawMinimap(Framebuffer& frame, const GameState& game, MinimapCache* minimap = nullptr);

@@ -19,4 +19,9 @@ void BuildProjectionTables(ProjectionTables& tables, const TrigTables& trig) {
         static_cast<int32_t>(std::lround(std::atan(t) * static_cast<double>(kAngleUnitsPerRadian)));
     tables.columnCos[c] = trig.cosTable[tables.columnAngle[c] & kAngleMask];
   }
+  for (int32_t c = kScreenWidth - 1; c >= 0; --c) {
+    const bool sameAsNext = c + 1 < kScreenWidth && tables.columnAngle[c + 1] == tables.columnAngle[c] &&
+                            tables.columnCos[c + 1] == tables.columnCos[c];
+    tables.runEnd[c] = sameAsNext ? tables.runEnd[c + 1] : c + 1;
+  }
 }

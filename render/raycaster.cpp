@@ -3,9 +3,15 @@
 // All arithmetic here is integer: ray lengths in 1/256 world units, directions 16.16.
 #include "render/raycaster.h"
 
-#include <cstring>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "game/game_state.h"
+#include "render/draw.h"
+#include "render/texel_light.h"
 #include "world/fixed.h"
 #include "world/grid_ray.h"
 
@@ -75,18 +81,9 @@ void FillCeilingAndFloor(const GameState& game, const LightMultipliers& light, F
     ceiling = AddColourSaturated(ceiling, kMuzzleFlashBoost);
     floor = AddColourSaturated(floor, kMuzzleFlashBoost);
   }
-  // One row of each colour, then copied row by row: block copies cost far less than pixel stores.
-  uint32_t* pixels = frame.pixels;
-  uint32_t* floorRow = pixels + kHorizonRow * kScreenWidth;
-  for (int32_t x = 0; x < kScreenWidth; ++x) {
-    pixels[x] = ceiling;
-    floorRow[x] = floor;
-  }
-  constexpr size_t kRowBytes = sizeof(uint32_t) * kScreenWidth;
-  for (int32_t y = 1; y < kHorizonRow; ++y) {
-    std::memcpy(pixels + y * kScreenWidth, pixels, kRowBytes);
-    std::memcpy(floorRow + y * kScreenWidth, floorRow, kRowBytes);
-  }
+  // Each a single run of whole rows.
+  FillPixels(frame.pixels, kHorizonRow * kScreenWidth, ceiling);
+  FillPixels(frame.pixels + kHorizonRow * kScreenWidth, (kScreenHeight - kHorizonRow) * kScreenWidth, floor);
 }
 
 }  // namespace
@@ -121,6 +118,7 @@ RayHit CastRay(const LevelGrid& grid, int32_t viewX, int32_t viewY, int32_t dirX
       side = 1;
     }
     uint8_t code = GetCell(grid, cellX, cellY);
+    if (code == kCellEmpty) continue;  // the commonest cell, tested first
     if (code == kCellSeeThrough) {
       if (hit.seeThroughFound == 0) {
         hit.seeThroughFound = 1;
@@ -146,11 +144,84 @@ namespace {
 // slice's texture column (texel v at texColumn[v × 128]); pos and step are 16.16 texture rows.
 template <int32_t kWidth, typename Shade>
 void DrawRows(uint32_t* out, int32_t rows, uint32_t pos, uint32_t step, const uint32_t* texColumn, Shade shade) {
+  auto fetch = [texColumn](uint32_t at) { return texColumn[((at >> 16) & (kTextureSize - 1)) << kTextureShift]; };
+  for (; rows >= 4; rows -= 4) {  // four rows a step
+    const uint32_t c0 = shade(fetch(pos));
+    const uint32_t c1 = shade(fetch(pos + step));
+    const uint32_t c2 = shade(fetch(pos + 2 * step));
+    const uint32_t c3 = shade(fetch(pos + 3 * step));
+    for (int32_t k = 0; k < kWidth; ++k) {
+      out[k] = c0;
+      out[kScreenWidth + k] = c1;
+      out[2 * kScreenWidth + k] = c2;
+      out[3 * kScreenWidth + k] = c3;
+    }
+    out += 4 * kScreenWidth;
+    pos += 4 * step;
+  }
   for (; rows > 0; --rows) {
     const uint32_t texel = shade(texColumn[((pos >> 16) & (kTextureSize - 1)) << kTextureShift]);
     for (int32_t k = 0; k < kWidth; ++k) out[k] = texel;
     out += kScreenWidth;
     pos += step;
+  }
+}
+
+#if defined(__SSE2__)
+// Stores kWidth (1..4) copies of one colour, spread over all four lanes of colour, from out on.
+template <int32_t kWidth>
+inline void PutRowOfWidth(uint32_t* out, __m128i colour) {
+  if constexpr (kWidth == 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), colour);
+  } else if constexpr (kWidth >= 2) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), colour);
+    if constexpr (kWidth == 3) out[2] = static_cast<uint32_t>(_mm_cvtsi128_si32(colour));
+  } else {
+    out[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(colour));
+  }
+}
+#endif
+
+// The lit rows of one slice, four rows' texels lit at once.
+template <int32_t kWidth>
+void DrawLitRows(uint32_t* out, int32_t rows, uint32_t pos, uint32_t step, const uint32_t* texColumn,
+                 const LightMultipliers& light) {
+  const LightLanes lanes = LanesOf(light);
+  auto texel = [texColumn](uint32_t at) { return texColumn[((at >> 16) & (kTextureSize - 1)) << kTextureShift]; };
+  for (; rows >= 4; rows -= 4) {
+#if defined(__SSE2__)
+    // Each lit colour spread over a register and stored into the row's kWidth pixels at once.
+    const __m128i lit =
+        LightFourPacked(texel(pos), texel(pos + step), texel(pos + 2 * step), texel(pos + 3 * step), lanes);
+    PutRowOfWidth<kWidth>(out, _mm_shuffle_epi32(lit, 0x00));
+    PutRowOfWidth<kWidth>(out + kScreenWidth, _mm_shuffle_epi32(lit, 0x55));
+    PutRowOfWidth<kWidth>(out + 2 * kScreenWidth, _mm_shuffle_epi32(lit, 0xAA));
+    PutRowOfWidth<kWidth>(out + 3 * kScreenWidth, _mm_shuffle_epi32(lit, 0xFF));
+    out += 4 * kScreenWidth;
+#else
+    const FourColours lit =
+        LightFour(texel(pos), texel(pos + step), texel(pos + 2 * step), texel(pos + 3 * step), lanes, light);
+    for (const uint32_t colour : lit.texel) {
+      for (int32_t k = 0; k < kWidth; ++k) out[k] = colour;
+      out += kScreenWidth;
+    }
+#endif
+    pos += 4 * step;
+  }
+  DrawRows<kWidth>(out, rows, pos, step, texColumn, [light](uint32_t t) { return ApplyLight(t, light); });
+}
+
+void DrawLitRowsOfWidth(uint32_t* out, int32_t width, int32_t rows, uint32_t pos, uint32_t step,
+                        const uint32_t* texColumn, const LightMultipliers& light) {
+  switch (width) {
+    case 1: return DrawLitRows<1>(out, rows, pos, step, texColumn, light);
+    case 2: return DrawLitRows<2>(out, rows, pos, step, texColumn, light);
+    case 3: return DrawLitRows<3>(out, rows, pos, step, texColumn, light);
+    case 4: return DrawLitRows<4>(out, rows, pos, step, texColumn, light);
+    default:
+      for (int32_t k = 0; k < width; k += 4) {
+        DrawLitRowsOfWidth(out + k, width - k < 4 ? width - k : 4, rows, pos, step, texColumn, light);
+      }
   }
 }
 
@@ -179,9 +250,7 @@ void DrawWallColumns(Framebuffer& frame, int32_t column, int32_t width, const Wa
   uint32_t* out = frame.pixels + slice.top * kScreenWidth + column;
   const int32_t rows = slice.bottom - slice.top + 1;
   if (slice.lightingMode != kLightingOff) {
-    const LightMultipliers light = slice.light;
-    DrawRowsOfWidth(out, width, rows, pos, step, texColumn,
-                    [light](uint32_t texel) { return ApplyLight(texel, light); });
+    DrawLitRowsOfWidth(out, width, rows, pos, step, texColumn, slice.light);
     return;
   }
   // Lighting off: the shading is fixed for the whole column, so it is resolved once here. Halving n times
@@ -195,9 +264,12 @@ void DrawWallColumns(Framebuffer& frame, int32_t column, int32_t width, const Wa
     DrawRowsOfWidth(out, width, rows, pos, step, texColumn, [](uint32_t texel) { return texel; });
     return;
   }
-  const uint32_t mask = halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
-  DrawRowsOfWidth(out, width, rows, pos, step, texColumn,
-                  [mask, halvings](uint32_t texel) { return (texel & mask) >> halvings; });
+  if (halvings == 1) {
+    DrawRowsOfWidth(out, width, rows, pos, step, texColumn,
+                    [](uint32_t texel) { return (texel & 0xFEFEFEu) >> 1; });
+    return;
+  }
+  DrawRowsOfWidth(out, width, rows, pos, step, texColumn, [](uint32_t texel) { return (texel & 0xFCFCFCu) >> 2; });
 }
 
 void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice) {
@@ -216,11 +288,7 @@ void DrawWalls(Framebuffer& frame, ColumnBuffers& columns, const ViewPose& view,
   // Neighbouring columns with the same ray angle (about three each) cast the same ray, hit the same face
   // at the same depth and draw the same slice: each run of them is cast, lit and drawn once.
   for (int32_t first = 0; first < kScreenWidth;) {
-    int32_t end = first + 1;
-    while (end < kScreenWidth && tables.columnAngle[end] == tables.columnAngle[first] &&
-           tables.columnCos[end] == tables.columnCos[first]) {
-      ++end;
-    }
+    const int32_t end = tables.runEnd[first];
     int32_t rayAngle = (tables.columnAngle[first] + view.angle) & kAngleMask;
     int32_t dirX = trig.cosTable[rayAngle];
     int32_t dirY = trig.sinTable[rayAngle];

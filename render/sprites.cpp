@@ -7,6 +7,11 @@
 #include "light/light_eval.h"
 #include "world/fixed.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include "render/texel_light.h"
+
 namespace {
 
 constexpr int32_t kCentreColumn = kScreenWidth / 2;
@@ -53,52 +58,245 @@ inline bool PassTakesColumn(int32_t pass, int32_t tz, int32_t seeThroughDepth) {
   return seeThroughDepth != 0 && tz < seeThroughDepth;
 }
 
-// How the texels of one billboard are coloured: lit (every texel scaled by the billboard's light), shaded by
-// depth (halved per channel), or flat (beyond the shading depth every texel is one colour).
-enum class TexelColour { kLit, kShaded, kFlat };
+// How the texels of one billboard are coloured: lit (every texel scaled by the billboard's light), plain (near
+// with lighting off: unchanged), shaded by depth (halved per channel), or flat (beyond the shading depth every
+// texel is one colour).
+enum class TexelColour { kLit, kPlain, kShaded, kFlat };
 
-// The column loop of one billboard, with the colouring chosen once for the whole billboard.
+// Writes colour into *out unless kTested and the texel is transparent.
+template <bool kTested>
+inline void PutTexel(uint32_t* out, uint32_t texel, uint32_t colour) {
+  if (!kTested || texel != kTransparentColour) *out = colour;
+}
+
+// The rows of one billboard column: rows first..last of the unclipped square (row k samples texture row
+// (k × step) >> 16 of texColumn, all below 128), out at row first. With kTested transparent texels leave
+// their pixel; without, the caller knows every texel of these rows is opaque.
+template <TexelColour kColour, bool kTested>
+void DrawBillboardRows(uint32_t* out, const uint32_t* texColumn, int32_t first, int32_t last, uint32_t step,
+                       const LightMultipliers& light, LightLanes lanes, const DepthShade& shade) {
+  uint32_t v = static_cast<uint32_t>(first) * step;
+  int32_t k = first;
+  for (; k + 3 <= last; k += 4) {
+    const uint32_t t0 = texColumn[v >> 16];
+    const uint32_t t1 = texColumn[(v + step) >> 16];
+    const uint32_t t2 = texColumn[(v + 2 * step) >> 16];
+    const uint32_t t3 = texColumn[(v + 3 * step) >> 16];
+    v += 4 * step;
+    FourColours c;
+    if constexpr (kColour == TexelColour::kLit) {
+      c = LightFour(t0, t1, t2, t3, lanes, light);
+    } else if constexpr (kColour == TexelColour::kPlain) {
+      c = FourColours{{t0, t1, t2, t3}};
+    } else if constexpr (kColour == TexelColour::kShaded) {
+      c = FourColours{{(t0 & shade.mask) >> shade.halvings, (t1 & shade.mask) >> shade.halvings,
+                       (t2 & shade.mask) >> shade.halvings, (t3 & shade.mask) >> shade.halvings}};
+    } else {
+      c = FourColours{{kFarShadeColour, kFarShadeColour, kFarShadeColour, kFarShadeColour}};
+    }
+    PutTexel<kTested>(out, t0, c.texel[0]);
+    PutTexel<kTested>(out + kScreenWidth, t1, c.texel[1]);
+    PutTexel<kTested>(out + 2 * kScreenWidth, t2, c.texel[2]);
+    PutTexel<kTested>(out + 3 * kScreenWidth, t3, c.texel[3]);
+    out += 4 * kScreenWidth;
+  }
+  for (; k <= last; ++k) {
+    const uint32_t texel = texColumn[v >> 16];
+    if constexpr (kColour == TexelColour::kLit) {
+      PutTexel<kTested>(out, texel, ApplyLight(texel, light));
+    } else if constexpr (kColour == TexelColour::kPlain) {
+      PutTexel<kTested>(out, texel, texel);
+    } else if constexpr (kColour == TexelColour::kShaded) {
+      PutTexel<kTested>(out, texel, (texel & shade.mask) >> shade.halvings);
+    } else {
+      PutTexel<kTested>(out, texel, kFarShadeColour);
+    }
+    out += kScreenWidth;
+    v += step;
+  }
+}
+
+// The column loop of one billboard, with the colouring chosen once for the whole billboard. Each column is
+// walked in the slot's column copy and only over the rows whose texture rows lie in its opaque span.
 template <TexelColour kColour>
-void DrawBillboardColumns(Framebuffer& frame, const ColumnBuffers& columns, const uint32_t* texture,
-                          const SpriteProjection& p, int32_t pass, const LightMultipliers& light,
+void DrawBillboardColumns(Framebuffer& frame, const ColumnBuffers& columns, const TextureAtlas& atlas,
+                          int32_t slot, const SpriteProjection& p, int32_t pass, const LightMultipliers& light,
                           const DepthShade& shade) {
+  const LightLanes lanes = LanesOf(light);
+  const uint32_t step = p.step;
+  // Rows of the unclipped square, counted from its top, that lie on the screen.
+  const int32_t rowFirst = p.firstRow - p.top;
+  const int32_t rowLast = p.lastRow - p.top;
+  // The unclipped square covers size + 1 rows; its last row samples texture row 0 again when size × step
+  // reaches 128 rows, and texture row 127 or above otherwise.
+  const bool lastRowWraps =
+      rowLast == p.size && (static_cast<uint32_t>(p.size) * step) >> 16 >= static_cast<uint32_t>(kTextureSize);
   for (int32_t col = p.firstColumn; col <= p.lastColumn; ++col) {
     if (!PassTakesColumn(pass, p.depth, columns.seeThroughDepth[col])) continue;
     if (p.depth >= columns.wallDepth[col]) continue;
     const uint32_t u = ((static_cast<uint32_t>(col - p.left) * p.step) >> 16) & (kTextureSize - 1);
-    // The unclipped square covers size + 1 rows; its last row samples texture row 0 again.
-    uint32_t v = static_cast<uint32_t>(p.firstRow - p.top) * p.step;
-    uint32_t* out = frame.pixels + p.firstRow * kScreenWidth + col;
-    for (int32_t y = p.firstRow; y <= p.lastRow; ++y) {
-      const uint32_t texel = texture[(((v >> 16) & (kTextureSize - 1)) << kTextureShift) + u];
-      if (texel != kTransparentColour) {
-        if constexpr (kColour == TexelColour::kLit) {
-          *out = ApplyLight(texel, light);
-        } else if constexpr (kColour == TexelColour::kShaded) {
-          *out = (texel & shade.mask) >> shade.halvings;
-        } else {
-          *out = kFarShadeColour;
-        }
+    const uint32_t opaqueFirst = atlas.opaqueFirst[slot][u];
+    const uint32_t opaqueLast = atlas.opaqueLast[slot][u];
+    if (opaqueFirst > opaqueLast) continue;  // no opaque texel in this column
+    const uint32_t* texColumn = atlas.columns[slot] + u * kTextureSize;
+    uint32_t* base = frame.pixels + p.top * kScreenWidth + col;
+    // The rows whose texture row (k × step) >> 16 lies in opaqueFirst..opaqueLast.
+    int32_t first = static_cast<int32_t>(((opaqueFirst << 16) + step - 1) / step);
+    int32_t last = static_cast<int32_t>((((opaqueLast + 1) << 16) - 1) / step);
+    if (first < rowFirst) first = rowFirst;
+    if (last > rowLast - (lastRowWraps ? 1 : 0)) last = rowLast - (lastRowWraps ? 1 : 0);
+    if (first <= last) {
+      uint32_t* out = base + first * kScreenWidth;
+      if (atlas.opaqueSolid[slot][u] != 0) {
+        DrawBillboardRows<kColour, false>(out, texColumn, first, last, step, light, lanes, shade);
+      } else {
+        DrawBillboardRows<kColour, true>(out, texColumn, first, last, step, light, lanes, shade);
       }
-      out += kScreenWidth;
-      v += p.step;
     }
+    if (lastRowWraps && opaqueFirst == 0) {
+      DrawBillboardRows<kColour, false>(base + rowLast * kScreenWidth, texColumn, 0, 0, step, light, lanes, shade);
+    }
+  }
+}
+
+// The same for a square so large that its texture step is 0: every pixel samples texel (u, 0).
+template <TexelColour kColour>
+void DrawBillboardColumnsUnstepped(Framebuffer& frame, const ColumnBuffers& columns, const TextureAtlas& atlas,
+                                   int32_t slot, const SpriteProjection& p, int32_t pass,
+                                   const LightMultipliers& light, const DepthShade& shade) {
+  const LightLanes lanes = LanesOf(light);
+  for (int32_t col = p.firstColumn; col <= p.lastColumn; ++col) {
+    if (!PassTakesColumn(pass, p.depth, columns.seeThroughDepth[col])) continue;
+    if (p.depth >= columns.wallDepth[col]) continue;
+    const uint32_t* texColumn = atlas.columns[slot];
+    if (texColumn[0] == kTransparentColour) continue;
+    DrawBillboardRows<kColour, false>(frame.pixels + p.firstRow * kScreenWidth + col, texColumn, 0,
+                                      p.lastRow - p.firstRow, 0, light, lanes, shade);
+  }
+}
+
+template <TexelColour kColour>
+void DrawBillboardOf(Framebuffer& frame, const ColumnBuffers& columns, const TextureAtlas& atlas, int32_t slot,
+                     const SpriteProjection& p, int32_t pass, const LightMultipliers& light,
+                     const DepthShade& shade) {
+  if (p.step == 0) {
+    DrawBillboardColumnsUnstepped<kColour>(frame, columns, atlas, slot, p, pass, light, shade);
+  } else {
+    DrawBillboardColumns<kColour>(frame, columns, atlas, slot, p, pass, light, shade);
   }
 }
 
 // Draws the clipped rectangle of one projected billboard, column by column, skipping the columns the pass
 // does not take and those where a wall lies at or in front of it, and every texel equal to the transparent
 // colour. Lighting off shades by depth (no side shading); lit modes apply light to every drawn texel.
-void DrawBillboard(Framebuffer& frame, const ColumnBuffers& columns, const uint32_t* texture,
+void DrawBillboard(Framebuffer& frame, const ColumnBuffers& columns, const TextureAtlas& atlas, int32_t slot,
                    const SpriteProjection& p, int32_t pass, int32_t lightingMode, const LightMultipliers& light) {
   const DepthShade shade = DepthShadeFor(0, p.depth);
   if (lightingMode != kLightingOff) {
-    DrawBillboardColumns<TexelColour::kLit>(frame, columns, texture, p, pass, light, shade);
+    DrawBillboardOf<TexelColour::kLit>(frame, columns, atlas, slot, p, pass, light, shade);
   } else if (shade.flat != 0) {
-    DrawBillboardColumns<TexelColour::kFlat>(frame, columns, texture, p, pass, light, shade);
+    DrawBillboardOf<TexelColour::kFlat>(frame, columns, atlas, slot, p, pass, light, shade);
+  } else if (shade.halvings == 0) {
+    DrawBillboardOf<TexelColour::kPlain>(frame, columns, atlas, slot, p, pass, light, shade);
   } else {
-    DrawBillboardColumns<TexelColour::kShaded>(frame, columns, texture, p, pass, light, shade);
+    DrawBillboardOf<TexelColour::kShaded>(frame, columns, atlas, slot, p, pass, light, shade);
   }
+}
+
+// One pane column's rows, shared by the columns that record the same pane: rows top..innerFirst - 1 and
+// innerLast + 1..bottom are the opaque frame (texel), rows innerFirst..innerLast the pane, blended from
+// halfTexel (the shaded texel halved per channel) and highlight (the stripe colour or 0).
+struct PaneRows {
+  int32_t top = 0;
+  int32_t bottom = -1;
+  int32_t innerFirst = 0;
+  int32_t innerLast = -1;
+  uint32_t texel[kScreenHeight] = {};
+  uint32_t halfTexel[kScreenHeight] = {};
+  uint32_t highlight[kScreenHeight] = {};
+};
+
+bool SamePane(const ColumnBuffers& columns, int32_t a, int32_t b) {
+  return columns.seeThroughDepth[a] == columns.seeThroughDepth[b] &&
+         columns.seeThroughTop[a] == columns.seeThroughTop[b] &&
+         columns.seeThroughBottom[a] == columns.seeThroughBottom[b] &&
+         columns.seeThroughHeight[a] == columns.seeThroughHeight[b] &&
+         columns.seeThroughU[a] == columns.seeThroughU[b] &&
+         columns.seeThroughSide[a] == columns.seeThroughSide[b];
+}
+
+// The rows of the pane recorded in column c, from the column copy of the pane slot. The texture row grows
+// with the screen row and reaches 128 (row 0 again) at most on the last row, so the pane's rows are one span.
+void BuildPaneRows(PaneRows& rows, const ColumnBuffers& columns, int32_t c, const uint32_t* paneColumns) {
+  constexpr int32_t kInnerLast = kTextureSize - 1 - kPaneBorder;  // 121
+  const int32_t top = columns.seeThroughTop[c];
+  const int32_t bottom = columns.seeThroughBottom[c];
+  const int32_t height = columns.seeThroughHeight[c];
+  const int32_t u = columns.seeThroughU[c];
+  const DepthShade shade = DepthShadeFor(columns.seeThroughSide[c], columns.seeThroughDepth[c]);
+  const bool innerColumn = u >= kPaneBorder && u <= kInnerLast;
+  const uint32_t* texColumn = paneColumns + u * kTextureSize;
+
+  const uint32_t step = kTextureStepScale / static_cast<uint32_t>(height);
+  // Starts at the texture row of the first visible screen row, skipping rows clipped away above.
+  uint32_t pos = static_cast<uint32_t>(top - kHorizonRow + (height >> 1)) * step;
+  rows.top = top;
+  rows.bottom = bottom;
+  rows.innerFirst = bottom + 1;
+  rows.innerLast = bottom;
+  for (int32_t y = top; y <= bottom; ++y) {
+    const int32_t v = static_cast<int32_t>((pos >> 16) & (kTextureSize - 1));
+    pos += step;
+    const uint32_t texel = ApplyDepthShade(texColumn[v], shade);
+    rows.texel[y] = texel;
+    if (!innerColumn || v < kPaneBorder || v > kInnerLast) continue;
+    if (rows.innerFirst > bottom) rows.innerFirst = y;
+    rows.innerLast = y;
+    rows.halfTexel[y] = (texel >> 1) & 0x7F7F7Fu;
+    // Diagonal highlight stripes four texels wide, two per 64 texels.
+    const int32_t stripe = (u + v) & 63;
+    rows.highlight[y] = stripe < 4 || (stripe >= 24 && stripe < 28) ? kPaneHighlight : 0;
+  }
+  if (rows.innerFirst > rows.innerLast) {
+    rows.innerFirst = bottom + 1;
+    rows.innerLast = bottom;
+  }
+}
+
+// The pane: a 50 % blend, ((old AND 0xFEFEFE) >> 1) + ((texel AND 0xFEFEFE) >> 1), then the highlight added
+// with each channel saturating at 0xFF instead of carrying into the next one. The blend's top byte is 0.
+inline uint32_t BlendPane(uint32_t old, uint32_t halfTexel, uint32_t highlight) {
+  const uint32_t pane = ((old >> 1) & 0x7F7F7Fu) + halfTexel;
+  return highlight == 0 ? pane : AddColourSaturated(pane, highlight);
+}
+
+// Draws the shared rows into one column: the frame rows opaque, the pane rows blended over what is there.
+void DrawPaneColumn(Framebuffer& frame, const PaneRows& rows, int32_t column) {
+  uint32_t* const base = frame.pixels + column;
+  for (int32_t y = rows.top; y < rows.innerFirst; ++y) base[y * kScreenWidth] = rows.texel[y];
+  int32_t y = rows.innerFirst;
+#if defined(__SSE2__)
+  const __m128i halfMask = _mm_set1_epi32(0x7F7F7F);
+  for (; y + 3 <= rows.innerLast; y += 4) {
+    uint32_t* out = base + y * kScreenWidth;
+    const __m128i old =
+        _mm_setr_epi32(static_cast<int32_t>(out[0]), static_cast<int32_t>(out[kScreenWidth]),
+                       static_cast<int32_t>(out[2 * kScreenWidth]), static_cast<int32_t>(out[3 * kScreenWidth]));
+    const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.halfTexel + y));
+    const __m128i highlight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.highlight + y));
+    const __m128i pane =
+        _mm_adds_epu8(_mm_add_epi32(_mm_and_si128(_mm_srli_epi32(old, 1), halfMask), half), highlight);
+    out[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(pane));
+    out[kScreenWidth] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(pane, 0x55)));
+    out[2 * kScreenWidth] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(pane, 0xAA)));
+    out[3 * kScreenWidth] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(pane, 0xFF)));
+  }
+#endif
+  for (; y <= rows.innerLast; ++y) {
+    uint32_t& out = base[y * kScreenWidth];
+    out = BlendPane(out, rows.halfTexel[y], rows.highlight[y]);
+  }
+  for (y = rows.innerLast + 1; y <= rows.bottom; ++y) base[y * kScreenWidth] = rows.texel[y];
 }
 
 }  // namespace
@@ -174,43 +372,29 @@ void DrawSprites(Framebuffer& frame, SpriteOrder& sprites, const ViewPose& view,
     // The light of a billboard is the same in both passes: the first evaluates it, the second reuses it.
     LightMultipliers& light = sprites.light[sprites.order[k]];
     if (pass == kSpritesBehindSeeThrough) light = SpriteLight(game, view, e.x, e.y, p.depth);
-    DrawBillboard(frame, columns, atlas.slots[e.sprite & 15], p, pass, lightingMode, light);
+    DrawBillboard(frame, columns, atlas, static_cast<int32_t>(e.sprite & 15), p, pass, lightingMode, light);
   }
 }
 
 void DrawSeeThroughLayer(Framebuffer& frame, const ColumnBuffers& columns, const TextureAtlas& atlas) {
-  const uint32_t* texture = atlas.slots[kSeeThroughSlot];
-  constexpr int32_t kInnerLast = kTextureSize - 1 - kPaneBorder;  // 121
-  for (int32_t c = 0; c < kScreenWidth; ++c) {
-    const int32_t depth = columns.seeThroughDepth[c];
-    if (depth == 0) continue;
-    const int32_t top = columns.seeThroughTop[c];
-    const int32_t bottom = columns.seeThroughBottom[c];
-    const int32_t height = columns.seeThroughHeight[c];
-    const int32_t u = columns.seeThroughU[c];
-    const DepthShade shade = DepthShadeFor(columns.seeThroughSide[c], depth);
-    const bool innerColumn = u >= kPaneBorder && u <= kInnerLast;
-
-    const uint32_t step = kTextureStepScale / static_cast<uint32_t>(height);
-    // Starts at the texture row of the first visible screen row, skipping rows clipped away above.
-    uint32_t pos = static_cast<uint32_t>(top - kHorizonRow + (height >> 1)) * step;
-    uint32_t* out = frame.pixels + top * kScreenWidth + c;
-    for (int32_t y = top; y <= bottom; ++y) {
-      const int32_t v = static_cast<int32_t>((pos >> 16) & (kTextureSize - 1));
-      const uint32_t texel = ApplyDepthShade(texture[(v << kTextureShift) + u], shade);
-      pos += step;
-      if (innerColumn && v >= kPaneBorder && v <= kInnerLast) {
-        // The pane: a 50 % blend, ((old AND 0xFEFEFE) >> 1) + ((texel AND 0xFEFEFE) >> 1), with diagonal
-        // highlight stripes four texels wide, two per 64 texels. The highlight saturates each channel at
-        // 0xFF instead of carrying into the next one.
-        uint32_t pane = AverageColours(*out, texel);
-        const int32_t stripe = (u + v) & 63;
-        if (stripe < 4 || (stripe >= 24 && stripe < 28)) pane = AddColourSaturated(pane, kPaneHighlight);
-        *out = pane;
-      } else {
-        *out = texel;  // the frame, opaque
-      }
-      out += kScreenWidth;
+  static_assert(kScreenWidth % 4 == 0);
+  PaneRows rows;
+  const int32_t* depth = columns.seeThroughDepth;
+  for (int32_t c = 0; c < kScreenWidth;) {
+    // Columns without a pane are passed over four at a time where they can be.
+    if ((c & 3) == 0 && (depth[c] | depth[c + 1] | depth[c + 2] | depth[c + 3]) == 0) {
+      c += 4;
+      continue;
     }
+    if (depth[c] == 0) {
+      ++c;
+      continue;
+    }
+    // Neighbouring columns cast along the same ray record the same pane: each run of them shares the rows.
+    int32_t end = c + 1;
+    while (end < kScreenWidth && SamePane(columns, c, end)) ++end;
+    BuildPaneRows(rows, columns, c, atlas.columns[kSeeThroughSlot]);
+    for (int32_t column = c; column < end; ++column) DrawPaneColumn(frame, rows, column);
+    c = end;
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "render/framebuffer.h"
+#include "render/overlay.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
 #include "render/sprites.h"
@@ -18,6 +19,7 @@ struct RenderState {
   ColumnBuffers columns;
   SpriteOrder sprites;
   Framebuffer frame;
+  MinimapCache minimap;  // the overlay's minimap box, kept while the grid stays the same
 };
 
 // The pose a frame is drawn from: the cutscene camera's while a cutscene is active, else the player's.

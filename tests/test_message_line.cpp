@@ -186,6 +186,7 @@ TEST(DrawPauseMenu, PanelLayout) {
 // The frame as the shell composes it: the message line only outside cutscenes, the panel over everything.
 TEST(FrameOverlays, MessageLineOutsideCutscenesAndPanelOnTop) {
   headless::Reset();
+  headless::KeepPresentedFrames(true);
   auto engine = std::make_unique<Engine>();
   BuildStaticTables(*engine);
   BuildBuiltInLevel(engine->game);

@@ -61,6 +61,38 @@ TEST_F(Overlay, MinimapShowsCellsThePlayerAndTheHeading) {
   EXPECT_EQ(Pixel(250, 10), 0x123456u);
 }
 
+// The cached box is the drawn one: kept over a frame of other content and a moved player, drawn again when a
+// door opens or closes, and redrawn after a level's grid replaces the one it was drawn for.
+TEST_F(Overlay, TheCachedMinimapMatchesTheDrawnOneAcrossGridChanges) {
+  auto cached = std::make_unique<Framebuffer>();
+  auto drawn = std::make_unique<Framebuffer>();
+  auto cache = std::make_unique<MinimapCache>();
+  auto expectSame = [&](const char* when) {
+    for (uint32_t& p : cached->pixels) p = 0x123456;
+    for (uint32_t& p : drawn->pixels) p = 0x654321;
+    DrawMinimap(*cached, engine->game, cache.get());
+    DrawMinimap(*drawn, engine->game);
+    for (int y = 10; y < 10 + kMinimapSize; ++y) {
+      for (int x = 250; x < 250 + kMinimapSize; ++x) {
+        ASSERT_EQ(cached->pixels[y * kScreenWidth + x], drawn->pixels[y * kScreenWidth + x])
+            << when << " at (" << x << ", " << y << ")";
+      }
+    }
+  };
+  expectSame("first");
+  expectSame("again");
+  engine->game.world.player.x += 64;
+  engine->game.world.player.angle = 100;
+  expectSame("moved");
+  SetCell(engine->game.world.grid, 10, 8, kCellOpenDoor);
+  expectSame("door open");
+  SetCell(engine->game.world.grid, 10, 8, kCellClosedDoor);
+  expectSame("door closed");
+  SetCell(engine->game.world.grid, 0, 0, kCellEmpty);  // the first cell, the grid's first byte
+  expectSame("corner");
+  SetCell(engine->game.world.grid, 31, 31, kCellSeeThrough);  // the last
+  expectSame("last cell");
+}
 TEST_F(Overlay, UsePromptAndFailedLoadLine) {
   engine->game.options.minimapShown = 0;
   engine->game.world.player.x = 672;

@@ -268,9 +268,15 @@ TEST_F(HeadlessTest, WindowAvailabilityAndClose) {
   EXPECT_GT(std::strlen(error), 0u);
 }
 
-TEST_F(HeadlessTest, PresentedFramesAreCopiedAndPassedToTheHook) {
+TEST_F(HeadlessTest, PresentedFramesAreCopiedWhenAskedForAndPassedToTheHook) {
   EXPECT_EQ(headless::PresentedFrameCount(), 0u);
   EXPECT_EQ(headless::LastPresentedFrame(), nullptr);
+  std::vector<uint32_t> unasked(320 * 240, 0x00445566);
+  platform::PresentFrame(unasked.data(), 320, 240);
+  EXPECT_EQ(headless::PresentedFrameCount(), 1u);
+  EXPECT_EQ(headless::LastPresentedFrame(), nullptr);  // counted, not copied
+  headless::KeepPresentedFrames(true);
+  EXPECT_EQ(headless::LastPresentedFrame(), nullptr);  // nothing presented since the asking
 
   struct Seen {
     int calls = 0;
@@ -293,7 +299,7 @@ TEST_F(HeadlessTest, PresentedFramesAreCopiedAndPassedToTheHook) {
   platform::PresentFrame(frame.data(), 320, 240);
   frame[0] = 0;
 
-  EXPECT_EQ(headless::PresentedFrameCount(), 2u);
+  EXPECT_EQ(headless::PresentedFrameCount(), 3u);
   ASSERT_NE(headless::LastPresentedFrame(), nullptr);
   EXPECT_EQ(headless::LastPresentedFrame()[0], 0x00FFFFFFu);
   EXPECT_EQ(headless::LastPresentedFrame()[320 * 240 - 1], 0x00ABCDEFu);
@@ -303,8 +309,9 @@ TEST_F(HeadlessTest, PresentedFramesAreCopiedAndPassedToTheHook) {
 
   headless::Reset();
   platform::PresentFrame(frame.data(), 320, 240);
-  EXPECT_EQ(seen.calls, 2);  // Reset removes the hook
+  EXPECT_EQ(seen.calls, 2);  // Reset removes the hook and stops the copying
   EXPECT_EQ(headless::PresentedFrameCount(), 1u);
+  EXPECT_EQ(headless::LastPresentedFrame(), nullptr);
 }
 
 TEST_F(HeadlessTest, SoundsAreRecordedWithTheResolvedPathAndTheLoopFlag) {

@@ -241,12 +241,18 @@ TEST_F(PreviewServerTest, ServesRequestsWithTheirLenientFieldsAndTextureGenerati
   ExpectSameFrame(block().frame, reference.data(), "fade 17 without the look, garbage records, angle 3584");
 
   block().textureGeneration = 7;
+  // A billboard of slot 1 (generated as red brick) 100 units ahead: it shows the copied textures too.
+  block().entities[0] = {
+      static_cast<int32_t>(block().cameraX) + 100, static_cast<int32_t>(block().cameraY), 1, 0, 0, 0};
+  block().entityCount = 1;
   ASSERT_EQ(RequestPreviewFrame(client_, kTimeoutMs), PreviewWait::kFrameDone);
   const std::vector<uint32_t> green(block().frame, block().frame + kScreenPixels);
   constexpr int kNearWall = 120 * kScreenWidth + 10;  // the brick wall on the left, close by
-  uint32_t wall = green[kNearWall];
-  EXPECT_EQ(wall & 0xFF00FFu, 0u) << std::hex << wall;
-  EXPECT_NE(wall, 0u);
+  constexpr int kBillboard = 125 * kScreenWidth + 160;
+  for (int at : {kNearWall, kBillboard}) {
+    EXPECT_EQ(green[at] & 0xFF00FFu, 0u) << std::hex << green[at] << " at " << std::dec << at;
+    EXPECT_NE(green[at], 0u) << at;
+  }
 
   // The same generation again: the changed textures are not copied.
   std::fill(&block().textures[0][0], &block().textures[0][0] + kTextureSlots * kTextureTexels, 0x0000FFu);

@@ -60,6 +60,18 @@ TEST(ProjectionTables, ColumnAnglesSpanNinetySevenDirections) {
     EXPECT_EQ(t->columnCos[c], trig->cosTable[t->columnAngle[c] & 511]) << c;
   }
   EXPECT_EQ(distinct.size(), 97u);
+  // Each column's run reaches just past the last neighbour with its angle.
+  EXPECT_EQ(t->runEnd[0], 3);
+  EXPECT_EQ(t->runEnd[2], 3);
+  EXPECT_EQ(t->runEnd[319], 320);
+  for (int c = 0; c < 320; ++c) {
+    const int32_t end = t->runEnd[c];
+    ASSERT_GT(end, c);
+    EXPECT_EQ(t->columnAngle[end - 1], t->columnAngle[c]) << c;
+    if (end < 320) {
+      EXPECT_NE(t->columnAngle[end], t->columnAngle[c]) << c;
+    }
+  }
   EXPECT_EQ(t->columnCos[0], 54491);
   EXPECT_EQ(t->columnCos[319], 54491);
   EXPECT_EQ(t->columnCos[160], 65536);

@@ -47,6 +47,7 @@ class Sprites : public ::testing::Test {
   }
   void FillSlot(int32_t slot, uint32_t colour) {
     for (uint32_t& t : e_->atlas.slots[slot]) t = colour;
+    RefreshAtlasColumns(e_->atlas);
   }
   uint32_t Pixel(int32_t x, int32_t y) const { return e_->render.frame.pixels[y * 320 + x]; }
   void Render() { RenderView(e_->render, e_->game, e_->atlas); }
@@ -171,6 +172,70 @@ TEST_F(Sprites, ScaleSizesTheSquareOnTheFloorLine) {
   EXPECT_NE(Pixel(40, 100), kSpriteColour);
   EXPECT_NE(Pixel(279, 100), kSpriteColour);
   EXPECT_NE(Pixel(160, 180), kSpriteColour);
+}
+
+// The column walk over opaque spans against the plain definition: every pixel of the clipped square, texel
+// ((col − left) · step >> 16, (row − top) · step >> 16, both mod 128), drawn unless transparent. The texture
+// has empty columns, columns with holes, columns opaque from row 0 (so the square's wrapped last row shows)
+// and columns opaque only further down; the sizes include exact powers of two (the wrapped row), sizes beyond
+// 128 and below it, a square clipped on every side and one so large that its step is 0; unlit and lit.
+TEST_F(Sprites, OpaqueSpansDrawWhatEveryTexelWouldDraw) {
+  uint32_t* slot = e_->atlas.slots[kOpaqueSlot];
+  for (int32_t v = 0; v < kTextureSize; ++v) {
+    for (int32_t u = 0; u < kTextureSize; ++u) {
+      const bool opaque = u % 5 == 1   ? false                      // empty columns
+                          : u % 5 == 2 ? v >= 40 && v % 9 != 0      // holes, from row 40
+                          : u % 5 == 3 ? v <= 100                   // from row 0
+                                       : (u * 7 + v * 3) % 11 > 2;  // scattered
+      slot[v * kTextureSize + u] = opaque ? 0x010101u * static_cast<uint32_t>(u + 2 * v) : kTransparentColour;
+    }
+  }
+  RefreshAtlasColumns(e_->atlas);
+  Place(1000, 1000, 0);
+  const struct {
+    int32_t depth;
+    int32_t scale;
+    uint32_t step;  // as projected, to show each case is the one meant
+  } cases[] = {
+      {128, 0, 0x800000 / 119},                       // 119 pixels
+      {128, 70493, 0x10000},                          // 128: the wrapped last row samples row 0
+      {60, 0, 0x800000 / 254},                        // beyond 128, clipped above
+      {300, 0, 0x800000 / 50},                        // below 128
+      {50, 131072, 0x800000 / 610},                   // clipped on every side
+      {20, 40000, 0x800000 / 466},  {9, 1 << 29, 0},  // so large that the step is 0: texel (0, 0) everywhere
+  };
+  for (const int32_t mode : {kLightingOff, kLightingDynamic}) {
+    e_->game.lighting.settings.mode = mode;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " depth " << c.depth << " scale " << c.scale);
+      Entity(0, 1000 + c.depth, 1000, kOpaqueSlot, c.scale);
+      const std::vector<uint32_t> below = FrameWithoutEntities();
+      Render();
+      const SpriteProjection p = Project(1000 + c.depth, 1000, c.scale);
+      ASSERT_EQ(p.visible, 1);
+      ASSERT_EQ(p.step, c.step);
+      if (mode != kLightingOff) {
+        ASSERT_FALSE(e_->render.sprites.light[0] == kUnityLight);  // really lit
+      }
+      std::vector<uint32_t> expected = below;
+      for (int32_t col = p.firstColumn; col <= p.lastColumn; ++col) {
+        if (p.depth >= e_->render.columns.wallDepth[col]) continue;
+        const uint32_t u = ((static_cast<uint32_t>(col - p.left) * p.step) >> 16) & 127;
+        for (int32_t y = p.firstRow; y <= p.lastRow; ++y) {
+          const uint32_t v = ((static_cast<uint32_t>(y - p.top) * p.step) >> 16) & 127;
+          const uint32_t texel = slot[v * kTextureSize + u];
+          if (texel == kTransparentColour) continue;
+          // Unlit and nearer than the shading depth: as it is; lit: by the light the pass evaluated.
+          expected[y * kScreenWidth + col] =
+              mode == kLightingOff ? texel : ApplyLight(texel, e_->render.sprites.light[0]);
+        }
+      }
+      const std::vector<uint32_t> frame = Frame();
+      for (int32_t i = 0; i < kScreenPixels; ++i) {
+        ASSERT_EQ(frame[i], expected[i]) << "at (" << i % kScreenWidth << ", " << i / kScreenWidth << ")";
+      }
+    }
+  }
 }
 
 TEST_F(Sprites, CutExactlyAtAWallEdge) {
@@ -305,6 +370,7 @@ struct PaneColumn {
   void Draw(int32_t u, int32_t side, int32_t depth, uint32_t texel, uint32_t below) {
     for (uint32_t& p : frame->pixels) p = below;
     for (uint32_t& t : atlas->slots[kSeeThroughSlot]) t = texel;
+    RefreshAtlasColumns(*atlas);
     columns->seeThroughDepth[7] = depth;
     columns->seeThroughTop[7] = 56;
     columns->seeThroughBottom[7] = 183;

@@ -193,6 +193,29 @@ void GenerateTextures(TextureAtlas& atlas) {
   PaintPlain<FramedGrate>(atlas.slots[8]);
   PaintPlain<PaleStone>(atlas.slots[9]);
   PaintPlain<PortalRings>(atlas.portalTexture);
+  RefreshAtlasColumns(atlas);
+}
+
+void RefreshAtlasColumns(TextureAtlas& atlas) {
+  for (int32_t s = 0; s < kTextureSlots; ++s) {
+    for (int32_t u = 0; u < kTextureSize; ++u) {
+      int32_t first = kTextureSize;
+      int32_t last = 0;
+      int32_t opaque = 0;
+      uint32_t* column = atlas.columns[s] + u * kTextureSize;
+      for (int32_t v = 0; v < kTextureSize; ++v) {
+        const uint32_t texel = atlas.slots[s][v * kTextureSize + u];
+        column[v] = texel;
+        if (texel == kTransparentColour) continue;
+        if (first == kTextureSize) first = v;
+        last = v;
+        ++opaque;
+      }
+      atlas.opaqueFirst[s][u] = static_cast<uint8_t>(first);
+      atlas.opaqueLast[s][u] = static_cast<uint8_t>(last);
+      atlas.opaqueSolid[s][u] = opaque != 0 && opaque == last - first + 1 ? 1 : 0;
+    }
+  }
 }
 
 int32_t LoadTexturePackFrom(const char* path, TextureAtlas& atlas, TexturePackStaging& staging,
@@ -208,6 +231,7 @@ int32_t LoadTexturePackFrom(const char* path, TextureAtlas& atlas, TexturePackSt
   for (uint32_t s = 0; s < count; ++s) {
     for (int32_t i = 0; i < kTextureTexels; ++i) atlas.slots[s][i] = staging.texels[s][i];
   }
+  RefreshAtlasColumns(atlas);
   return 1;
 }
 

@@ -15,6 +15,14 @@ constexpr uint32_t kTextureBytes = kTextureTexels * 4;  // 65,536
 struct TextureAtlas {
   uint32_t slots[kTextureSlots][kTextureTexels] = {};  // texel (u, v) of slot s is slots[s][v * 128 + u]
   uint32_t portalTexture[kTextureTexels] = {};         // walls of code 10 only; never replaced by the pack
+  // Derived from slots by RefreshAtlasColumns, for the passes that walk a texture column by column: texel
+  // (u, v) of slot s is columns[s][u * 128 + v], and texture column u has its first and last texel that is not
+  // kTransparentColour at opaqueFirst[s][u] and opaqueLast[s][u] (first 128 and last 0 when it has none);
+  // opaqueSolid[s][u] is 1 when no texel between them is transparent.
+  uint32_t columns[kTextureSlots][kTextureTexels] = {};
+  uint8_t opaqueFirst[kTextureSlots][kTextureSize] = {};
+  uint8_t opaqueLast[kTextureSlots][kTextureSize] = {};
+  uint8_t opaqueSolid[kTextureSlots][kTextureSize] = {};
 };
 
 // Where a texture pack is read before anything of it reaches the atlas.
@@ -45,10 +53,15 @@ constexpr const char* kTexturePackPath = "assets\\textures\\texturepack.bin";
 constexpr uint32_t kTexturePackHeaderBytes = 8;  // magic "TKTX", version, count
 constexpr uint16_t kTexturePackVersion = 1;
 
-// Paints every texel of the sixteen slots and of the portal texture.
+// Paints every texel of the sixteen slots and of the portal texture, and refreshes the column copies.
 void GenerateTextures(TextureAtlas& atlas);
 
-// Reads "assets\textures\texturepack.bin"; when it is valid, copies its textures into slots 0..count-1.
+// Rebuilds the column copies and opaque spans of every slot from slots; whoever writes slots directly calls
+// it before the next frame. GenerateTextures and an applied texture pack call it themselves.
+void RefreshAtlasColumns(TextureAtlas& atlas);
+
+// Reads "assets\textures\texturepack.bin"; when it is valid, copies its textures into slots 0..count-1
+// and refreshes the column copies.
 // A missing or invalid pack leaves the atlas untouched and is reported in one line through
 // platform::ReportProblem, naming the file and the broken rule. Returns 1 when the pack was applied (the engine
 // ignores the result). The reason of a refusal goes to error when one is given.

@@ -26,6 +26,8 @@ struct HeadlessState {
   bool windowAvailable = true;
   bool windowClosed = false;
   uint64_t framesPresented = 0;
+  bool keepFrames = false;  // copy each presented frame into gLastFrame
+  bool frameKept = false;   // gLastFrame holds one
   FrameHook frameHook = nullptr;
   void* frameHookUser = nullptr;
   SoundLog sounds = {};
@@ -72,7 +74,8 @@ void CloseWindow() { gState.windowClosed = true; }
 void SetWindowAvailable(bool available) { gState.windowAvailable = available; }
 
 uint64_t PresentedFrameCount() { return gState.framesPresented; }
-const uint32_t* LastPresentedFrame() { return gState.framesPresented == 0 ? nullptr : gLastFrame; }
+void KeepPresentedFrames(bool keep) { gState.keepFrames = keep; }
+const uint32_t* LastPresentedFrame() { return gState.frameKept ? gLastFrame : nullptr; }
 
 void SetFrameHook(FrameHook hook, void* user) {
   gState.frameHook = hook;
@@ -117,7 +120,10 @@ bool DrainWindowEvents() { return !gState.windowClosed; }
 void PresentFrame(const uint32_t* pixels, int width, int height) {
   size_t count = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
   if (count > static_cast<size_t>(headless::kFramePixels)) count = headless::kFramePixels;
-  if (pixels != nullptr && count > 0) std::memcpy(headless::gLastFrame, pixels, count * sizeof(uint32_t));
+  if (gState.keepFrames && pixels != nullptr && count > 0) {
+    std::memcpy(headless::gLastFrame, pixels, count * sizeof(uint32_t));
+    gState.frameKept = true;
+  }
   gState.framesPresented += 1;
   if (gState.frameHook != nullptr) gState.frameHook(pixels, width, height, gState.frameHookUser);
 }

@@ -37,8 +37,11 @@ void CloseWindow();
 // False when OpenGameWindow should fail (simulates a missing display).
 void SetWindowAvailable(bool available);
 
-// Frames: the number presented so far and the last one (320×240 0x00RRGGBB, or null before the first).
+// Frames: the number presented so far, and a copy of the last one for callers that asked for copies (the tools
+// that write frames): 320×240 0x00RRGGBB, or null until a frame is presented after the asking. Without the
+// asking a presented frame is counted and handed to the hook, never copied. Reset stops the copying.
 uint64_t PresentedFrameCount();
+void KeepPresentedFrames(bool keep);
 const uint32_t* LastPresentedFrame();
 // Called with every presented frame, after it is recorded; null for none.
 using FrameHook = void (*)(const uint32_t* pixels, int width, int height, void* user);

@@ -222,7 +222,8 @@ bool DrainWindowEvents() {
 }
 
 // Shows the frame when it can be seen: not when it equals the frame on screen (unless the window lost its
-// picture), and not sooner than one refresh interval after the last present. A frame passed over is
+// picture), and not sooner than one refresh interval after the last present or the last finding that the frame
+// was the one on screen (so a still picture is compared once a refresh, not once a pass). A frame passed over is
 // dropped, not waited for: the caller's pass goes on at once, and the newest frame is shown by the first
 // call after the interval, so a change is never lost, only shown up to one refresh later.
 void PresentFrame(const uint32_t* pixels, int width, int height) {
@@ -234,7 +235,10 @@ void PresentFrame(const uint32_t* pixels, int width, int height) {
     if (!CreateFrameTexture(s, width, height)) return;
   }
   const size_t bytes = s.shownPixels.size() * sizeof(uint32_t);
-  if (!s.presentNeeded && std::memcmp(s.shownPixels.data(), pixels, bytes) == 0) return;
+  if (!s.presentNeeded && std::memcmp(s.shownPixels.data(), pixels, bytes) == 0) {
+    s.lastPresentAt = now;  // the picture shown is current: the next comparison waits for the next refresh
+    return;
+  }
   std::memcpy(s.shownPixels.data(), pixels, bytes);
   SDL_UpdateTexture(s.texture, nullptr, pixels, width * static_cast<int>(sizeof(uint32_t)));
 

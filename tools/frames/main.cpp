@@ -1,8 +1,11 @@
 // tarsk-frames: renders the same view N times, for counting the work of one frame under a profiler
 // (valgrind --tool=callgrind build/bin/tarsk-frames --scene busy --mode 2 --frames 100). Prints a checksum
-// of the last frame; --png writes it. --pose replaces the scene's view pose.
+// of the last frame; --png writes it. --pose replaces the scene's view pose. The scene game is the game's own
+// start in the working directory (its texture pack and first level, as the game finds them); --composed draws
+// the game's whole frame (HUD, overlay, minimap, fades) instead of the 3D view alone.
 //
-//   tarsk-frames [--scene start|busy] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--png FILE]
+//   tarsk-frames [--scene start|busy|game] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--composed]
+//                [--png FILE]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,8 @@
 #include "app/usage.h"
 #include "game/level_install.h"
 #include "game/level_load.h"
+#include "game/level_start.h"
+#include "render/frame_compose.h"
 #include "render/raycaster.h"
 #include "render/view.h"
 #include "tools/common/busy_scene.h"
@@ -24,7 +29,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarsk-frames [--scene start|busy] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--png FILE]\n"
+    "usage: tarsk-frames [--scene start|busy|game] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--composed]\n"
+    "                    [--png FILE]\n"
     "       tarsk-frames --help | -h | --version\n";
 
 constexpr const char* kHelp =
@@ -32,10 +38,13 @@ constexpr const char* kHelp =
     "Renders the same view N times, for counting the work of one frame under a profiler, and prints a\n"
     "checksum of the last frame.\n"
     "\n"
-    "  --scene start|busy   the built-in level at its start, or a scene with every light (default start)\n"
+    "  --scene start|busy|game\n"
+    "                       the built-in level at its start, a scene with every light, or the game's own\n"
+    "                       start in the working folder: its texture pack and first level (default start)\n"
     "  --mode 0|1|2         lighting mode: off, baked, dynamic (default: the scene's)\n"
     "  --frames N           frames to render, at least 1 (default 1)\n"
     "  --pose X Y ANGLE     the view pose: world units and 1/512 turns (default: the scene's)\n"
+    "  --composed           draw the game's whole frame: HUD, overlay, minimap and fades over the view\n"
     "  --png FILE           write the last frame as a PNG\n"
     "\n"
     "Exit status: 0 on success, 1 when the PNG cannot be written, 2 for bad usage.\n";
@@ -56,6 +65,7 @@ int main(int argc, char** argv) {
   const char* png = nullptr;
   int32_t pose[3] = {};
   bool hasPose = false;
+  bool composed = false;
   for (int i = 1; i < argc; ++i) {
     int exitCode = 0;
     if (AnswerHelpOrVersion(argv[i], "tarsk-frames", kUsage, kHelp, &exitCode)) return exitCode;
@@ -74,6 +84,8 @@ int main(int argc, char** argv) {
       i += 3;
     } else if (std::strcmp(argv[i], "--png") == 0 && hasValue) {
       png = argv[++i];
+    } else if (std::strcmp(argv[i], "--composed") == 0) {
+      composed = true;
     } else if (std::strcmp(argv[i], "--pose") == 0) {
       return Usage("--pose needs three values: X Y ANGLE");
     } else if (std::strcmp(argv[i], "--scene") == 0 || std::strcmp(argv[i], "--mode") == 0 ||
@@ -83,7 +95,9 @@ int main(int argc, char** argv) {
       return Usage("unknown option '" + std::string(argv[i]) + "'");
     }
   }
-  if (scene != "start" && scene != "busy") return Usage("--scene is start or busy, not '" + scene + "'");
+  if (scene != "start" && scene != "busy" && scene != "game") {
+    return Usage("--scene is start, busy or game, not '" + scene + "'");
+  }
   if (mode < -1 || mode > 2) return Usage("--mode is 0, 1 or 2");
   if (frames < 1) return Usage("--frames needs a number of at least 1");
 
@@ -91,6 +105,10 @@ int main(int argc, char** argv) {
   BuildStaticTables(*engine);
   if (scene == "busy") {
     BuildBusyLitScene(engine->game, mode < 0 ? kLightingDynamic : mode);
+  } else if (scene == "game") {
+    LoadTexturePack(engine->atlas, engine->textureStaging);
+    StartFirstLevel(engine->game, "");
+    if (mode >= 0) engine->game.lighting.settings.mode = mode;
   } else {
     BuildBuiltInLevel(engine->game);
     if (mode >= 0) engine->game.lighting.settings.mode = mode;
@@ -102,7 +120,14 @@ int main(int argc, char** argv) {
     engine->game.world.player.angle = pose[2] & kAngleMask;
   }
 
-  for (long i = 0; i < frames; ++i) RenderView(engine->render, engine->game, engine->atlas);
+  for (long i = 0; i < frames; ++i) {
+    if (composed) {
+      ComposeFrame(engine->render, engine->game, engine->atlas, kGameFrameLayers);
+      FinishFrame(engine->render.frame, engine->game, kGameFrameLayers);
+    } else {
+      RenderView(engine->render, engine->game, engine->atlas);
+    }
+  }
 
   uint32_t sum = 0;
   for (uint32_t pixel : engine->render.frame.pixels) sum = sum * 31u + pixel;

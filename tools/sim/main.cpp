@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
   if (!o.replayPath.empty()) {
     std::string error;
     if (!LaunchFromDemo(*engine, demo, error)) Fail(error);
+    headless::KeepPresentedFrames(!o.framesDir.empty());
     pass = RunDemo(o, demo, *engine, &diverged);
   } else {
     headless::Reset();
@@ -279,6 +280,7 @@ int main(int argc, char** argv) {
     platform::SetCommandLineFromArgs(static_cast<int>(args.size()), args.data());
     const char* error = nullptr;
     if (!LaunchEngine(*engine, &error)) Fail(error != nullptr ? error : "the engine did not start");
+    headless::KeepPresentedFrames(!o.framesDir.empty());  // only the frames written are copied
     pass = RunScript(o, steps, *engine);
   }
 

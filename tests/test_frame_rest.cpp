@@ -1,0 +1,134 @@
+// Resting on a still view: a long varied play run by two engines in step, one composing only the frames that
+// would change and one composing every frame, presents the same frame in every pass.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/engine.h"
+#include "app/shell.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "platform/virtual_keys.h"
+#include "tests/temp_workdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t kFrequency = 1'000'000;
+constexpr uint64_t kQuarterTick = 4'167;  // counts: a tick every fourth pass, so most passes run none
+
+struct PlayStep {
+  uint32_t passes;
+  std::vector<int> keys;
+  uint64_t counts = kQuarterTick;  // per pass
+  bool focused = true;
+};
+
+struct Play {
+  const char* level;  // the game's level argument, or null for the default level
+  std::vector<PlayStep> steps;
+};
+
+std::unique_ptr<Engine> Launch(const Play& play, int32_t rest) {
+  std::vector<const char*> args = {"tarsk"};
+  if (play.level != nullptr) args.push_back(play.level);
+  platform::SetCommandLineFromArgs(static_cast<int>(args.size()), args.data());
+  auto engine = std::make_unique<Engine>();
+  engine->frameRest.enabled = rest;
+  const char* error = nullptr;
+  if (!LaunchEngine(*engine, &error)) return nullptr;
+  return engine;
+}
+
+// Runs the play on both engines pass by pass; stops at the first pass whose frames differ, naming it.
+void ExpectSameFrames(const Play& play) {
+  headless::Reset();
+  headless::SetPerformanceFrequency(kFrequency);
+  headless::SetPerformanceCounter(0);
+  auto resting = Launch(play, 1);
+  auto composing = Launch(play, 0);
+  ASSERT_TRUE(resting != nullptr && composing != nullptr);
+  uint64_t pass = 0;
+  uint32_t ms = 0;
+  for (const PlayStep& step : play.steps) {
+    headless::ReleaseAllKeys();
+    for (int key : step.keys) headless::SetKeyDown(key, true);
+    headless::SetFocused(step.focused);
+    for (uint32_t n = 0; n < step.passes; ++n) {
+      ++pass;
+      headless::AdvancePerformanceCounter(step.counts);
+      ms += 4;  // about 250 passes a second: the FPS figure changes now and then
+      headless::SetTickCountMs(ms);
+      ASSERT_TRUE(MainLoopPass(*resting)) << "pass " << pass;
+      ASSERT_TRUE(MainLoopPass(*composing)) << "pass " << pass;
+      ASSERT_EQ(resting->shell.ticksThisPass, composing->shell.ticksThisPass) << "pass " << pass;
+      const uint32_t* a = resting->render.frame.pixels;
+      const uint32_t* b = composing->render.frame.pixels;
+      if (std::memcmp(a, b, sizeof resting->render.frame.pixels) != 0) {
+        int32_t at = 0;
+        while (a[at] == b[at]) ++at;
+        FAIL() << "pass " << pass << ": pixel (" << at % kScreenWidth << ", " << at / kScreenWidth << ") is "
+               << std::hex << a[at] << " resting, " << b[at] << " composing every frame";
+      }
+    }
+  }
+  EXPECT_EQ(resting->shell.framesPerSecond, composing->shell.framesPerSecond);  // passes are counted alike
+  EXPECT_EQ(composing->frameRest.framesComposed, pass);
+  EXPECT_LT(resting->frameRest.framesComposed * 2, pass) << "the rule hardly rested";
+  ShutDownEngine(*resting);
+  ShutDownEngine(*composing);
+}
+
+class RestingPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.ok());
+    fs::create_directory_symlink(fs::path(TARSK_SOURCE_DIR) / "assets", "assets");
+  }
+  void TearDown() override { headless::Reset(); }
+  TempWorkDir dir_;
+};
+
+using namespace vk;
+
+// The episode's first level: debug lines with a changing FPS figure, every lighting mode, the minimap, the
+// corridor and its door, the pause menu, a screenshot, lost focus, passes of several ticks, the hall and a fight.
+TEST_F(RestingPlay, AVariedPlayShowsTheSameFramesResting) {
+  ExpectSameFrames(Play{nullptr,
+                        {
+                            {40, {}},           {4, {kF1}},  // the debug lines, with the FPS figure
+                            {300, {}},          {4, {kL}},     {40, {}},
+                            {4, {kL}},          {40, {kW}},    {4, {kL}},
+                            {4, {kM}},          {20, {}},      {4, {kM}},
+                            {580, {kW}},                                        // the corridor to the door
+                            {4, {kE}},          {80, {}},      {4, {kEscape}},  // the pause menu
+                            {60, {}},           {4, {k3}},                      // information HUD
+                            {20, {}},           {4, {k1}},                      // resume
+                            {2, {kF12}},        {20, {}},      {20, {}, kQuarterTick, false},
+                            {10, {kW}, 50'000},               // three ticks a pass
+                            {4, {kW}, 0},       {760, {kW}},  // into the hall
+                            {4, {kControl}},    {12, {}},      {4, {kControl}},
+                            {120, {kRight}},    {4, {k2}},     {4, {kControl}},
+                            {30, {kW, kShift}}, {4, {kSpace}}, {200, {}},
+                        }});
+}
+
+// The closing level starts in its cutscene: captions and fades over the camera's flight, then Tab.
+TEST_F(RestingPlay, ACutsceneShowsTheSameFramesResting) {
+  ExpectSameFrames(Play{"finale.dat",
+                        {
+                            {900, {}},
+                            {4, {kF1}},
+                            {300, {}},
+                            {4, {kTab}},
+                            {200, {}},
+                            {4, {kC}},  // the level's cutscene again
+                            {400, {}},
+                        }});
+}
+
+}  // namespace
