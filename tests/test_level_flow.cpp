@@ -289,7 +289,7 @@ TEST_F(LevelFlow, FirstLevelFallsBackToTheBuiltInLevel) {
 TEST_F(LevelFlow, AHandedLevelFileStartsAtTheNextPassAndARefusedOneChangesNothing) {
   const char* error = nullptr;
   ASSERT_TRUE(LaunchEngine(*engine, &error));
-  ASSERT_EQ(::mkdir("dropped", 0777), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("dropped"));
   ASSERT_TRUE(LevelB().WriteTo("dropped/b.dat"));
   player().health = 0;
   player().dead = 1;
