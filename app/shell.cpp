@@ -100,6 +100,9 @@ bool MainLoopPass(Engine& engine) {
     engine.shell.running = 0;
     return false;
   }
+  // A level file handed over since the last pass (dropped on the page) is put into play before the keys are read.
+  char handedLevel[kPathCapacity];
+  if (platform::TakeHandedLevelFile(handedLevel, sizeof handedLevel)) StartHandedLevel(engine.game, handedLevel);
   SampleInput(engine);
   // The ticks' effects are carried out as each tick ends; the pause menu's quit item clears running there,
   // which ends the loop after this pass's frame.
@@ -129,9 +132,9 @@ void ShutDownEngine(Engine& engine) {
   platform::EndTimerPeriod();
 }
 
-void MainLoop(Engine& engine) {
-  while (MainLoopPass(engine)) {
-  }
-  ShutDownEngine(engine);
-  platform::ExitProcess(0);
-}
+namespace {
+bool RunPass(void* engine) { return MainLoopPass(*static_cast<Engine*>(engine)); }
+void FinishRun(void* engine) { ShutDownEngine(*static_cast<Engine*>(engine)); }
+}  // namespace
+
+void MainLoop(Engine& engine) { platform::RunMainLoop(RunPass, FinishRun, &engine); }

@@ -34,6 +34,16 @@ void StartFirstLevel(GameState& game, const char* levelPathArgument) {
   }
 }
 
+int32_t StartHandedLevel(GameState& game, const char* path) {
+  LevelLoadError error;
+  if (LoadLevel(game, path, kUseFileStartPose, -1, 0, &error) == 0) {
+    ReportRefusedLevel(game.requests, game.levelStaging, path, error, "the level in play goes on");
+    return 0;
+  }
+  ResetForRestart(game);
+  return 1;
+}
+
 int32_t RestartLevel(GameState& game) {
   const CurrentLevel& level = game.world.currentLevel;
   if (level.path[0] != '\0') {

@@ -1,10 +1,10 @@
 // The one contract between the engine and the operating system. Every OS service the engine uses is declared
 // here; nothing else under app/, world/, game/, light/, render/, cutscene/ or preview/ talks to the OS.
 // The back ends implement it and are chosen at link time: platform/sdl (the real program on Linux),
-// platform/win32 (the real program on Windows) and platform/headless (tests and tools). Files, paths, the
-// command line and shared memory are plain POSIX on Linux, shared by the SDL and headless back ends
-// (platform/posix), and Win32's on Windows (platform/win32, the command line aside: headless takes the
-// caller's everywhere).
+// platform/win32 (the real program on Windows), platform/web (the game in a browser) and platform/headless (tests
+// and tools). Files, paths, the command line and shared memory are plain POSIX on Linux, shared by the SDL and
+// headless back ends (platform/posix; the web back end takes its files, paths and command line), and Win32's on
+// Windows (platform/win32, the command line aside: headless takes the caller's everywhere).
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 
 namespace platform {
 
-// ---- Window and presentation (SDL: a real window; headless: records frames) ----
+// ---- Window and presentation (SDL: a real window; web: the page's canvas; headless: records frames) ----
 
 // Opens the game window: client area clientWidth × clientHeight at screen position (x, y), with this title.
 // Returns false when no window can be created (for example, no display); errorText then says why.
@@ -27,6 +27,18 @@ void PresentFrame(const uint32_t* pixels, int width, int height);
 
 // Releases the window's drawing resources at shut-down.
 void CloseGameWindow();
+
+// ---- Main loop ----
+
+// Runs pass(context) until it returns false, then finish(context), then ends the process with code 0. SDL and
+// headless: a plain loop. Web: one pass per animation frame of the browser; the call hands control back to the
+// browser at once and never returns to its caller.
+[[noreturn]] void RunMainLoop(bool (*pass)(void* context), void (*finish)(void* context), void* context);
+
+// A level file the player handed to the running game since the last call (web: dropped on the page or picked
+// with its file button), as an absolute path in out (outSize bytes). False when there is none; SDL and headless
+// (unless a test hands one) never have one.
+bool TakeHandedLevelFile(char* out, size_t outSize);
 
 // ---- Keyboard and focus ----
 
@@ -134,7 +146,7 @@ void SetCommandLineText(const char* text);
 // The whole command line, program name first. Never null.
 const char* CommandLine();
 
-// ---- Sound (SDL: one voice; headless: records calls) ----
+// ---- Sound (SDL: one voice; web: Web Audio; headless: records calls) ----
 
 // Starts a WAV file (content path rules), replacing any sound playing; loops when loop is true.
 void PlayWave(const char* path, bool loop);
@@ -180,15 +192,16 @@ void CloseWatchedProcess(WatchedProcess* process);
 
 // Tells whoever runs the program about one problem with its content, as one line of text without a newline
 // (for example a level file that was refused and why). SDL: "tarsk: " + line on standard error; Win32: the
-// same when the program has a standard error, else OutputDebugStringA; headless: recorded (and passed to a
-// hook). The game goes on as before either way.
+// same when the program has a standard error, else OutputDebugStringA; web: the browser's console and the
+// page's status line; headless: recorded (and passed to a hook). The game goes on as before either way.
 void ReportProblem(const char* line);
 
 // ---- Process ----
 
 // Ends the process with this exit code (SDL: audio and SDL shut down first; headless: the exit hook first;
 // both call std::exit). Win32: the sound stopped and output flushed, then ExitProcess. Buffered output is
-// flushed on every back end.
+// flushed on every back end. Web: the sound stops, the page says that the game has ended, and the program's
+// runtime ends; the tab stays.
 [[noreturn]] void ExitProcess(int code);
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 # Installs the Debian packages a part of the work needs, when any is missing.
 # As root it installs them with apt-get; otherwise it prints the command to run and fails.
 #
-#   scripts/setup.sh [GROUP...]     GROUP: game, full (the default), desktop, windows
+#   scripts/setup.sh [GROUP...]     GROUP: game, full (the default), desktop, windows, web
 #     game     what the game alone needs: a compiler, CMake, SDL2 (scripts/play.sh)
 #     full     game, and what the tools, tests and benchmarks need, and clang (with its sanitizer and
 #              libFuzzer runtimes, clang-format and clang-tidy) for the clang, sanitizer, fuzz and style
@@ -12,6 +12,9 @@
 #              (the end-to-end window tests, scripts/desktop-check.sh)
 #     windows  the mingw-w64 cross compiler, wine, and what the Windows build and its proof under wine need
 #              (scripts/build-windows.sh, scripts/test-windows.sh)
+#     web      the browser build and its test: CMake and emscripten (its system libraries come prebuilt), a host
+#              compiler for the page's key table, and Chromium with node and npm to drive it
+#              (scripts/build-web.sh, scripts/test-web.sh; playwright-core itself comes from npm)
 set -euo pipefail
 
 game=(cmake g++ make pkg-config libsdl2-dev)
@@ -21,6 +24,10 @@ desktop=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils)
 windows=(cmake make python3 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
          mingw-w64-x86-64-dev googletest libstb-dev libtomlplusplus-dev zip unzip wine wine64 libasound2 xvfb
          openbox xdotool x11-utils imagemagick)
+web=(cmake make g++ emscripten chromium nodejs)
+# Debian's npm, unless the installed node brings its own (a nodejs package from elsewhere bundles npm and
+# conflicts with Debian's).
+if ! command -v npm > /dev/null; then web+=(npm); fi
 
 packages=()
 if [[ $# -eq 0 ]]; then set -- full; fi
@@ -30,8 +37,9 @@ for group in "$@"; do
     full) packages+=("${full[@]}") ;;
     desktop) packages+=("${desktop[@]}") ;;
     windows) packages+=("${windows[@]}") ;;
+    web) packages+=("${web[@]}") ;;
     *)
-      echo "usage: scripts/setup.sh [game|full|desktop|windows]..." >&2
+      echo "usage: scripts/setup.sh [game|full|desktop|windows|web]..." >&2
       exit 2
       ;;
   esac

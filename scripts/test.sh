@@ -10,6 +10,8 @@
 #   scripts/test.sh --windows and then the Windows cross build (scripts/build-windows.sh, build-windows/) and its
 #                             proof under wine (scripts/test-windows.sh); CI does this when the packages of
 #                             scripts/setup.sh windows can be installed, and says so when they cannot
+#   scripts/test.sh --web     and then the browser build in headless Chromium (scripts/test-web.sh); CI does
+#                             this whenever `scripts/setup.sh web` can install its packages, and says so when not
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,13 +19,15 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 clang=0
 asan=0
 windows=0
+web=0
 for arg in "$@"; do
   case "$arg" in
     --clang) clang=1 ;;
     --asan) asan=1 ;;
     --windows) windows=1 ;;
+    --web) web=1 ;;
     *)
-      echo "usage: scripts/test.sh [--clang] [--asan] [--windows]" >&2
+      echo "usage: scripts/test.sh [--clang] [--asan] [--windows] [--web]" >&2
       exit 2
       ;;
   esac
@@ -39,6 +43,15 @@ if [[ "${CI:-}" == "true" ]]; then
 elif (( windows )); then
   "$root/scripts/setup.sh" windows
 fi
+if [[ "${CI:-}" == "true" ]]; then
+  if "$root/scripts/setup.sh" web; then
+    web=1
+  else
+    echo "test: the browser tests will be skipped: the web packages cannot be installed" >&2
+  fi
+elif (( web )); then
+  "$root/scripts/setup.sh" web
+fi
 
 "$root/scripts/setup.sh" full
 # The end-to-end tests play the real game under Xvfb; without the desktop packages they are skipped.
@@ -52,6 +65,11 @@ if (( windows )); then
   echo "== test: Windows, $(x86_64-w64-mingw32-g++-posix --version | head -n 1), build-windows/, $(wine --version) =="
   "$root/scripts/build-windows.sh"
   "$root/scripts/test-windows.sh"
+fi
+
+if (( web )); then
+  echo "== test: the browser build in headless Chromium, build-web/ =="
+  "$root/scripts/test-web.sh"
 fi
 
 if (( clang )); then

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/engine.h"
+#include "app/shell.h"
 #include "game/doors_portals.h"
 #include "game/level_file.h"
 #include "game/level_install.h"
@@ -279,6 +282,47 @@ TEST_F(LevelFlow, FirstLevelFallsBackToTheBuiltInLevel) {
   EXPECT_STREQ(none->game.world.currentLevel.path, "");
   EXPECT_EQ(none->game.world.player.health, 100);
   EXPECT_EQ(none->game.world.player.ammo, 50);
+}
+
+// A level file handed to the running game (dropped on the page) is put into play by the next main-loop pass,
+// from its own start pose with what a restart resets; a file the loader refuses is reported and changes nothing.
+TEST_F(LevelFlow, AHandedLevelFileStartsAtTheNextPassAndARefusedOneChangesNothing) {
+  const char* error = nullptr;
+  ASSERT_TRUE(LaunchEngine(*engine, &error));
+  ASSERT_TRUE(std::filesystem::create_directory("dropped"));
+  ASSERT_TRUE(LevelB().WriteTo("dropped/b.dat"));
+  player().health = 0;
+  player().dead = 1;
+  engine->game.options.paused = 1;
+
+  // The page hands an absolute path in its file store, which the loader takes as given.
+  const std::string dropped = std::filesystem::current_path().string() + "/dropped/";
+  headless::HandLevelFile((dropped + "b.dat").c_str());
+  ASSERT_TRUE(MainLoopPass(*engine));
+  EXPECT_NE(std::strstr(engine->game.world.currentLevel.path, "b.dat"), nullptr);
+  EXPECT_EQ(player().x, 4 * 64 + 32);
+  EXPECT_EQ(player().y, 4 * 64 + 32);
+  EXPECT_EQ(player().health, 100);
+  EXPECT_EQ(player().dead, 0);
+  EXPECT_EQ(engine->game.options.paused, 0);
+  EXPECT_EQ(std::strcmp(engine->game.world.portals.records[0].fileName, "a.dat"), 0);
+
+  // Handed once: the next pass does not start it again.
+  Place(1000, 1000, 9);
+  ASSERT_TRUE(MainLoopPass(*engine));
+  EXPECT_EQ(player().x, 1000);
+
+  std::FILE* junk = std::fopen("dropped/junk.dat", "wb");
+  ASSERT_NE(junk, nullptr);
+  std::fputs("not a level", junk);
+  std::fclose(junk);
+  const size_t problemsBefore = headless::Problems().size();
+  headless::HandLevelFile((dropped + "junk.dat").c_str());
+  ASSERT_TRUE(MainLoopPass(*engine));
+  ASSERT_EQ(headless::Problems().size(), problemsBefore + 1);
+  EXPECT_NE(headless::Problems().back().find("junk.dat"), std::string::npos);
+  EXPECT_NE(std::strstr(engine->game.world.currentLevel.path, "b.dat"), nullptr);
+  EXPECT_EQ(player().x, 1000);
 }
 
 // Every install derives the entity states from its entity table, but the editor preview's, which leaves them

@@ -37,6 +37,7 @@ struct HeadlessState {
   void* problemHookUser = nullptr;
   ExitHook exitHook = nullptr;
   void* exitHookUser = nullptr;
+  std::string handedLevel;  // the level file handed to the game and not yet taken; empty for none
 };
 
 HeadlessState gState;
@@ -96,6 +97,8 @@ void SetExitHook(ExitHook hook, void* user) {
   gState.exitHookUser = user;
 }
 
+void HandLevelFile(const char* path) { gState.handedLevel = path != nullptr ? path : ""; }
+
 }  // namespace headless
 
 namespace platform {
@@ -126,6 +129,24 @@ void PresentFrame(const uint32_t* pixels, int width, int height) {
 }
 
 void CloseGameWindow() {}
+
+void RunMainLoop(bool (*pass)(void* context), void (*finish)(void* context), void* context) {
+  while (pass(context)) {
+  }
+  finish(context);
+  ExitProcess(0);
+}
+
+// Hands over the file a test handed, once; a path that does not fit in out is dropped.
+bool TakeHandedLevelFile(char* out, size_t outSize) {
+  if (out == nullptr || outSize == 0) return false;
+  out[0] = '\0';
+  std::string path;
+  path.swap(gState.handedLevel);
+  if (path.empty() || path.size() >= outSize) return false;
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return true;
+}
 
 uint16_t AsyncKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey >= headless::kKeyCount) return 0;

@@ -72,6 +72,10 @@ const std::vector<std::string>& Problems();
 using ProblemHook = void (*)(const char* line, void* user);
 void SetProblemHook(ProblemHook hook, void* user);
 
+// Hands a level file to the running game, as a drop on the page does: the next TakeHandedLevelFile returns
+// it, once.
+void HandLevelFile(const char* path);
+
 // ExitProcess in the headless back end calls this hook (if set) and then ends the process with the code.
 using ExitHook = void (*)(int code, void* user);
 void SetExitHook(ExitHook hook, void* user);

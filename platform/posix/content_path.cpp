@@ -38,6 +38,16 @@ bool EqualNoCase(const char* a, size_t aLength, const char* b) {
   return b[aLength] == '\0';
 }
 
+// One batch of directory entries (struct dirent64 records) into buffer. Linux's getdents64 takes any buffer;
+// emscripten's libc declares it over struct dirent, which there is the same record.
+ssize_t ListDirectory(int fd, char* buffer, size_t size) {
+#ifdef __EMSCRIPTEN__
+  return getdents(fd, reinterpret_cast<struct dirent*>(buffer), size);
+#else
+  return getdents64(fd, buffer, size);
+#endif
+}
+
 // Copies path into out with '\' turned into '/'. False when it does not fit (or is empty).
 bool NormalizeSeparators(const char* path, char* out, size_t outSize) {
   if (path == nullptr || path[0] == '\0' || outSize == 0) return false;
@@ -84,7 +94,7 @@ bool AppendMatchingEntry(char* resolved, size_t prefixLength, const char* name, 
   bool found = false;
   alignas(8) char listing[kListingBytes];
   for (;;) {
-    ssize_t bytes = getdents64(fd, listing, sizeof listing);
+    ssize_t bytes = ListDirectory(fd, listing, sizeof listing);
     if (bytes <= 0) break;
     for (ssize_t at = 0; at < bytes;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(listing + at);

@@ -1,0 +1,82 @@
+// The game in a browser tab: the frame drawn into the page's canvas, the clock from performance.now(), sound
+// through Web Audio, problems on the console and the page, and the main loop run by the browser, one pass per
+// animation frame. The JavaScript half is web_platform.js; files, paths and the command line are the shared
+// POSIX ones over the build's file store.
+#include "platform/web/web_platform.h"
+
+#include <emscripten/emscripten.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+constexpr uint64_t kMicrosecondsPerSecond = 1'000'000;
+
+struct MainLoopCalls {
+  bool (*pass)(void*) = nullptr;
+  void (*finish)(void*) = nullptr;
+  void* context = nullptr;
+};
+MainLoopCalls gLoop;
+
+void AnimationFrame(void* /*unused*/) {
+  if (gLoop.pass(gLoop.context)) return;
+  emscripten_cancel_main_loop();
+  gLoop.finish(gLoop.context);
+  ExitProcess(0);
+}
+
+}  // namespace
+
+bool OpenGameWindow(const char* title, int /*x*/, int /*y*/, int /*clientWidth*/, int /*clientHeight*/,
+                    const char** errorText) {
+  if (tarsk_web_open_canvas(title) != 0) return true;
+  if (errorText != nullptr) *errorText = "the page has no <canvas id=\"screen\">";
+  return false;
+}
+
+// The canvas's drawing buffer is the frame's own size; the page scales it by CSS.
+void PresentFrame(const uint32_t* pixels, int width, int height) {
+  if (pixels == nullptr || width <= 0 || height <= 0) return;
+  tarsk_web_present(pixels, width, height);
+}
+
+void CloseGameWindow() {}
+
+// The browser's animation frames pace the passes: a pass never sleeps.
+void RunMainLoop(bool (*pass)(void* context), void (*finish)(void* context), void* context) {
+  gLoop = MainLoopCalls{pass, finish, context};
+  emscripten_set_main_loop_arg(AnimationFrame, nullptr, 0, 1);
+  __builtin_unreachable();  // emscripten_set_main_loop_arg hands control back to the browser
+}
+
+uint64_t PerformanceFrequency() { return kMicrosecondsPerSecond; }
+uint64_t PerformanceCounter() { return static_cast<uint64_t>(tarsk_web_now_us()); }
+uint32_t TickCountMs() { return static_cast<uint32_t>(PerformanceCounter() / 1000); }
+void SleepMs(uint32_t /*milliseconds*/) {}
+void BeginTimerPeriod() {}
+void EndTimerPeriod() {}
+
+// The browser decodes the file; a path that names no file, or a file it cannot decode, gives silence.
+void PlayWave(const char* path, bool loop) {
+  tarsk_web_stop_sound();
+  if (path == nullptr) return;
+  static char resolved[4096];
+  if (!ResolveContentPath(path, resolved, sizeof resolved)) return;
+  tarsk_web_play_sound(resolved, loop ? 1 : 0);
+}
+
+void StopWave() { tarsk_web_stop_sound(); }
+
+void ReportProblem(const char* line) { tarsk_web_report(line != nullptr ? line : ""); }
+
+// The tab stays: the page says the game has ended and offers to start it again.
+void ExitProcess(int code) {
+  emscripten_cancel_main_loop();
+  tarsk_web_ended(code);
+  emscripten_force_exit(code);
+  __builtin_unreachable();
+}
+
+}  // namespace platform

@@ -1,0 +1,253 @@
+// The JavaScript half of the web back end (linked with --js-library): the canvas, the page's key, mouse and
+// focus events, the clock, Web Audio, the downloads of the files the game writes, and the page's hooks.
+// The page may set Module.onTarskProblem(line) and Module.onTarskEnded(code); Module.tarskWeb is this state,
+// read by the page and its tests.
+mergeInto(LibraryManager.library, {
+  $TarskWeb: {
+    canvas: null,
+    context: null,
+    image: null,
+    words: null,             // the image's pixels as 32-bit words
+    firstFrameAt: 0,         // performance.now() when the first frame was drawn
+    framesDrawn: 0,
+    audio: null,             // the AudioContext, made on the first key or click
+    cue: null,               // the sound asked for: {path, loop}; null after a stop
+    source: null,            // the AudioBufferSourceNode playing it
+    playing: '',             // the path of the sound playing, '' for none
+    buffers: {},             // path -> Promise of its decoded AudioBuffer
+    downloads: 0,            // files offered as downloads so far
+    pointerWanted: false,    // the game asks for the pointer (mouse turning)
+    motionX: 0,              // pointer motion while locked, not yet taken
+
+    pointerLocked: function() { return document.pointerLockElement === TarskWeb.canvas; },
+
+    // A click on the canvas while the game wants the pointer locks it (browsers allow it only on a click).
+    lockPointer: function() {
+      var canvas = TarskWeb.canvas;
+      if (!TarskWeb.pointerWanted || TarskWeb.pointerLocked() || !canvas.requestPointerLock) return;
+      try {
+        var request = canvas.requestPointerLock();
+        if (request && request.catch) request.catch(function() {});
+      } catch (e) {}
+    },
+
+    startCue: function(cue) {
+      var W = TarskWeb;
+      if (!W.audio) return;
+      if (!W.buffers[cue.path]) {
+        var bytes;
+        try {
+          bytes = FS.readFile(cue.path);
+        } catch (e) {
+          W.cue = null;  // gone from the file store: silence
+          return;
+        }
+        W.buffers[cue.path] = W.audio.decodeAudioData(bytes.buffer.slice(bytes.byteOffset,
+                                                                          bytes.byteOffset + bytes.length));
+      }
+      W.buffers[cue.path].then(function(buffer) {
+        if (W.cue !== cue) return;  // stopped or replaced while the browser decoded it
+        var source = W.audio.createBufferSource();
+        source.buffer = buffer;
+        source.loop = cue.loop;
+        source.connect(W.audio.destination);
+        source.onended = function() {
+          if (W.source === source) { W.source = null; W.playing = ''; }
+        };
+        source.start();
+        W.source = source;
+        W.playing = cue.path;
+      }, function() {
+        if (W.cue === cue) W.cue = null;  // not a sound the browser can decode: silence
+      });
+    },
+
+    stopSound: function() {
+      var W = TarskWeb;
+      W.cue = null;
+      W.playing = '';
+      if (W.source) {
+        var source = W.source;
+        W.source = null;
+        source.onended = null;
+        try { source.stop(); } catch (e) {}
+      }
+    },
+
+    // Browsers let a page start audio only from a key press or a click: the first one makes the context,
+    // and a looping sound already asked for then starts.
+    unlockAudio: function() {
+      var W = TarskWeb;
+      if (W.audio) return;
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      W.audio = new Context();
+      if (W.cue && W.cue.loop) W.startCue(W.cue);
+    },
+
+    offerDownload: function(path) {
+      var bytes = FS.readFile(path);
+      var url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+      var link = document.createElement('a');
+      link.href = url;
+      link.download = path.substring(path.lastIndexOf('/') + 1);
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
+      TarskWeb.downloads += 1;
+    },
+
+    toggleFullscreen: function() {
+      var stage = TarskWeb.canvas.parentElement || TarskWeb.canvas;
+      if (document.fullscreenElement) {
+        document.exitFullscreen();
+      } else if (stage.requestFullscreen) {
+        stage.requestFullscreen().catch(function() {});
+      }
+      TarskWeb.canvas.focus();
+    },
+  },
+
+  tarsk_web_open_canvas__deps: ['$TarskWeb'],
+  tarsk_web_open_canvas: function(titlePtr) {
+    var W = TarskWeb;
+    var canvas = document.getElementById('screen');
+    if (!canvas || !canvas.getContext) return 0;
+    W.canvas = canvas;
+    W.context = canvas.getContext('2d', {alpha: false});
+    document.title = UTF8ToString(titlePtr);
+    Module.tarskWeb = W;
+
+    var key = function(event, down) {
+      if (down && event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
+        event.preventDefault();
+        if (!event.repeat) W.toggleFullscreen();
+        return;
+      }
+      var used = ccall('tarsk_web_key', 'number', ['string', 'number'], [event.code, down ? 1 : 0]);
+      if (used) event.preventDefault();
+    };
+    canvas.addEventListener('keydown', function(event) { key(event, true); });
+    canvas.addEventListener('keyup', function(event) { key(event, false); });
+    canvas.addEventListener('blur', function() { _tarsk_web_release_keys(); });
+    canvas.addEventListener('mousedown', function(event) {
+      canvas.focus();
+      _tarsk_web_mouse_button(event.button, 1);
+      W.lockPointer();
+    });
+    window.addEventListener('mouseup', function(event) { _tarsk_web_mouse_button(event.button, 0); });
+    canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
+    document.addEventListener('mousemove', function(event) {
+      if (W.pointerLocked()) W.motionX += event.movementX || 0;
+    });
+    window.addEventListener('keydown', W.unlockAudio, true);
+    window.addEventListener('mousedown', W.unlockAudio, true);
+
+    // Every file the game writes (the F12 screenshot) is offered as a download under its own name once it is
+    // closed.
+    var close = FS.close;
+    FS.close = function(stream) {
+      var path = stream.path;
+      var written = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
+      close(stream);
+      if (written && path) W.offerDownload(path);
+    };
+
+    canvas.focus();
+    return 1;
+  },
+
+  tarsk_web_present__deps: ['$TarskWeb'],
+  tarsk_web_present: function(pixels, width, height) {
+    var W = TarskWeb;
+    if (!W.context) return;
+    if (W.canvas.width !== width || W.canvas.height !== height) {
+      W.canvas.width = width;
+      W.canvas.height = height;
+    }
+    if (!W.image || W.image.width !== width || W.image.height !== height) {
+      W.image = W.context.createImageData(width, height);
+      W.words = new Uint32Array(W.image.data.buffer);
+    }
+    // 0x00RRGGBB to the canvas's bytes R, G, B, A (a little-endian word 0xAABBGGRR), fully opaque.
+    var words = W.words;
+    var first = pixels >> 2;
+    var count = width * height;
+    for (var i = 0; i < count; ++i) {
+      var v = HEAPU32[first + i];
+      words[i] = 0xFF000000 | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF);
+    }
+    W.context.putImageData(W.image, 0, 0);
+    if (W.framesDrawn === 0) W.firstFrameAt = performance.now();
+    W.framesDrawn += 1;
+  },
+
+  tarsk_web_canvas_focused__deps: ['$TarskWeb'],
+  tarsk_web_canvas_focused: function() {
+    return TarskWeb.canvas !== null && document.hasFocus() && document.activeElement === TarskWeb.canvas ? 1 : 0;
+  },
+
+  tarsk_web_now_us: function() { return Math.floor(performance.now() * 1000); },
+
+  tarsk_web_set_pointer_captured__deps: ['$TarskWeb'],
+  tarsk_web_set_pointer_captured: function(captured) {
+    var W = TarskWeb;
+    W.pointerWanted = captured !== 0;
+    W.motionX = 0;
+    if (!W.pointerWanted && W.pointerLocked()) document.exitPointerLock();
+  },
+
+  tarsk_web_take_pointer_motion_x__deps: ['$TarskWeb'],
+  tarsk_web_take_pointer_motion_x: function() {
+    var W = TarskWeb;
+    var motion = W.pointerLocked() ? Math.max(-1e6, Math.min(1e6, Math.round(W.motionX))) : 0;
+    W.motionX = 0;
+    return motion;
+  },
+
+  // The standard mapping's buttons behind GamepadState's bits: A, B, X, Y, Back, Start, the shoulders, the
+  // stick clicks, the d-pad up, down, left and right; its triggers are buttons 6 and 7, the left stick axes 0, 1.
+  tarsk_web_read_gamepad: function(out) {
+    var kButtonOfBit = [0, 1, 2, 3, 8, 9, 4, 5, 10, 11, 12, 13, 14, 15];
+    var values = [0, 0, 0, 0, 0, 0];
+    var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (var i = 0; i < pads.length; ++i) {
+      var pad = pads[i];
+      if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+      var axis = function(value) { return Math.max(-32768, Math.min(32767, Math.round((value || 0) * 32767))); };
+      var buttons = 0;
+      for (var bit = 0; bit < kButtonOfBit.length; ++bit) {
+        var button = pad.buttons[kButtonOfBit[bit]];
+        if (button && button.pressed) buttons |= 1 << bit;
+      }
+      var trigger = function(index) { return pad.buttons[index] ? axis(pad.buttons[index].value) : 0; };
+      values = [1, buttons, axis(pad.axes[0]), axis(pad.axes[1]), trigger(6), trigger(7)];
+      break;
+    }
+    for (var v = 0; v < 6; ++v) HEAP32[(out >> 2) + v] = values[v];
+  },
+
+  tarsk_web_play_sound__deps: ['$TarskWeb'],
+  tarsk_web_play_sound: function(pathPtr, loop) {
+    var W = TarskWeb;
+    W.stopSound();
+    W.cue = {path: UTF8ToString(pathPtr), loop: loop !== 0};
+    W.startCue(W.cue);
+  },
+
+  tarsk_web_stop_sound__deps: ['$TarskWeb'],
+  tarsk_web_stop_sound: function() { TarskWeb.stopSound(); },
+
+  tarsk_web_report: function(linePtr) {
+    var line = UTF8ToString(linePtr);
+    console.warn('tarsk: ' + line);
+    if (Module.onTarskProblem) Module.onTarskProblem(line);
+  },
+
+  tarsk_web_ended__deps: ['$TarskWeb'],
+  tarsk_web_ended: function(code) {
+    TarskWeb.stopSound();
+    if (Module.onTarskEnded) Module.onTarskEnded(code);
+  },
+});

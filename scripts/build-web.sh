@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the game for the browser with Debian's emscripten, offline, into build-web/dist/: index.html with its
+# style and script, tarsk.js, tarsk.wasm and tarsk.data (the sample episode packed into the file store). The
+# folder is ready for any static web server (scripts/serve-web.sh serves it for a local try).
+#
+#   scripts/build-web.sh
+#
+# The CMake build (web/CMakeLists.txt, the back end in platform/CMakeLists.txt) is configured with emscripten
+# into build-web/, the engine's layers as for the desktop; the page's key table comes from a small host program
+# on the help's key table (web/key_table.cpp). Debian's emscripten ships its system libraries prebuilt in a
+# frozen cache (/usr/share/emscripten/cache): nothing is fetched or built into it, and no emscripten port (such
+# as SDL) is used.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="$root/build-web"
+dist="$out/dist"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+for tool in emcmake em++ cmake c++; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "build-web: $tool is missing; run scripts/setup.sh web" >&2
+    exit 1
+  fi
+done
+# emscripten's JavaScript tools use Debian's node modules (acorn), which a node from elsewhere does not look for.
+export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+
+mkdir -p "$out"
+emcmake cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DCMAKE_CXX_FLAGS="-flto -fno-exceptions" -DCMAKE_EXE_LINKER_FLAGS="-flto" \
+  -DTARSK_BUILD_GAME=OFF -DTARSK_BUILD_TOOLS=OFF -DTARSK_BUILD_TESTS=OFF -DTARSK_BUILD_BENCH=OFF \
+  -DTARSK_WERROR=ON -DTARSK_REQUIRE_DEPENDENCIES=ON > "$out/configure.log" 2>&1 ||
+  { cat "$out/configure.log" >&2; exit 1; }
+cmake --build "$out" -j "$jobs" --target tarsk_web
+
+# The page, with the key table of the help (the action table's rows and Alt+Enter).
+c++ -std=c++20 -O1 -I"$root" -I"$out/generated" "$root/web/key_table.cpp" "$root/app/usage.cpp" \
+  -o "$out/web_key_table"
+"$out/web_key_table" > "$out/key_rows.html"
+grep -qx '@KEY_ROWS@' "$root/web/index.html" ||
+  { echo "build-web: web/index.html has no @KEY_ROWS@ line" >&2; exit 1; }
+sed -e "/^@KEY_ROWS@\$/{r $out/key_rows.html" -e 'd}' "$root/web/index.html" > "$dist/index.html"
+cp "$root/web/page.js" "$root/web/page.css" "$dist/"
+
+code_bytes=$(( $(stat -c %s "$dist/tarsk.js") + $(stat -c %s "$dist/tarsk.wasm") ))
+echo "build-web: $dist (tarsk.js + tarsk.wasm: $(( code_bytes / 1024 )) KiB; content" \
+  "$(( $(stat -c %s "$dist/tarsk.data") / 1024 )) KiB)"

@@ -1,0 +1,429 @@
+// The browser build in a real browser: Debian's Chromium, headless, driven by playwright-core, loads the page
+// from a local server and plays the sample episode. Every picture is held against the frames tarsk-sim draws of
+// the same run, pixel for pixel, and the F12 download against tarsk-sim's screenshot, byte for byte.
+//
+//   node tests/web/browser_test.mjs      (scripts/test-web.sh sets the environment below)
+//     TARSK_WEB_DIST  the build to serve (build-web/dist)
+//     TARSK_SIM       the tarsk-sim program
+//     TARSK_ASSETS    the episode's content folder (assets/)
+//     TARSK_CHROMIUM  the browser (default /usr/bin/chromium)
+//
+// The steps share one page and run in order; after the first failure the rest are skipped. Waits poll for a
+// condition (a busy machine only makes them slower), and every process started here is stopped at the end.
+import assert from 'node:assert/strict';
+import {execFileSync, spawn} from 'node:child_process';
+import {createHash} from 'node:crypto';
+import {mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join, resolve} from 'node:path';
+import {after, before, test} from 'node:test';
+import {fileURLToPath} from 'node:url';
+import {inflateSync} from 'node:zlib';
+
+import {chromium} from 'playwright-core';
+
+const kWidth = 320;
+const kHeight = 240;
+const kCodeBudgetBytes = 400 * 1024;  // tarsk.js and tarsk.wasm together
+const kPollTimeoutMs = 30000;         // the longest any one condition is waited for
+
+const dist = resolve(process.env.TARSK_WEB_DIST ?? 'build-web/dist');
+const simProgram = resolve(process.env.TARSK_SIM ?? 'build/bin/tarsk-sim');
+const assets = resolve(process.env.TARSK_ASSETS ?? 'assets');
+const chromiumPath = process.env.TARSK_CHROMIUM ?? '/usr/bin/chromium';
+
+// ---- tarsk-sim: frames and screenshots of scripted runs ----
+
+const work = mkdtempSync(join(tmpdir(), 'tarsk-web-test-'));
+symlinkSync(assets, join(work, 'assets'));
+let simRuns = 0;
+
+// Decodes the 8-bit RGB PNG files tarsk-sim writes into their RGB bytes.
+function decodePng(bytes) {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.deepEqual([body[8], body[9], body[12]], [8, 2, 0], 'tarsk-sim writes 8-bit RGB, not interlaced');
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * 3;
+  const out = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= 3 ? out[y * stride + x - 3] : 0;
+      const b = y > 0 ? out[(y - 1) * stride + x] : 0;
+      const c = x >= 3 && y > 0 ? out[(y - 1) * stride + x - 3] : 0;
+      let predictor = 0;
+      if (filter === 1) predictor = a;
+      else if (filter === 2) predictor = b;
+      else if (filter === 3) predictor = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a);
+        const pb = Math.abs(p - b);
+        const pc = Math.abs(p - c);
+        predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      out[y * stride + x] = (line[x] + predictor) & 0xFF;
+    }
+  }
+  return {width, height, rgb: out};
+}
+
+const digest = (rgb) => createHash('sha256').update(rgb).digest('hex');
+
+// Runs tarsk-sim on a script (one "N KEY ..." step a line) with the game's own arguments, in a folder of its
+// own beside the episode. Returns the frame digests by pass (1-based) and the screenshot it wrote, if any.
+function simulate(script, gameArgs = []) {
+  const dir = join(work, `run-${++simRuns}`);
+  const frames = join(dir, 'frames');
+  mkdirSync(dir);
+  symlinkSync(assets, join(dir, 'assets'));
+  writeFileSync(join(dir, 'input.sim'), script);
+  execFileSync(simProgram, ['--script', 'input.sim', '--frames', frames, '--frame-every', '1', '--', ...gameArgs],
+               {cwd: dir, stdio: ['ignore', 'ignore', 'inherit']});
+  const byPass = [];
+  for (const name of readdirSync(frames).sort()) {
+    const png = decodePng(readFileSync(join(frames, name)));
+    assert.equal(png.width, kWidth);
+    byPass[Number(name.match(/(\d+)/)[1])] = digest(png.rgb);
+  }
+  let screenshot = null;
+  try {
+    screenshot = readFileSync(join(dir, 'screenshot.bmp'));
+  } catch {}
+  return {byPass, screenshot};
+}
+
+// The passes (1-based) whose frame has this digest.
+const passesWith = (run, frameDigest) => run.byPass.flatMap((d, pass) => (d === frameDigest ? [pass] : []));
+
+// ---- The browser and the page ----
+
+let server = null;
+let baseUrl = '';
+let context = null;
+let page = null;
+let profile = null;
+const consoleErrors = [];
+let failed = false;
+
+// The canvas's drawing buffer as RGB bytes, and its digest.
+async function canvasFrame() {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < rgba.length; i += 4) {
+      text += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
+    }
+    return btoa(text);
+  });
+  const rgb = Buffer.from(base64, 'base64');
+  assert.equal(rgb.length, kWidth * kHeight * 3);
+  return digest(rgb);
+}
+
+// Polls until check() returns a value other than undefined (or false); fails with what() after the timeout.
+async function until(check, what) {
+  const deadline = Date.now() + kPollTimeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value !== undefined && value !== false) return value;
+    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what()}`);
+    await new Promise((done) => setTimeout(done, 50));
+  }
+}
+
+// Polls the canvas until its frame is one of the run's frames; returns that pass (the first of them).
+async function untilCanvasShows(run, what) {
+  return until(async () => {
+    const passes = passesWith(run, await canvasFrame());
+    return passes.length > 0 ? passes[0] : undefined;
+  }, () => `${what} (the canvas shows none of the ${run.byPass.length - 1} frames tarsk-sim drew)`);
+}
+
+// A step of the one page session: skipped once an earlier step failed.
+function step(name, body) {
+  test(name, async (t) => {
+    if (failed) {
+      t.skip('an earlier step failed');
+      return;
+    }
+    try {
+      await body();
+    } catch (error) {
+      failed = true;
+      throw error;
+    }
+  });
+}
+
+before(async () => {
+  const serve = fileURLToPath(new URL('../../web/serve.mjs', import.meta.url));
+  server = spawn(process.execPath, [serve, dist, '0'], {stdio: ['ignore', 'pipe', 'inherit']});
+  const url = await new Promise((done, fail) => {
+    let text = '';
+    server.stdout.on('data', (chunk) => {
+      text += chunk;
+      const match = text.match(/serving (http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (match) done(match[1]);
+    });
+    server.on('exit', (code) => fail(new Error(`the web server ended with ${code}`)));
+  });
+  profile = mkdtempSync(join(tmpdir(), 'tarsk-web-profile-'));
+  context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath,
+    headless: true,
+    viewport: {width: 1400, height: 1100},
+    acceptDownloads: true,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required'],
+  });
+  page = context.pages()[0] ?? (await context.newPage());
+  page.on('console', (message) => {
+    if (message.type() === 'error') consoleErrors.push(message.text());
+  });
+  page.on('pageerror', (error) => consoleErrors.push(String(error)));
+  baseUrl = url;
+});
+
+// Stops the browser and the server and removes the scratch folders; safe to call twice.
+let cleaned = false;
+async function cleanUp() {
+  if (cleaned) return;
+  cleaned = true;
+  if (context) await context.close().catch(() => {});
+  if (server && server.exitCode === null) {
+    const ended = new Promise((done) => server.on('exit', done));
+    server.kill('SIGTERM');
+    await ended;
+  }
+  if (profile) rmSync(profile, {recursive: true, force: true});
+  rmSync(work, {recursive: true, force: true});
+}
+
+after(cleanUp);
+// Stopped from outside (scripts/test-web.sh's time limit, Ctrl+C): the browser and the server go too.
+for (const signal of ['SIGTERM', 'SIGINT']) {
+  process.once(signal, () => cleanUp().finally(() => process.exit(1)));
+}
+
+// ---- The steps ----
+
+// The episode's start, then W held from the second pass: every frame of a walk of up to 300 ticks.
+let walk;
+let walkTicks = 0;
+// The finale from its start: its cutscene and what follows, 20 s of it.
+let finale;
+
+step('the build fits its budget', () => {
+  const bytes = statSync(join(dist, 'tarsk.js')).size + statSync(join(dist, 'tarsk.wasm')).size;
+  console.log(`# tarsk.js + tarsk.wasm: ${bytes} bytes (${(bytes / 1024).toFixed(1)} KiB)`);
+  assert.ok(bytes <= kCodeBudgetBytes, `tarsk.js and tarsk.wasm hold ${bytes} bytes, over ${kCodeBudgetBytes}`);
+});
+
+step('the page shows the episode\'s start as tarsk-sim draws it, at a whole scale', async () => {
+  walk = simulate('1\n300 W\n');
+  await page.goto(baseUrl);
+  await until(() => page.evaluate(() => (window.Module.tarskWeb?.framesDrawn ?? 0) > 0), () => 'a first frame');
+  const first = await page.evaluate(() => ({
+    firstFrameAt: window.Module.tarskWeb.firstFrameAt,
+    buffer: [document.getElementById('screen').width, document.getElementById('screen').height],
+    css: [document.getElementById('screen').getBoundingClientRect().width,
+          document.getElementById('screen').getBoundingClientRect().height],
+    rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
+    focused: document.activeElement === document.getElementById('screen'),
+  }));
+  console.log(`# first frame ${first.firstFrameAt.toFixed(0)} ms after the page load began`);
+  assert.deepEqual(first.buffer, [kWidth, kHeight]);
+  const scale = first.css[0] / kWidth;
+  assert.ok(Number.isInteger(scale) && scale >= 1 && first.css[1] === kHeight * scale, `CSS size ${first.css}`);
+  assert.equal(first.rendering, 'pixelated');
+  assert.ok(first.focused, 'the canvas has the focus');
+  assert.equal(passesWith(walk, await canvasFrame())[0], 1, 'the canvas shows the start frame');
+});
+
+step('F12 offers screenshot.bmp, equal to tarsk-sim\'s screenshot byte for byte', async () => {
+  const expected = simulate('1 F12\n').screenshot;
+  assert.ok(expected !== null && expected.length === 307254);
+  const [download] = await Promise.all([page.waitForEvent('download', {timeout: kPollTimeoutMs}),
+                                        page.keyboard.press('F12')]);
+  assert.equal(download.suggestedFilename(), 'screenshot.bmp');
+  const bytes = readFileSync(await download.path());
+  assert.ok(bytes.equals(expected), 'the download equals tarsk-sim\'s screenshot.bmp');
+});
+
+step('holding W walks as tarsk-sim walks', async () => {
+  const start = walk.byPass[1];
+  await page.keyboard.down('KeyW');
+  try {
+    // Once the view has moved, a later frame is taken: still one of tarsk-sim's frames of the walk.
+    await until(async () => (await canvasFrame()) !== start, () => 'the view to move');
+    await new Promise((done) => setTimeout(done, 300));
+    const pass = await untilCanvasShows(walk, () => 'a frame of the walk');
+    assert.ok(pass > 1);
+    walkTicks = pass - 1;
+  } finally {
+    await page.keyboard.up('KeyW');
+  }
+  // Released, the player stands: the frame stays one of the walk's.
+  walkTicks = (await untilCanvasShows(walk, () => 'a frame of the walk after W is released')) - 1;
+});
+
+// The frames the page has drawn so far.
+const framesDrawn = () => page.evaluate(() => window.Module.tarskWeb.framesDrawn);
+
+// Waits until the page has drawn count more frames.
+async function untilFramesDrawn(count) {
+  const from = await framesDrawn();
+  await until(async () => (await framesDrawn()) >= from + count, () => `${count} more frames`);
+}
+
+step('the game stands while the picture has not the focus, though W is still held', async () => {
+  await page.keyboard.down('KeyW');
+  try {
+    const before = walk.byPass[walkTicks + 1];
+    await until(async () => (await canvasFrame()) !== before, () => 'the view to move again');
+    await page.focus('#fullscreen');  // W stays down, but its release would never reach the canvas
+    await untilFramesDrawn(2);
+    const frozen = await canvasFrame();
+    const pass = passesWith(walk, frozen)[0];
+    assert.ok(pass !== undefined, 'the view stopped on a frame of the walk');
+    await untilFramesDrawn(30);
+    assert.equal(await canvasFrame(), frozen, 'frames go on, and none of them moves');
+    walkTicks = pass - 1;
+  } finally {
+    await page.keyboard.up('KeyW');
+  }
+  await page.focus('#screen');
+  await untilFramesDrawn(5);  // the first sample with the focus back counts no key
+  assert.equal(await canvasFrame(), walk.byPass[walkTicks + 1]);
+});
+
+step('Esc shows the pause panel as tarsk-sim draws it', async () => {
+  const paused = simulate(`1\n${walkTicks} W\n1 ESC\n2\n`);
+  const last = paused.byPass.length - 1;
+  const want = paused.byPass[last];
+  await page.keyboard.press('Escape');
+  await until(async () => (await canvasFrame()) === want, () => `the pause panel of tarsk-sim's pass ${last}`);
+});
+
+step('a dropped level file starts, and its cues start Web Audio', async () => {
+  finale = simulate('1200\n', ['assets/finale.dat']);
+  // The file names a sound and a portal's level in another letter case than the files have: the file store is
+  // case-sensitive, the game's lookup is not.
+  const bytes = Buffer.from(readFileSync(join(assets, 'finale.dat')));
+  for (const [name, asNamed] of [['machine.wav', 'MACHINE.wav'], ['map.dat', 'MAP.dat']]) {
+    const at = bytes.indexOf(name, 0, 'latin1');
+    assert.ok(at >= 0, `finale.dat names ${name}`);
+    bytes.write(asNamed, at, 'latin1');
+  }
+  await dropFile('finale.dat', bytes.toString('base64'));
+  await untilCanvasShows(finale, () => 'a frame of the finale\'s cutscene');
+  const sound = await until(() => page.evaluate(() => {
+    const web = window.Module.tarskWeb;
+    return web.playing !== '' && web.audio !== null ? {playing: web.playing, state: web.audio.state} : undefined;
+  }), () => 'the finale\'s first cue to play');
+  assert.equal(sound.playing, 'assets/sounds/machine.wav');
+  assert.equal(sound.state, 'running');
+  // From tick 90 to 210 the room's hum loops.
+  await until(() => page.evaluate(() => {
+    const web = window.Module.tarskWeb;
+    return web.playing === 'assets/sounds/ambient.wav' && web.source !== null && web.source.loop;
+  }), () => 'the looping cue ambient.wav');
+});
+
+// Drops one file, named name with these bytes, on the page.
+async function dropFile(name, base64) {
+  await page.evaluate(([fileName, data]) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], fileName));
+    document.getElementById('stage').dispatchEvent(
+        new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+  }, [name, base64]);
+}
+
+step('a file that is not a level is said on the status line, and the game goes on', async () => {
+  const cases = [
+    {name: 'notes.txt', says: /notes\.txt: not a level file \(\.dat\)/},
+    {name: 'bad level.dat', says: /level \/dropped\/bad_level\.dat: .*\(the level in play goes on\)/},
+  ];
+  for (const {name, says} of cases) {
+    await dropFile(name, Buffer.from('not a level').toString('base64'));
+    await until(async () => says.test(await page.textContent('#status')),
+                async () => `the status line to say ${says}, not "${await page.textContent('#status')}"`);
+    await untilCanvasShows(finale, () => 'the finale\'s cutscene going on');
+  }
+});
+
+step('the cutscene ends through its portal into the episode\'s first level, silent', async () => {
+  // Through portal 0 (MAP.dat) to the checkpoint's start: the episode's start frame again, the sound stopped.
+  await until(async () => (await canvasFrame()) === walk.byPass[1], () => 'the start frame of map.dat');
+  assert.ok(passesWith(finale, walk.byPass[1]).every((pass) => pass > 560), 'reached after the cutscene');
+  assert.equal(await page.evaluate(() => window.Module.tarskWeb.playing), '');
+});
+
+step('a level file picked with the button starts', async () => {
+  const cellar = simulate('600\n', ['assets/cellar.dat']);
+  await page.setInputFiles('#level-file', join(assets, 'cellar.dat'));
+  assert.ok(passesWith(cellar, walk.byPass[1]).length === 0, 'the cellar looks unlike the checkpoint');
+  await untilCanvasShows(cellar, () => 'a frame of the cellar');
+});
+
+step('the keys the game reads do not scroll the page', async () => {
+  await page.evaluate(() => window.scrollTo(0, 0));
+  for (const key of ['ArrowDown', 'Space', 'ArrowUp']) await page.keyboard.press(key);
+  assert.equal(await page.evaluate(() => window.scrollY), 0);
+  assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight),
+            'the page is long enough to scroll');
+});
+
+step('the button and Alt+Enter toggle fullscreen, the picture at a whole scale that fits', async () => {
+  const picture = () => page.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    return {full: document.fullscreenElement !== null, width: box.width, height: box.height,
+            screen: [window.innerWidth, window.innerHeight]};
+  });
+  await page.click('#fullscreen');
+  const full = await until(async () => {
+    const now = await picture();
+    return now.full ? now : undefined;
+  }, () => 'fullscreen after the button');
+  const scale = full.width / kWidth;
+  assert.ok(Number.isInteger(scale) && full.height === kHeight * scale, `fullscreen picture ${full.width}`);
+  assert.ok(full.width <= full.screen[0] && full.height <= full.screen[1] &&
+            ((scale + 1) * kWidth > full.screen[0] || (scale + 1) * kHeight > full.screen[1]),
+            `scale ${scale} is the largest that fits ${full.screen}`);
+  await page.keyboard.press('Alt+Enter');
+  await until(async () => !(await picture()).full, () => 'the page again after Alt+Enter');
+});
+
+step('the pause menu\'s exit ends the game, and the page starts it again', async () => {
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Digit5');
+  await until(() => page.isVisible('#ended'), () => 'the end of the game');
+  assert.match(await page.textContent('#ended'), /the game has ended/);
+  await page.click('#restart');
+  await until(() => page.evaluate(() => (window.Module?.tarskWeb?.framesDrawn ?? 0) > 0), () => 'a new start');
+  assert.equal(await page.isVisible('#ended'), false);
+});
+
+step('nothing went to the console as an error', () => {
+  assert.deepEqual(consoleErrors, []);
+});
