@@ -10,6 +10,7 @@
 #include "game/level_file.h"
 #include "preview/preview_block.h"
 #include "tools/edit/edit_model.h"
+#include "tools/edit/edit_scene.h"
 #include "world/texture_atlas.h"
 
 namespace {
@@ -66,8 +67,10 @@ const TextureAtlas& LevelAtlas(LiveView& view, const std::string& contentFolder)
 }
 
 bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions& options, std::string* error) {
+  CutsceneState scene;
+  if (options.cutsceneTick >= 0) CutsceneAtTick(model.level, static_cast<uint32_t>(options.cutsceneTick), scene);
   // The server draws from wherever it is asked to; the game's rule is the editor's to keep.
-  if (!CameraMayStand(model.level, model.camera.x, model.camera.y)) {
+  if (options.cutsceneTick < 0 && !CameraMayStand(model.level, model.camera.x, model.camera.y)) {
     if (error != nullptr) {
       *error = "the camera at (" + std::to_string(model.camera.x) + ", " + std::to_string(model.camera.y) +
                ") stands in a wall now: move it";
@@ -96,6 +99,18 @@ bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions&
     block.cameraAngle = static_cast<uint32_t>(model.camera.angle);
     if (options.lightingMode >= 0) block.lightingMode = static_cast<uint32_t>(options.lightingMode);
     block.lightPhase = options.lightPhase;
+    if (options.cutsceneTick >= 0) {
+      block.cameraX = static_cast<uint32_t>(scene.camera.x);
+      block.cameraY = static_cast<uint32_t>(scene.camera.y);
+      block.cameraAngle = static_cast<uint32_t>(scene.camera.angle);
+      block.cutsceneLook = 1;
+      block.cutsceneFade = static_cast<uint32_t>(scene.sceneFade);
+      if (scene.captionIndex >= 0 && scene.captionIndex < staging->textCount) {
+        std::memset(block.caption, 0, sizeof block.caption);
+        std::memcpy(block.caption, staging->texts[scene.captionIndex],
+                    std::min<size_t>(sizeof block.caption - 1, kTextCapacity));
+      }
+    }
     if (block.textureGeneration != view.textureGeneration) {
       std::memcpy(block.textures, atlas.slots, sizeof block.textures);
       block.textureGeneration = view.textureGeneration;

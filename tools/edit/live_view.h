@@ -16,6 +16,7 @@ struct TextureAtlas;
 struct ViewOptions {
   int32_t lightingMode = -1;  // -1: the level's own
   uint32_t lightPhase = 1;    // the light animation counter to render at
+  int32_t cutsceneTick = -1;  // >= 0: the cutscene's view that many ticks after its start (CutsceneAtTick)
 };
 
 struct LiveView {
@@ -36,9 +37,10 @@ std::string EngineBesideThisProgram();
 // Ends the server and removes the block. Safe to call twice.
 void StopLiveView(LiveView& view);
 
-// Renders the model from its camera. On success the frame is in view.client.block->frame (320 × 240,
-// 0x00RRGGBB). A server that ended is restarted once. False with the reason in error, also when the camera
-// stands where the player could not (an edit put a wall there): nothing is asked of the server then.
+// Renders the model from its camera, or with a cutscene tick from the cutscene's camera with its look. On success
+// the frame is in view.client.block->frame (320 × 240, 0x00RRGGBB). A server that ended is restarted once. False
+// with the reason in error, also when the camera stands where the player could not (an edit put a wall there):
+// nothing is asked of the server then.
 bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions& options, std::string* error);
 
 // The atlas the level shows in: the generated textures with the texture pack found for the level folder
