@@ -1,8 +1,10 @@
 // The one contract between the engine and the operating system. Every OS service the engine uses is declared
 // here; nothing else under app/, world/, game/, light/, render/, cutscene/ or preview/ talks to the OS.
-// Two back ends implement it and are chosen at link time: platform/sdl (the real program) and
-// platform/headless (tests and tools). Files, paths, the command line and shared memory are plain POSIX and
-// shared by both (platform/posix).
+// The back ends implement it and are chosen at link time: platform/sdl (the real program on Linux),
+// platform/win32 (the real program on Windows) and platform/headless (tests and tools). Files, paths, the
+// command line and shared memory are plain POSIX on Linux, shared by the SDL and headless back ends
+// (platform/posix), and Win32's on Windows (platform/win32, the command line aside: headless takes the
+// caller's everywhere).
 #pragma once
 
 #include <cstddef>
@@ -72,7 +74,7 @@ void EndTimerPeriod();
 // ---- Files (platform/posix) ----
 
 struct File {
-  int fd = -1;
+  int fd = -1;  // a POSIX descriptor; on Windows the file's HANDLE (32 significant bits); -1 when none
   bool isDirectory = false;  // set by a refused OpenContentFile whose path names a directory
 };
 
@@ -123,7 +125,9 @@ bool RunningExecutablePath(char* out, size_t outSize);
 
 // Rebuilds the command line as one string from argv: the program name first, arguments separated by one space,
 // an argument quoted when it contains a space or a tab (or is empty). Holds at most 32767 characters: the first
-// argument that does not fit and all after it are dropped.
+// argument that does not fit and all after it are dropped. Win32 (the game): Windows' own GetCommandLineA()
+// text instead, as it is, with the arguments the caller consumed before argv (the process's own count less
+// argc, after the program name) cut out.
 void SetCommandLineFromArgs(int argc, const char* const* argv);
 // Sets the command-line string directly (headless runs and tests).
 void SetCommandLineText(const char* text);
@@ -149,7 +153,8 @@ struct SharedBlock {
 // Maps the first size bytes of the POSIX shared-memory object "/" + name, which its creator made with
 // shm_open. False, with block empty, when the name cannot name such an object (empty, holding '/', longer
 // than 255 bytes), when no object of that name exists, when it is smaller than size (touching bytes past its
-// end would fault) or when it cannot be mapped.
+// end would fault) or when it cannot be mapped. On Windows: the named file mapping, opened with
+// OpenFileMappingA by the name as given and viewed at size with MapViewOfFile (which fails for a smaller one).
 bool OpenSharedBlock(const char* name, size_t size, SharedBlock* block);
 // True while the object behind the block is still at least the mapped size: its creator may shrink it at any
 // moment, and touching a mapped byte past its new end faults (SIGBUS). An empty block is never whole.
@@ -157,9 +162,10 @@ bool SharedBlockIsWhole(const SharedBlock& block);
 // Unmaps the block; an empty block is left alone.
 void CloseSharedBlock(SharedBlock* block);
 
-// A process watched for its end: a pidfd where the kernel has them, else the process id itself.
+// A process watched for its end: a pidfd where the kernel has them, else the process id itself; on Windows
+// a handle from OpenProcess(SYNCHRONIZE).
 struct WatchedProcess {
-  int fd = -1;      // pidfd, or -1
+  int fd = -1;      // pidfd (Windows: the process handle), or -1
   int32_t pid = 0;  // 0 when nothing is watched
 };
 
@@ -173,14 +179,16 @@ void CloseWatchedProcess(WatchedProcess* process);
 // ---- Problems with content ----
 
 // Tells whoever runs the program about one problem with its content, as one line of text without a newline
-// (for example a level file that was refused and why). SDL: "tarsk: " + line on standard error; headless:
-// recorded (and passed to a hook). The game goes on as before either way.
+// (for example a level file that was refused and why). SDL: "tarsk: " + line on standard error; Win32: the
+// same when the program has a standard error, else OutputDebugStringA; headless: recorded (and passed to a
+// hook). The game goes on as before either way.
 void ReportProblem(const char* line);
 
 // ---- Process ----
 
-// Ends the process with this exit code (SDL: audio and SDL shut down first; headless: the exit hook first).
-// Both call std::exit, so buffered output is flushed.
+// Ends the process with this exit code (SDL: audio and SDL shut down first; headless: the exit hook first;
+// both call std::exit). Win32: the sound stopped and output flushed, then ExitProcess. Buffered output is
+// flushed on every back end.
 [[noreturn]] void ExitProcess(int code);
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 #   scripts/build.sh [--game] [--clang] [--asan] [--werror]
 #     (default)  everything (game, tools, tests, benchmarks) with GCC into build/, RelWithDebInfo
 #     --game     only the game: no tests, benchmarks or tools, and only the target tarsk (needs no
-#                GoogleTest, Google Benchmark or libpng)
+#                GoogleTest, Google Benchmark, stb or toml++)
 #     --clang    with clang into build-clang/, Release
 #     --asan     with AddressSanitizer and UndefinedBehaviorSanitizer (TARSK_SANITIZE=ON) into build-asan/,
 #                RelWithDebInfo, no benchmarks, with GCC (or clang with --clang too, into build-asan-clang/)

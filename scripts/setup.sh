@@ -2,7 +2,7 @@
 # Installs the Debian packages a part of the work needs, when any is missing.
 # As root it installs them with apt-get; otherwise it prints the command to run and fails.
 #
-#   scripts/setup.sh [GROUP...]     GROUP: game, full (the default), desktop
+#   scripts/setup.sh [GROUP...]     GROUP: game, full (the default), desktop, windows
 #     game     what the game alone needs: a compiler, CMake, SDL2 (scripts/play.sh)
 #     full     game, and what the tools, tests and benchmarks need, and clang (with its sanitizer and
 #              libFuzzer runtimes, clang-format and clang-tidy) for the clang, sanitizer, fuzz and style
@@ -10,12 +10,17 @@
 #              (scripts/test.sh)
 #     desktop  an X server without a screen, a window manager, and what drives and photographs them
 #              (the end-to-end window tests, scripts/desktop-check.sh)
+#     windows  the mingw-w64 cross compiler, wine, and what the Windows build and its proof under wine need
+#              (scripts/build-windows.sh, scripts/test-windows.sh)
 set -euo pipefail
 
 game=(cmake g++ make pkg-config libsdl2-dev)
-full=("${game[@]}" python3 libpng-dev libtomlplusplus-dev libgtest-dev googletest libbenchmark-dev clang
+full=("${game[@]}" python3 libstb-dev libtomlplusplus-dev libgtest-dev googletest libbenchmark-dev clang
       libclang-rt-14-dev clang-format clang-tidy libimgui-dev)
 desktop=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils)
+windows=(cmake make python3 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+         mingw-w64-x86-64-dev googletest libstb-dev libtomlplusplus-dev zip unzip wine wine64 libasound2 xvfb
+         openbox xdotool x11-utils imagemagick)
 
 packages=()
 if [[ $# -eq 0 ]]; then set -- full; fi
@@ -24,8 +29,9 @@ for group in "$@"; do
     game) packages+=("${game[@]}") ;;
     full) packages+=("${full[@]}") ;;
     desktop) packages+=("${desktop[@]}") ;;
+    windows) packages+=("${windows[@]}") ;;
     *)
-      echo "usage: scripts/setup.sh [game|full|desktop]..." >&2
+      echo "usage: scripts/setup.sh [game|full|desktop|windows]..." >&2
       exit 2
       ;;
   esac

@@ -7,18 +7,23 @@
 #   scripts/test.sh --asan    and then the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer in
 #                             build-asan/, and every fuzz target briefly (scripts/fuzz.sh, 12 s each); CI always
 #                             does this too
+#   scripts/test.sh --windows and then the Windows cross build (scripts/build-windows.sh, build-windows/) and its
+#                             proof under wine (scripts/test-windows.sh); CI does this when the packages of
+#                             scripts/setup.sh windows can be installed, and says so when they cannot
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 clang=0
 asan=0
+windows=0
 for arg in "$@"; do
   case "$arg" in
     --clang) clang=1 ;;
     --asan) asan=1 ;;
+    --windows) windows=1 ;;
     *)
-      echo "usage: scripts/test.sh [--clang] [--asan]" >&2
+      echo "usage: scripts/test.sh [--clang] [--asan] [--windows]" >&2
       exit 2
       ;;
   esac
@@ -26,6 +31,13 @@ done
 if [[ "${CI:-}" == "true" ]]; then
   clang=1
   asan=1
+  if "$root/scripts/setup.sh" windows; then
+    windows=1
+  else
+    echo "test: the Windows build and its tests under wine are skipped: scripts/setup.sh windows failed" >&2
+  fi
+elif (( windows )); then
+  "$root/scripts/setup.sh" windows
 fi
 
 "$root/scripts/setup.sh" full
@@ -35,6 +47,12 @@ fi
 echo "== test: $(g++ --version | head -n 1), build/ =="
 "$root/scripts/build.sh" --werror
 ctest --test-dir "$root/build" --output-on-failure -j2
+
+if (( windows )); then
+  echo "== test: Windows, $(x86_64-w64-mingw32-g++-posix --version | head -n 1), build-windows/, $(wine --version) =="
+  "$root/scripts/build-windows.sh"
+  "$root/scripts/test-windows.sh"
+fi
 
 if (( clang )); then
   echo "== test: $(clang++ --version | head -n 1), build-clang/ =="

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "tests/temp_workdir.h"
 
@@ -11,7 +12,7 @@ class ContentWorkDir : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.ok());
-    ASSERT_EQ(::mkdir("assets", 0777), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("assets"));
   }
   TempWorkDir dir_;
 };

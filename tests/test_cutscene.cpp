@@ -1,9 +1,9 @@
 // The cutscene player: event timing, the move, turn and fade tracks, captions, waits and sound cues; the game's
 // hand-off (C, Tab, End, ChangeLevel with the fade hand-over); the cutscene fade and the caption band.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -409,7 +409,7 @@ TEST_F(CutsceneGame, CInALevelWithoutEventsDoesNothing) {
 TEST_F(CutsceneGame, ChangeLevelAfterAFadeToBlackLoadsInTheNextTick) {
   TempWorkDir dir;
   ASSERT_TRUE(dir.ok());
-  ASSERT_EQ(::mkdir("assets", 0777), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("assets"));
   LevelBuilder b;
   ASSERT_TRUE(b.WriteTo("assets/b.dat"));
 
@@ -444,7 +444,7 @@ TEST_F(CutsceneGame, ChangeLevelAfterAFadeToBlackLoadsInTheNextTick) {
 TEST_F(CutsceneGame, ChangeLevelThroughAPortalWithoutFadeLoadsInTheSameTick) {
   TempWorkDir dir;
   ASSERT_TRUE(dir.ok());
-  ASSERT_EQ(::mkdir("assets", 0777), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("assets"));
   LevelBuilder b;
   ASSERT_TRUE(b.WriteTo("assets/b.dat"));
   AddEvent(game().script, 0, kOpFade, 8, 0);

@@ -1,9 +1,9 @@
 // Refused content said on the terminal: the first level and a portal's destination, one line each through
 // the platform, with the file and the broken rule; the game goes on exactly as it does without the line.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,7 +60,7 @@ TEST_F(LoadReports, ARefusedFirstLevelIsNamedWithItsRuleAndTheBuiltInLevelPlays)
        "level /tmp/no/such/level.dat: cannot open the file (the built-in level is played)"},
       {"folder.dat", "level assets\\folder.dat: is a directory (the built-in level is played)"},
   };
-  ASSERT_EQ(::mkdir("assets/folder.dat", 0777), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("assets/folder.dat"));
   for (const Case& c : cases) {
     headless::Reset();
     auto engine = MakeBuiltInLevelEngine();

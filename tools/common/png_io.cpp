@@ -1,9 +1,14 @@
-// PNG reading and writing through libpng's simplified interface.
+// PNG reading and writing through stb_image and stb_image_write (header-only, so every platform the tools
+// build on, Windows included, takes the same code path). Only the pixels are a contract: the compressed
+// bytes may differ from another encoder's.
 #include "tools/common/png_io.h"
 
-#include <png.h>
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image.h>
+#include <stb_image_write.h>
 
-#include <cstring>
 #include <vector>
 
 bool WritePng(const char* path, const uint32_t* pixels, int w, int h) {
@@ -14,39 +19,31 @@ bool WritePng(const char* path, const uint32_t* pixels, int w, int h) {
     rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
     rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(w);
-  image.height = static_cast<png_uint_32>(h);
-  image.format = PNG_FORMAT_RGB;
-  int ok = png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr);
-  png_image_free(&image);
-  return ok != 0;
+  return stbi_write_png(path, w, h, 3, rgb.data(), w * 3) != 0;
 }
 
 bool ReadPng(const char* path, uint32_t* pixels, size_t capacity, int* w, int* h) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path) == 0) return false;
-  size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-  if (count == 0 || count > capacity) {
-    png_image_free(&image);
-    return false;
-  }
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
-    png_image_free(&image);
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  // The size first, so a picture too large is refused before it is decoded.
+  if (stbi_info(path, &width, &height, &channels) == 0) return false;
+  size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (width <= 0 || height <= 0 || count > capacity) return false;
+  // Three channels asked for: grey is spread to RGB, palettes are expanded, 16-bit samples keep their high
+  // byte and alpha is dropped.
+  stbi_uc* rgb = stbi_load(path, &width, &height, &channels, 3);
+  if (rgb == nullptr) return false;
+  if (static_cast<size_t>(width) * static_cast<size_t>(height) != count) {
+    stbi_image_free(rgb);
     return false;
   }
   for (size_t i = 0; i < count; ++i) {
     pixels[i] =
         (static_cast<uint32_t>(rgb[i * 3]) << 16) | (static_cast<uint32_t>(rgb[i * 3 + 1]) << 8) | rgb[i * 3 + 2];
   }
-  *w = static_cast<int>(image.width);
-  *h = static_cast<int>(image.height);
-  png_image_free(&image);
+  stbi_image_free(rgb);
+  *w = width;
+  *h = height;
   return true;
 }

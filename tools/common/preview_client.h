@@ -2,30 +2,30 @@
 // shared block, start the engine as its server, post requests, wait for frames, stop the server.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
+#include "platform/editor_host.h"
 #include "preview/preview_block.h"
 
 struct LevelStaging;
 
 struct PreviewClient {
-  std::string name;               // block name, without the leading '/'
+  std::string name;               // block name, as the engine is given it
   PreviewBlock* block = nullptr;  // mapped read-write; null when not created
-  pid_t server = -1;              // the engine process, -1 when none is running
+  platform::OwnedBlock mapping;   // the block's memory and name
+  platform::ChildProcess server;  // the engine process, when one is running
   int exitCode = -1;              // the server's exit code once it ended; 128 + signal when killed by one
 };
 
-// Creates the shared-memory object "/" + name (which must not exist yet) of the block's size, maps it and
+// Creates the shared block under name (which must not exist yet) of the block's size, maps it and
 // fills magic, version, editorProcessId and previewState 0; every other byte is zero. False with a one-line
 // reason in error.
 bool CreatePreviewBlock(PreviewClient& client, const std::string& name, uint32_t editorProcessId,
                         std::string* error);
 
-// Starts enginePath with the single argument "--preview:" + name, with a timer slack of 1 ns so that its
-// idle sleeps end on time. False with a reason when it cannot start.
+// Starts enginePath with the single argument "--preview:" + name, its idle sleeps kept as short as the
+// system allows. False with a reason when it cannot start.
 bool StartPreviewServer(PreviewClient& client, const std::string& enginePath, std::string* error);
 
 // Fills the request fields from a staged level: grid, the entity records and count, colours, the lighting
@@ -39,7 +39,8 @@ enum class PreviewWait {
   kTimedOut,
 };
 
-// Posts the request (previewState 1) and waits for the frame, at most timeoutMs milliseconds.
+// Posts the request (previewState 1) and waits for the frame, at most timeoutMs milliseconds. Without a
+// server of its own (one started by someone else serves the block) only the time-out ends the wait early.
 PreviewWait RequestPreviewFrame(PreviewClient& client, int timeoutMs);
 
 // True once the server has ended (collecting its exit code); waits at most timeoutMs (0: just looks).

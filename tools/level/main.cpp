@@ -6,9 +6,7 @@
 //   tarsk-level dump FILE [-o SOURCE]   writes a level file back as source (to standard output by default).
 //   tarsk-level --help | -h | --version
 // Each FILE is opened as given (not inside the assets folder). Bad usage exits with 2.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -70,9 +68,9 @@ const char* OpenFailureReason(const char* path, const LevelLoadError& error) {
   struct stat info;
   if (stat(path, &info) != 0) return SystemText(errno);
   if (S_ISDIR(info.st_mode)) return kIsDirectoryText;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return SystemText(errno);
-  close(fd);
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return SystemText(errno);
+  std::fclose(file);
   return "the file cannot be opened";
 }
 

@@ -1,18 +1,19 @@
 // tarsk-preview: a reference level editor for the preview protocol. Creates the shared block, starts the
 // engine as its render server, fills a request from a level file and the options, writes each frame it gets
 // back as a PNG, then stops the server and reports its exit code.
-#include <unistd.h>
-
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/usage.h"
 #include "game/level_file.h"
 #include "game/level_install.h"
+#include "platform/editor_host.h"
 #include "preview/preview_block.h"
 #include "preview/preview_server.h"
 #include "tools/common/png_io.h"
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int kFrameTimeoutMs = 10'000;
+constexpr int kEngineByHandTimeoutMs = 60'000;  // --no-engine: the first frame waits for someone to start one
 constexpr int kStopTimeoutMs = 5'000;
 
 const char kUsage[] =
@@ -42,6 +44,9 @@ const char kUsage[] =
     "  --turn N          angle units added per frame (default 0)\n"
     "  --out FILE        the PNG to write (default preview.png); with several frames FILE.NNN.png\n"
     "  --name NAME       the shared block's name (default: tarsk-preview-PID-N)\n"
+    "  --no-engine       start no engine: print the block's name and wait for an engine started with\n"
+    "                    --preview:NAME by someone else to serve the frames\n"
+    "  --hold            after the frames, keep the block and the engine until this program is ended\n"
     "  --help            this text\n";
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -77,17 +82,18 @@ struct Options {
   uint32_t fade = 0;
   uint32_t frames = 1;
   uint32_t turn = 0;
+  bool startEngine = true;
+  bool hold = false;
 };
 
 // The engine beside this program: build/bin/tarsk next to build/bin/tarsk-preview.
 std::string EngineBesideUs() {
+  std::string engine = std::string("tarsk") + platform::ProgramFileSuffix();
   char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "tarsk";
-  self[n] = '\0';
+  if (!platform::ThisProgramPath(self, sizeof self)) return engine;
   std::string path(self);
-  size_t slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "tarsk";
+  size_t slash = path.find_last_of("/\\");
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + engine;
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -96,6 +102,14 @@ Options ParseOptions(int argc, char** argv) {
     std::string option = argv[i];
     int exitCode = 0;
     if (AnswerHelpOrVersion(argv[i], "tarsk-preview", kUsage, "", &exitCode)) std::exit(exitCode);
+    if (option == "--no-engine") {
+      o.startEngine = false;
+      continue;
+    }
+    if (option == "--hold") {
+      o.hold = true;
+      continue;
+    }
     if (i + 1 >= argc) Fail("unknown option or missing value: '" + option + "' (see --help)");
     const char* value = argv[++i];
     if (option == "--engine")
@@ -150,7 +164,9 @@ std::string FramePath(const Options& o, uint32_t frame) {
 
 int main(int argc, char** argv) {
   Options o = ParseOptions(argc, argv);
-  if (access(o.enginePath.c_str(), X_OK) != 0) Fail("no engine to start at '" + o.enginePath + "' (use --engine)");
+  if (o.startEngine && !platform::IsProgramFile(o.enginePath.c_str())) {
+    Fail("no engine to start at '" + o.enginePath + "' (use --engine)");
+  }
 
   auto level = std::make_unique<LevelStaging>();
   if (o.levelPath.empty()) {
@@ -177,7 +193,7 @@ int main(int argc, char** argv) {
 
   PreviewClient client;
   std::string why;
-  if (!CreatePreviewBlock(client, o.name, static_cast<uint32_t>(getpid()), &why)) Fail(why);
+  if (!CreatePreviewBlock(client, o.name, platform::CurrentProcessId(), &why)) Fail(why);
   PreviewBlock& block = *client.block;
   FillPreviewRequest(block, *level);
   if (o.hasX) block.cameraX = o.x;
@@ -205,14 +221,18 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!StartPreviewServer(client, o.enginePath, &why)) {
+  if (!o.startEngine) {
+    std::printf("%s\n", client.name.c_str());
+    std::fflush(stdout);
+  } else if (!StartPreviewServer(client, o.enginePath, &why)) {
     ClosePreviewClient(client);
     Fail(why);
   }
 
   for (uint32_t f = 0; f < o.frames; ++f) {
     block.lightPhase = o.phase + f;
-    PreviewWait result = RequestPreviewFrame(client, kFrameTimeoutMs);
+    const int timeoutMs = !o.startEngine && f == 0 ? kEngineByHandTimeoutMs : kFrameTimeoutMs;
+    PreviewWait result = RequestPreviewFrame(client, timeoutMs);
     if (result == PreviewWait::kServerEnded) {
       int code = client.exitCode;
       ClosePreviewClient(client);
@@ -221,7 +241,7 @@ int main(int argc, char** argv) {
     }
     if (result == PreviewWait::kTimedOut) {
       ClosePreviewClient(client);
-      Fail("no frame from the engine within " + std::to_string(kFrameTimeoutMs / 1000) + " seconds");
+      Fail("no frame from the engine within " + std::to_string(timeoutMs / 1000) + " seconds");
     }
     std::string path = FramePath(o, f);
     if (!WritePng(path.c_str(), block.frame, kScreenWidth, kScreenHeight)) {
@@ -229,7 +249,14 @@ int main(int argc, char** argv) {
       Fail("cannot write '" + path + "'");
     }
     std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
     block.cameraAngle += o.turn;
+  }
+  // The editor's end is the server's signal to stop: a test ends this program and watches the engine go.
+  while (o.hold) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (!o.startEngine) {
+    ClosePreviewClient(client);
+    return 0;
   }
 
   int code = StopPreviewServer(client, kStopTimeoutMs);

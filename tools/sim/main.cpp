@@ -5,12 +5,12 @@
 //   tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [-- ARG...]
 //   tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE]
 //   tarsk-sim --help | -h | --version
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -152,8 +152,8 @@ Options ParseArgs(int argc, char** argv) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
     Fail("cannot read script '" + path + "': " + kIsDirectoryText);
   }
   std::ifstream in(path, std::ios::binary);
@@ -252,9 +252,10 @@ int main(int argc, char** argv) {
     }
   }
   if (!o.framesDir.empty()) {
-    struct stat st {};
-    if (::mkdir(o.framesDir.c_str(), 0777) != 0 &&
-        (errno != EEXIST || ::stat(o.framesDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    // An existing folder is used as it is; anything else of that name is a failure.
+    std::error_code ignored;
+    std::filesystem::create_directory(o.framesDir, ignored);
+    if (!std::filesystem::is_directory(o.framesDir, ignored)) {
       Fail("cannot create frames folder '" + o.framesDir + "'");
     }
   }

@@ -1,0 +1,199 @@
+// Files through kernel32: CreateFileA, ReadFile, GetFileSize, WriteFile, CloseHandle. The file system is
+// case-insensitive and takes '\' and '/' alike, so content paths are used as they are, but for the content
+// folder chosen at start-up (ChooseContentFolder), which goes before a relative path under assets\.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/ascii.h"
+#include "platform/platform.h"
+#include "platform/win32/win32_platform.h"
+
+namespace platform {
+namespace {
+
+// One ReadFile or WriteFile moves at most this many bytes; larger counts are split.
+constexpr size_t kLargestTransfer = 1u << 30;
+constexpr size_t kPathCapacity = MAX_PATH * 4;
+constexpr char kAssetsFolder[] = "assets";
+constexpr size_t kAssetsFolderLength = sizeof kAssetsFolder - 1;
+
+char gContentFolder[kPathCapacity] = {};  // "" for the working folder
+
+bool IsDirectory(const char* path) {
+  DWORD attributes = ::GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// True when path is relative and its first component is assets in any letter case.
+bool IsUnderAssets(const char* path) {
+  for (size_t i = 0; i < kAssetsFolderLength; ++i) {
+    if (LowerAscii(path[i]) != kAssetsFolder[i]) return false;
+  }
+  return path[kAssetsFolderLength] == '\\' || path[kAssetsFolderLength] == '/';
+}
+
+}  // namespace
+
+namespace win32 {
+// The path with the content folder before it when it lies under assets\ and a folder was chosen. False when it
+// does not fit.
+bool InContentFolder(const char* path, char* out, size_t outSize) {
+  int written = gContentFolder[0] != '\0' && IsUnderAssets(path)
+                    ? std::snprintf(out, outSize, "%s\\%s", gContentFolder, path)
+                    : std::snprintf(out, outSize, "%s", path);
+  return written >= 0 && static_cast<size_t>(written) < outSize;
+}
+
+}  // namespace win32
+
+bool OpenContentFile(const char* path, File* file) {
+  if (file == nullptr) return false;
+  file->fd = -1;
+  file->isDirectory = false;
+  char located[kPathCapacity];
+  if (path == nullptr || path[0] == '\0' || !win32::InContentFolder(path, located, sizeof located)) return false;
+  // A directory cannot be opened this way (that needs FILE_FLAG_BACKUP_SEMANTICS), so it never counts.
+  HANDLE handle = ::CreateFileA(located, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    file->isDirectory = IsDirectory(located);
+    return false;
+  }
+  file->fd = win32::HandleToInt(handle);
+  return true;
+}
+
+int64_t ReadFile(File file, void* buffer, size_t count) {
+  if (file.fd == -1) return -1;
+  auto* bytes = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    size_t want = count - done < kLargestTransfer ? count - done : kLargestTransfer;
+    DWORD got = 0;
+    if (::ReadFile(win32::IntToHandle(file.fd), bytes + done, static_cast<DWORD>(want), &got, nullptr) == 0) {
+      return -1;
+    }
+    if (got == 0) break;  // end of file
+    done += got;
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t FileSize(File file) {
+  if (file.fd == -1) return -1;
+  DWORD high = 0;
+  DWORD low = ::GetFileSize(win32::IntToHandle(file.fd), &high);
+  if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR) return -1;
+  return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+}
+
+// Screenshots and recordings: GENERIC_WRITE, no sharing, CREATE_ALWAYS (an existing file is replaced).
+bool CreateFileForWrite(const char* path, File* file) {
+  if (file == nullptr) return false;
+  file->fd = -1;
+  if (path == nullptr || path[0] == '\0') return false;
+  HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  file->fd = win32::HandleToInt(handle);
+  return true;
+}
+
+int64_t WriteFile(File file, const void* buffer, size_t count) {
+  if (file.fd == -1) return -1;
+  const auto* bytes = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    size_t want = count - done < kLargestTransfer ? count - done : kLargestTransfer;
+    DWORD put = 0;
+    if (::WriteFile(win32::IntToHandle(file.fd), bytes + done, static_cast<DWORD>(want), &put, nullptr) == 0) {
+      return -1;
+    }
+    if (put == 0) return -1;
+    done += put;
+  }
+  return static_cast<int64_t>(done);
+}
+
+// Moves the file position for the write and puts it back, so the next WriteFile goes on where it was.
+int64_t WriteFileAt(File file, uint64_t offset, const void* buffer, size_t count) {
+  if (file.fd == -1) return -1;
+  HANDLE handle = win32::IntToHandle(file.fd);
+  LARGE_INTEGER zero{};
+  LARGE_INTEGER position{};
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (::SetFilePointerEx(handle, zero, &position, FILE_CURRENT) == 0 ||
+      ::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) == 0) {
+    return -1;
+  }
+  int64_t written = WriteFile(file, buffer, count);
+  if (::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) == 0) return -1;
+  return written;
+}
+
+void CloseFile(File file) {
+  if (file.fd != -1) ::CloseHandle(win32::IntToHandle(file.fd));
+}
+
+// Windows resolves letter case itself: a path names a content file when it is one. The path comes back with
+// '/' separators, as on every platform (Windows takes them alike).
+bool ResolveContentPath(const char* path, char* out, size_t outSize) {
+  if (out == nullptr || outSize == 0) return false;
+  out[0] = '\0';
+  if (path == nullptr || path[0] == '\0') return false;
+  char located[kPathCapacity];
+  if (!win32::InContentFolder(path, located, sizeof located)) return false;
+  size_t length = std::strlen(located);
+  if (length + 1 > outSize) return false;
+  for (size_t i = 0; i <= length; ++i) out[i] = located[i] == '\\' ? '/' : located[i];
+  DWORD attributes = ::GetFileAttributesA(located);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The working folder when it holds assets\, else the executable's own folder when that does (a player's
+// unpacked zip started from elsewhere); there is no installed data folder on Windows.
+const char* ChooseContentFolder(const char* executablePath) {
+  gContentFolder[0] = '\0';
+  if (executablePath == nullptr || executablePath[0] == '\0' || IsDirectory(kAssetsFolder)) return gContentFolder;
+  char full[kPathCapacity];
+  DWORD length = ::GetFullPathNameA(executablePath, sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return gContentFolder;
+  char* slash = std::strrchr(full, '\\');
+  char* other = std::strrchr(full, '/');
+  if (other != nullptr && (slash == nullptr || other > slash)) slash = other;
+  if (slash == nullptr) return gContentFolder;
+  *slash = '\0';
+  char candidate[kPathCapacity];
+  int written = std::snprintf(candidate, sizeof candidate, "%s\\%s", full, kAssetsFolder);
+  if (written > 0 && static_cast<size_t>(written) < sizeof candidate && IsDirectory(candidate)) {
+    std::memcpy(gContentFolder, full, std::strlen(full) + 1);
+  }
+  return gContentFolder;
+}
+
+bool RunningExecutablePath(char* out, size_t outSize) {
+  if (out == nullptr || outSize == 0) return false;
+  DWORD length = ::GetModuleFileNameA(nullptr, out, static_cast<DWORD>(outSize));
+  if (length == 0 || length >= outSize) {
+    out[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
+// %APPDATA%\tarsk\NAME.
+bool UserConfigPath(const char* name, char* out, size_t outSize) {
+  if (out == nullptr || outSize == 0) return false;
+  out[0] = '\0';
+  const char* appData = std::getenv("APPDATA");
+  if (appData == nullptr || appData[0] == '\0') return false;
+  int length = std::snprintf(out, outSize, "%s\\tarsk\\%s", appData, name);
+  if (length < 0 || static_cast<size_t>(length) >= outSize) {
+    out[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform
