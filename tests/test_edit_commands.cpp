@@ -122,7 +122,7 @@ TEST(EditCommands, TheCameraMayOnlyStandWhereThePlayerCould) {
   CommandResult r = RunEditCommand(*s, "view walled.png");
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, "view: the camera at (300, 400) stands in a wall now: move it");
-  EXPECT_LT(s->view.client.server, 0) << "no server was started for it";
+  EXPECT_FALSE(s->view.client.server.running) << "no server was started for it";
 }
 
 TEST(EditCommands, BadLinesAreRefusedWithTheirReasonAndChangeNothing) {

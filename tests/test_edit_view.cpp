@@ -151,7 +151,7 @@ TEST(EditView, TheBlockNameIsGoneOnceServedAndAServerThatEndsIsStartedAgain) {
   const std::vector<uint32_t> first(session->view.client.block->frame,
                                     session->view.client.block->frame + kScreenPixels);
 
-  kill(session->view.client.server, SIGKILL);
+  kill(static_cast<pid_t>(session->view.client.server.handle), SIGKILL);
   ASSERT_TRUE(WaitForPreviewServer(session->view.client, 10'000));
   ASSERT_TRUE(RenderLiveView(session->view, session->model, ViewOptions{}, &why)) << why;
   EXPECT_EQ(session->view.restarts, 1);
@@ -159,7 +159,7 @@ TEST(EditView, TheBlockNameIsGoneOnceServedAndAServerThatEndsIsStartedAgain) {
       << session->view.status;
   EXPECT_TRUE(std::equal(first.begin(), first.end(), session->view.client.block->frame));
   StopLiveView(session->view);
-  EXPECT_LT(session->view.client.server, 0);
+  EXPECT_FALSE(session->view.client.server.running);
 }
 
 }  // namespace

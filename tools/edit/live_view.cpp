@@ -46,7 +46,7 @@ std::string EngineBesideThisProgram() {
 }
 
 void StopLiveView(LiveView& view) {
-  if (view.client.server >= 0) StopPreviewServer(view.client, kStopTimeoutMs);
+  if (view.client.server.running) StopPreviewServer(view.client, kStopTimeoutMs);
   ClosePreviewClient(view.client);
 }
 
@@ -81,7 +81,7 @@ bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions&
   auto staging = std::make_unique<LevelStaging>();
   StageModel(model, *staging);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (view.client.server < 0) {
+    if (!view.client.server.running) {
       if (view.client.block != nullptr) {  // the server of the last frame has ended since
         view.status =
             "the view's server ended (exit code " + std::to_string(view.client.exitCode) + "); started again";
