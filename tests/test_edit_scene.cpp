@@ -2,16 +2,20 @@
 // own keys, names and text conversion, the engine's script rules on each event, the source round trip, the
 // cutscene run to a tick, and the problems of lights, the lightmap, sound cues and texts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cutscene/script_rules.h"
+#include "tests/program_runner.h"
 #include "tests/temp_workdir.h"
 #include "tools/common/level_source.h"
+#include "tools/common/png_io.h"
 #include "tools/edit/edit_commands.h"
 #include "tools/edit/edit_scene.h"
 
@@ -307,6 +311,65 @@ TEST(EditScene, TextWarningsNameTheTextAndTheCharacter) {
   EXPECT_EQ(
       Lines(*s, {"text add ok", "text add \"x\xE2\x82\xAC\""}),
       "text 0\nwarning: text 1: '\xE2\x82\xAC' has no glyph in the game's font and is drawn as '?'\ntext 1\n");
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::vector<uint8_t> bytes;
+  if (f == nullptr) return bytes;
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) bytes.push_back(static_cast<uint8_t>(c));
+  std::fclose(f);
+  return bytes;
+}
+
+// An imported slot is checked and packed as tarsk-texpack build checks and packs the same picture.
+TEST(EditTextures, AnImportedSlotIsPackedAsTexpackPacksIt) {
+  if (access(ProgramPath("tarsk-texpack").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-texpack is not built";
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::vector<uint32_t> picture(kTextureTexels);
+  for (int i = 0; i < kTextureTexels; ++i)
+    picture[static_cast<size_t>(i)] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFFu;
+  std::filesystem::create_directories("pictures");
+  ASSERT_TRUE(WritePng("pictures/03-stone.png", picture.data(), kTextureSize, kTextureSize));
+  ASSERT_TRUE(WritePng("small.png", picture.data(), 64, 64));
+  std::fclose(std::fopen("empty.png", "w"));
+  ProgramRun reference = RunProgram("tarsk-texpack", {"build", "--from", "pictures", "-o", "reference.bin"});
+  ASSERT_EQ(reference.exitCode, 0) << reference.err;
+
+  auto s = NewSession();
+  const uint32_t generation = s->view.textureGeneration;
+  EXPECT_EQ(Lines(*s, {"texture import 3 pictures/03-stone.png"}), "slot 3\n");
+  EXPECT_NE(s->view.textureGeneration, generation) << "the next frame sends the textures";
+  Lines(*s, {"texture save packs/mine.bin"});
+  EXPECT_EQ(FileBytes("packs/mine.bin"), FileBytes("reference.bin"));
+
+  // Saved beside the level by default; kept when the level is saved to another folder.
+  std::filesystem::create_directories("level/src");
+  Lines(*s, {"save level/src/map.toml", "texture save"});
+  EXPECT_EQ(FileBytes("level/textures/texturepack.bin"), FileBytes("reference.bin"));
+  auto reopened = NewSession();
+  Lines(*reopened, {"open level/src/map.toml", "texture save again.bin"});
+  EXPECT_EQ(FileBytes("again.bin"), FileBytes("reference.bin")) << "the saved pack is the level's on open";
+
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"texture import 3 small.png", "texture import: small.png: is 64x64 pixels, a texture must be 128x128"},
+      {"texture import 3 empty.png", "texture import: empty.png: is not a PNG file"},
+      {"texture import 3 missing.png", "texture import: missing.png: cannot read"},
+      {"texture import 16 small.png", "texture import: SLOT must be a whole number 0..15"},
+      {"texture import 3 picture.bmp", "texture import: FILE must end in .png"},
+      {"texture save", "texture save: the level has no folder yet"},
+  };
+  for (const Case& c : cases) {
+    auto fresh = NewSession();
+    CommandResult r = RunEditCommand(*fresh, c.line);
+    EXPECT_FALSE(r.ok) << c.line;
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << c.line << " gave: " << r.error;
+  }
 }
 
 }  // namespace

@@ -139,6 +139,40 @@ TEST(EditView, LightsAndACutsceneShowAsTheGameShowsTheBuiltLevel) {
   }
 }
 
+// A texture imported into a slot shows in the next view at once, as the game shows the level with the pack saved.
+TEST(EditView, AnImportedTextureShowsAtOnceAsTheGameShowsItsPack) {
+  if (!Built("tarsk") || !Built("tarsk-edit")) GTEST_SKIP() << "the game or the editor is not built";
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::vector<uint32_t> picture(kTextureTexels);
+  for (int i = 0; i < kTextureTexels; ++i)
+    picture[static_cast<size_t>(i)] = (i % 128 < 64) != (i / 128 < 64) ? 0x2040E0u : 0xF0F0F0u;
+  ASSERT_TRUE(WritePng("checks.png", picture.data(), kTextureSize, kTextureSize));
+  std::FILE* f = std::fopen("textures.txt", "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(
+      "camera 160 160 20\nview before.png\ntexture import 1 checks.png\nview after.png\n"
+      "texture save pack.bin\nbuild level.dat\n",
+      f);
+  std::fclose(f);
+  ProgramRun run = RunProgram("tarsk-edit", {"--batch", "textures.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  auto engine = std::make_unique<Engine>();
+  BuildStaticTables(*engine);
+  auto pack = std::make_unique<TexturePackStaging>();
+  ASSERT_EQ(LoadTexturePackFrom("pack.bin", engine->atlas, *pack), 1);
+  ASSERT_EQ(LoadLevelFromExactPath(engine->game, "level.dat", kUseFileStartPose, 0, 0), 1);
+  PlayerState& p = engine->game.world.player;
+  p.x = 160;
+  p.y = 160;
+  p.angle = 20;
+  AnimateLights(engine->game.lighting, engine->game.trig);
+  RenderView(engine->render, engine->game, engine->atlas);
+  EXPECT_EQ(FrameDifference("after.png", engine->render.frame.pixels), "");
+  EXPECT_NE(FrameDifference("before.png", engine->render.frame.pixels), "") << "the import changed nothing";
+}
+
 TEST(EditView, TheBlockNameIsGoneOnceServedAndAServerThatEndsIsStartedAgain) {
   if (!Built("tarsk")) GTEST_SKIP() << "the game is not built";
   auto session = std::make_unique<EditSession>();

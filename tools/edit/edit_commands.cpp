@@ -102,11 +102,15 @@ EntityRecord& EntityArg(EditorModel& m, const std::string& t) {
 
 using Handler = void (*)(EditSession&, const Args&, std::string& out);
 
-void CmdNew(EditSession& s, const Args&, std::string&) { NewLevel(s.model); }
+void CmdNew(EditSession& s, const Args&, std::string&) {
+  NewLevel(s.model);
+  ForgetLevelAtlas(s.view);
+}
 
 void CmdOpen(EditSession& s, const Args& a, std::string&) {
   std::string why;
   if (!OpenLevel(s.model, a[0], &why)) Refuse(why);
+  ForgetLevelAtlas(s.view);
 }
 
 void CmdSave(EditSession& s, const Args& a, std::string& out) {
@@ -469,6 +473,30 @@ void CmdAutostart(EditSession& s, const Args& a, std::string&) {
   s.model.level.scriptFlags = a[0] == "on" ? kScriptFlagAutostart : 0;
 }
 
+// ---- Textures ----
+
+void CmdTextureImport(EditSession& s, const Args& a, std::string& out) {
+  const int32_t slot = Number(a[0], 0, kTextureSlots - 1, "SLOT");
+  if (!EndsWith(a[1], ".png")) Refuse("FILE must end in .png");
+  std::string why;
+  if (!ImportTexture(s.view, ContentFolderOf(s.model.path), slot, a[1], &why)) Refuse(why);
+  out += "slot " + a[0] + "\n";
+}
+
+void CmdTextureSave(EditSession& s, const Args& a, std::string& out) {
+  std::string path;
+  if (!a.empty()) {
+    path = a[0];
+  } else if (!s.model.path.empty()) {
+    path = TexturePackOf(ContentFolderOf(s.model.path));
+  } else {
+    Refuse("the level has no folder yet: save it first, or give FILE");
+  }
+  std::string why;
+  if (!SaveTexturePack(s.view, ContentFolderOf(s.model.path), HeldPath(s, path), &why)) Refuse(why);
+  out += path + ": " + std::to_string(std::max(s.view.packCount, 1)) + " slots\n";
+}
+
 void CmdScript(EditSession& s, const Args&, std::string& out) { out += ScriptText(s.model); }
 
 struct Rect {
@@ -657,6 +685,18 @@ constexpr CommandEntry kCommands[] = {
      1,
      CmdAutostart},
     {{"script", "", "print the script as the level source writes it"}, 0, 0, CmdScript},
+    {{"texture import", "SLOT FILE.png",
+      "put a 128x128 PNG into texture slot SLOT (0..15), checked as tarsk-texpack build checks it; the view "
+      "shows it at once"},
+     2,
+     2,
+     CmdTextureImport},
+    {{"texture save", "[FILE]",
+      "write the level's texture pack as tarsk-texpack build writes one, by default beside the level "
+      "(textures/texturepack.bin of its content folder)"},
+     0,
+     1,
+     CmdTextureSave},
 };
 
 // The level source's text of one entity as KEY = VALUE pairs (the source writer's own keys and forms).

@@ -4,13 +4,17 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "game/level_file.h"
 #include "preview/preview_block.h"
 #include "tools/edit/edit_model.h"
 #include "tools/edit/edit_scene.h"
+#include "tools/texpack/pack_files.h"
 #include "world/texture_atlas.h"
 
 namespace {
@@ -52,18 +56,59 @@ void StopLiveView(LiveView& view) {
 
 const TextureAtlas& LevelAtlas(LiveView& view, const std::string& contentFolder) {
   if (view.atlas == nullptr) view.atlas = std::make_unique<TextureAtlas>();
-  if (!view.texturesLoaded || view.textureFolder != contentFolder) {
+  if (!view.texturesLoaded || (view.textureFolder != contentFolder && !view.texturesEdited)) {
     GenerateTextures(*view.atlas);
-    const std::string pack = (std::filesystem::path(contentFolder) / kTexturePackInFolder).string();
-    if (access(pack.c_str(), R_OK) == 0) {
-      auto staging = std::make_unique<TexturePackStaging>();
-      LoadTexturePackFrom(pack.c_str(), *view.atlas, *staging);
+    view.packCount = 0;
+    const std::string pack = TexturePackOf(contentFolder);
+    auto staging = std::make_unique<TexturePackStaging>();
+    if (access(pack.c_str(), R_OK) == 0 && LoadTexturePackFrom(pack.c_str(), *view.atlas, *staging) != 0) {
+      uint8_t header[kTexturePackHeaderBytes] = {};
+      if (std::FILE* f = std::fopen(pack.c_str(), "rb")) {  // the count the loader took
+        if (std::fread(header, 1, sizeof header, f) == sizeof header)
+          view.packCount = header[6] | (header[7] << 8);
+        std::fclose(f);
+      }
     }
     view.textureFolder = contentFolder;
     view.texturesLoaded = true;
     ++view.textureGeneration;
   }
   return *view.atlas;
+}
+
+void ForgetLevelAtlas(LiveView& view) {
+  view.texturesLoaded = false;
+  view.texturesEdited = false;
+}
+
+std::string TexturePackOf(const std::string& contentFolder) {
+  return (std::filesystem::path(contentFolder) / kTexturePackInFolder).string();
+}
+
+bool ImportTexture(LiveView& view, const std::string& contentFolder, int32_t slot, const std::string& png,
+                   std::string* error) {
+  LevelAtlas(view, contentFolder);
+  std::vector<uint32_t> texels(kTextureTexels);
+  std::string problem;
+  if (!ReadTexturePng(png, texels.data(), problem)) {
+    if (error != nullptr) *error = png + ": " + problem;
+    return false;
+  }
+  std::copy(texels.begin(), texels.end(), view.atlas->slots[slot]);
+  view.packCount = std::max(view.packCount, slot + 1);
+  view.texturesEdited = true;
+  ++view.textureGeneration;
+  return true;
+}
+
+bool SaveTexturePack(LiveView& view, const std::string& contentFolder, const std::string& path,
+                     std::string* error) {
+  const TextureAtlas& atlas = LevelAtlas(view, contentFolder);
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+  const std::string problem = WritePack(atlas, std::max(view.packCount, 1), path);
+  if (!problem.empty() && error != nullptr) *error = problem;
+  return problem.empty();
 }
 
 bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions& options, std::string* error) {

@@ -28,6 +28,8 @@ struct LiveView {
   bool texturesLoaded = false;
   std::unique_ptr<TextureAtlas> atlas;
   uint32_t textureGeneration = 0;
+  int32_t packCount = 0;        // the slots the level's pack holds (the loaded pack's, or up to the last import)
+  bool texturesEdited = false;  // a slot was imported since the atlas was loaded: kept over a change of folder
   int restarts = 0;
 };
 
@@ -44,5 +46,19 @@ void StopLiveView(LiveView& view);
 bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions& options, std::string* error);
 
 // The atlas the level shows in: the generated textures with the texture pack found for the level folder
-// (FOLDER/textures/texturepack.bin) over them. Loaded again only when the folder changes.
+// (FOLDER/textures/texturepack.bin) over them. Loaded again only when the folder changes and nothing was
+// imported since.
 const TextureAtlas& LevelAtlas(LiveView& view, const std::string& contentFolder);
+// Forgets the atlas (a new or opened level): the next LevelAtlas loads it again.
+void ForgetLevelAtlas(LiveView& view);
+
+// Where the level's texture pack is: FOLDER/textures/texturepack.bin.
+std::string TexturePackOf(const std::string& contentFolder);
+
+// Reads a 128 × 128 PNG into slot of the level's atlas, checked as tarsk-texpack build checks it; the next
+// frame sends the atlas with a new texture generation. False with the reason.
+bool ImportTexture(LiveView& view, const std::string& contentFolder, int32_t slot, const std::string& png,
+                   std::string* error);
+// Writes the level's atlas as a texture pack at path, as tarsk-texpack build writes one. False with the reason.
+bool SaveTexturePack(LiveView& view, const std::string& contentFolder, const std::string& path,
+                     std::string* error);
