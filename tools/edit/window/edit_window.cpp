@@ -144,6 +144,8 @@ struct Window {
   int scrubTick = 0;
   char eventLine[96] = "0 wait 10";
   char newText[256] = "";
+  int textureSlot = 1;
+  char texturePng[512] = "";
   std::vector<TestGame> games;
 };
 
@@ -757,6 +759,29 @@ void CutscenePanel(Window& w) {
   ImGui::End();
 }
 
+// The pack's slots, an import of a 128x128 PNG into one of them, and the pack saved beside the level.
+void TexturesPanel(Window& w) {
+  ImGui::Begin("Textures");
+  for (int slot = 0; slot < kTextureSlots; ++slot) {
+    ImGui::PushID(slot);
+    if (slot % 4 != 0) ImGui::SameLine();
+    const bool chosen = slot == w.textureSlot;
+    if (ImGui::ImageButton(reinterpret_cast<ImTextureID>(w.slots[slot]), ImVec2(40, 40), ImVec2(0, 0),
+                           ImVec2(1, 1), chosen ? 3 : 1))
+      w.textureSlot = slot;
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("slot %d", slot);
+    ImGui::PopID();
+  }
+  ImGui::InputText("PNG", w.texturePng, sizeof w.texturePng);
+  if (ImGui::Button("Import into the slot") &&
+      Do(w, "texture import " + std::to_string(w.textureSlot) + " " + QuoteArgument(w.texturePng))) {
+    w.slotFolder = "\x01";  // the slot pictures are made again
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Save the pack")) Do(w, "texture save");
+  ImGui::End();
+}
+
 void ProblemsPanel(Window& w) {
   ImGui::Begin("Problems");
   if (w.problems.empty()) ImGui::TextUnformatted("no problems");
@@ -1138,7 +1163,7 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     PlaceWindows();
     ToolsPanel(*w);
     ImGui::SetNextWindowPos(ImVec2(0, 404), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(200, 420), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(200, 178), ImGuiCond_FirstUseEver);
     PropertiesPanel(*w);
     ImGui::SetNextWindowPos(ImVec2(202, 584), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(400, 240), ImGuiCond_FirstUseEver);
@@ -1149,6 +1174,9 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     ImGui::SetNextWindowPos(ImVec2(986, 584), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(404, 240), ImGuiCond_FirstUseEver);
     CutscenePanel(*w);
+    ImGui::SetNextWindowPos(ImVec2(0, 584), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(200, 240), ImGuiCond_FirstUseEver);
+    TexturesPanel(*w);
     ImGui::SetNextWindowPos(ImVec2(202, 22), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(530, 560), ImGuiCond_FirstUseEver);
     MapPanel(*w);
