@@ -306,6 +306,10 @@ uint32_t ColourArg(const std::string& t) {
   return static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
 }
 
+size_t LightmapIndex(int32_t x, int32_t y) {
+  return static_cast<size_t>(y) * static_cast<size_t>(kGridSize) + static_cast<size_t>(x);
+}
+
 // Lights, the lighting header and the lightmap exist from version 5 on.
 void Lit(EditorModel& m) { m.level.version = 5; }
 
@@ -365,7 +369,7 @@ void CmdLightmapCell(EditSession& s, const Args& a, std::string&) {
   const uint32_t colour = ColourArg(a[2]);
   Checkpoint(s.model);
   Lit(s.model);
-  s.model.level.lightmap[static_cast<size_t>(y * kGridSize + x)] = colour;
+  s.model.level.lightmap[LightmapIndex(x, y)] = colour;
 }
 
 void CmdLightmapRect(EditSession& s, const Args& a, std::string&) {
@@ -377,7 +381,7 @@ void CmdLightmapRect(EditSession& s, const Args& a, std::string&) {
   Checkpoint(s.model);
   Lit(s.model);
   for (int32_t y = y0; y <= y1; ++y) {
-    for (int32_t x = x0; x <= x1; ++x) s.model.level.lightmap[static_cast<size_t>(y * kGridSize + x)] = colour;
+    for (int32_t x = x0; x <= x1; ++x) s.model.level.lightmap[LightmapIndex(x, y)] = colour;
   }
 }
 
@@ -385,7 +389,7 @@ void CmdLightmapFill(EditSession& s, const Args& a, std::string&) {
   const int32_t x = CellArg(a[0], "X"), y = CellArg(a[1], "Y");
   const uint32_t colour = ColourArg(a[2]);
   std::vector<uint32_t>& map = s.model.level.lightmap;
-  const uint32_t from = map[static_cast<size_t>(y * kGridSize + x)];
+  const uint32_t from = map[LightmapIndex(x, y)];
   Checkpoint(s.model);
   Lit(s.model);
   std::vector<int32_t> stack{y * kGridSize + x};
@@ -399,7 +403,7 @@ void CmdLightmapFill(EditSession& s, const Args& a, std::string&) {
     const int32_t next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
     for (const auto& n : next) {
       if (n[0] < 0 || n[0] >= kGridSize || n[1] < 0 || n[1] >= kGridSize) continue;
-      const auto i = static_cast<size_t>(n[1] * kGridSize + n[0]);
+      const size_t i = LightmapIndex(n[0], n[1]);
       if (seen[i] == 0 && map[i] == from) {
         seen[i] = 1;
         stack.push_back(static_cast<int32_t>(i));

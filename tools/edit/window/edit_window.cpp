@@ -416,9 +416,12 @@ void MapPanel(Window& w) {
     dl->AddLine(c, ImVec2(c.x + std::cos(ca) * cell, c.y + std::sin(ca) * cell), IM_COL32(255, 80, 80, 255), 2.0f);
   }
   if (w.showLightmap && m.level.version == 5) {  // the lightmap as a layer over the cells
-    for (int32_t c = 0; c < kCellCount; ++c) {
-      const float x = static_cast<float>(c % kGridSize), y = static_cast<float>(c / kGridSize);
-      dl->AddRectFilled(at(x, y), at(x + 1, y + 1), MapColour(m.level.lightmap[static_cast<size_t>(c)], 90));
+    for (int32_t cy = 0; cy < kGridSize; ++cy) {
+      for (int32_t cx = 0; cx < kGridSize; ++cx) {
+        const float x = static_cast<float>(cx), y = static_cast<float>(cy);
+        const uint32_t colour = m.level.lightmap[static_cast<size_t>(cy) * kGridSize + static_cast<size_t>(cx)];
+        dl->AddRectFilled(at(x, y), at(x + 1, y + 1), MapColour(colour, 90));
+      }
     }
   }
   for (size_t i = 0; i < m.level.lights.size(); ++i) {  // each light with its radius, in its colour
