@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/level_file.h"
+#include "platform/editor_host.h"
 #include "preview/preview_block.h"
 #include "tools/edit/edit_model.h"
 #include "tools/edit/edit_scene.h"
@@ -28,7 +29,7 @@ bool StartServer(LiveView& view, std::string* error) {
   view.client = PreviewClient{};
   view.unlinked = false;
   if (view.enginePath.empty()) view.enginePath = EngineBesideThisProgram();
-  if (!CreatePreviewBlock(view.client, UniquePreviewName("tarsk-edit"), static_cast<uint32_t>(getpid()), error)) {
+  if (!CreatePreviewBlock(view.client, UniquePreviewName("tarsk-edit"), platform::CurrentProcessId(), error)) {
     return false;
   }
   if (!StartPreviewServer(view.client, view.enginePath, error)) {
@@ -43,10 +44,9 @@ bool StartServer(LiveView& view, std::string* error) {
 
 std::string EngineBesideThisProgram() {
   char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "tarsk";
-  self[n] = '\0';
-  return (std::filesystem::path(self).parent_path() / "tarsk").string();
+  if (!platform::ThisProgramPath(self, sizeof self)) return "tarsk";
+  return (std::filesystem::path(self).parent_path() / (std::string("tarsk") + platform::ProgramFileSuffix()))
+      .string();
 }
 
 void StopLiveView(LiveView& view) {
@@ -162,7 +162,9 @@ bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions&
     }
     PreviewWait result = RequestPreviewFrame(view.client, kFrameTimeoutMs);
     if (result == PreviewWait::kFrameDone) {
-      if (!view.unlinked) {  // the server has the block mapped now: the name is no longer needed
+      // The server has the block mapped now: its POSIX name (the editor is built only there) is no longer
+      // needed, and removing it now leaves nothing behind however the editor ends.
+      if (!view.unlinked) {
         shm_unlink(("/" + view.client.name).c_str());
         view.unlinked = true;
       }
