@@ -231,8 +231,16 @@ void CopyContent(const fs::path& from, const fs::path& to) {
 
 // Builds the level into a scratch folder with the content beside it and starts the game there; fromCamera
 // puts the start in the camera's cell, facing the camera's way.
-void TestPlay(Window& w, bool fromCamera) {
+// Plays the level in the real game; with cutscene, its cutscene starts as the level is entered.
+void TestPlay(Window& w, bool fromCamera, bool cutscene = false) {
   EditorModel play = w.session->model;
+  if (cutscene) {
+    if (play.level.events.empty()) {
+      w.status = "cannot test-play the cutscene: the script has no events";
+      return;
+    }
+    play.level.scriptFlags |= kScriptFlagAutostart;
+  }
   if (fromCamera) {
     play.level.startX = static_cast<uint16_t>(play.camera.x >> kCellShift);
     play.level.startY = static_cast<uint16_t>(play.camera.y >> kCellShift);
@@ -250,6 +258,11 @@ void TestPlay(Window& w, bool fromCamera) {
   }
   const fs::path scratch = pattern;
   CopyContent(ContentFolderOf(play.path), scratch / "assets");
+  if (w.session->view.texturesEdited) {  // the imported textures, saved or not
+    std::string why;
+    SaveTexturePack(w.session->view, ContentFolderOf(play.path),
+                    (scratch / "assets" / "textures" / "texturepack.bin").string(), &why);
+  }
   const std::vector<uint8_t> bytes = LevelFileBytes(play);
   std::ofstream((scratch / "assets" / "edit-play.dat").string(), std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -731,6 +744,8 @@ void CutscenePanel(Window& w) {
     Do(w, std::string("cutscene autostart ") + (autostart ? "on" : "off"));
   uint32_t last = 0;
   for (const ScriptEvent& e : l.events) last = std::max<uint32_t>(last, e.time);
+  ImGui::SameLine();
+  if (ImGui::Button("Test-play")) TestPlay(w, false, true);
   ImGui::Checkbox("view at tick", &w.scrub);
   ImGui::SameLine();
   if (ImGui::SliderInt("##tick", &w.scrubTick, 0, static_cast<int>(last) + 60) || ImGui::IsItemEdited())
@@ -964,6 +979,7 @@ void Menus(Window& w) {
     if (ImGui::MenuItem("Test-play from the start", EditKeyOf(EditKeyAction::kTestPlay))) TestPlay(w, false);
     if (ImGui::MenuItem("Test-play from the camera", EditKeyOf(EditKeyAction::kTestPlayFromCamera)))
       TestPlay(w, true);
+    if (ImGui::MenuItem("Test-play the cutscene")) TestPlay(w, false, true);
     ImGui::EndMenu();
   }
   ImGui::EndMainMenuBar();
