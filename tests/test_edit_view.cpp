@@ -12,9 +12,11 @@
 
 #include "app/engine.h"
 #include "app/static_tables.h"
+#include "game/game_tick.h"
 #include "game/level_file.h"
 #include "game/level_load.h"
 #include "light/light_anim.h"
+#include "render/frame_compose.h"
 #include "render/raycaster.h"
 #include "tests/program_runner.h"
 #include "tests/temp_workdir.h"
@@ -66,6 +68,109 @@ TEST(EditView, TheBatchViewOfAnEditedLevelIsTheGamesFrameOfTheBuiltLevel) {
     ASSERT_EQ(got[i], engine->render.frame.pixels[i])
         << "first differing pixel at (" << i % kScreenWidth << ", " << i / kScreenWidth << ")";
   }
+}
+
+// The first differing pixel of a PNG and a frame, or "" when they are equal.
+std::string FrameDifference(const char* png, const uint32_t* pixels) {
+  std::vector<uint32_t> got(kScreenPixels);
+  int w = 0, h = 0;
+  if (!ReadPng(png, got.data(), got.size(), &w, &h) || w * h != kScreenPixels) return "cannot read it";
+  for (int i = 0; i < kScreenPixels; ++i) {
+    if (got[i] != pixels[i])
+      return "first differing pixel at (" + std::to_string(i % kScreenWidth) + ", " +
+             std::to_string(i / kScreenWidth) + ")";
+  }
+  return "";
+}
+
+// Lights, the lightmap and a cutscene added to a new level: the view in each lighting mode is the game's frame
+// of the built level, and the view at a tick of the cutscene is the game's cutscene after as many ticks, drawn
+// with the cutscene look.
+TEST(EditView, LightsAndACutsceneShowAsTheGameShowsTheBuiltLevel) {
+  if (!Built("tarsk") || !Built("tarsk-edit")) GTEST_SKIP() << "the game or the editor is not built";
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::FILE* f = std::fopen("scene.txt", "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(
+      "rect 6 4 6 12 1\ncell 9 9 3\n"
+      "light add 400 300 radius=300 intensity=220 colour=0xFF8040\n"
+      "light add 500 600 radius=250 type=pulse flicker=on colour=0x40FF40\n"
+      "lighting mode=baked ambient=30 flashlight=off\n"
+      "lightmap fill 0 0 0x303848\nlightmap rect 2 2 5 5 0x806040\n"
+      "text add \"Где-то\\nздесь\"\nevent add 0 show-caption 0 30\n"
+      "event add 0 move-camera 300 500 40\nevent add 10 turn-camera 128 20\n"
+      "event add 30 fade 12 20\nevent add 80 end\ncutscene autostart on\n"
+      "camera 200 400 20\n"
+      "view off.png mode=0\nview baked.png mode=1 phase=7\nview dynamic.png mode=2 phase=7\n"
+      "view t1.png mode=0 tick=1\nview t25.png mode=0 tick=25\nview t60.png mode=0 tick=60\n"
+      "build scene.dat\n",
+      f);
+  std::fclose(f);
+  ProgramRun run = RunProgram("tarsk-edit", {"--batch", "scene.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  for (int mode = 0; mode < 3; ++mode) {
+    SCOPED_TRACE(mode);
+    auto engine = std::make_unique<Engine>();
+    BuildStaticTables(*engine);
+    ASSERT_EQ(LoadLevelFromExactPath(engine->game, "scene.dat", kUseFileStartPose, 0, 0), 1);
+    engine->game.lighting.settings.mode = mode;
+    PlayerState& p = engine->game.world.player;
+    p.x = 200;
+    p.y = 400;
+    p.angle = 20;
+    for (int t = 0; t < (mode == 0 ? 1 : 7); ++t) AnimateLights(engine->game.lighting, engine->game.trig);
+    RenderView(engine->render, engine->game, engine->atlas);
+    const char* png[] = {"off.png", "baked.png", "dynamic.png"};
+    EXPECT_EQ(FrameDifference(png[mode], engine->render.frame.pixels), "");
+  }
+  for (int tick : {1, 25, 60}) {
+    SCOPED_TRACE(tick);
+    auto engine = std::make_unique<Engine>();
+    BuildStaticTables(*engine);
+    ASSERT_EQ(LoadLevelFromExactPath(engine->game, "scene.dat", kUseFileStartPose, 0, 0), 1);
+    for (int t = 0; t < tick; ++t) GameTick(engine->game);
+    ASSERT_EQ(engine->game.cutscene.active, 1);
+    engine->game.lighting.settings.mode = 0;
+    ComposeFrame(engine->render, engine->game, engine->atlas, PreviewFrameLayers(true));
+    const std::string png = "t" + std::to_string(tick) + ".png";
+    EXPECT_EQ(FrameDifference(png.c_str(), engine->render.frame.pixels), "");
+  }
+}
+
+// A texture imported into a slot shows in the next view at once, as the game shows the level with the pack saved.
+TEST(EditView, AnImportedTextureShowsAtOnceAsTheGameShowsItsPack) {
+  if (!Built("tarsk") || !Built("tarsk-edit")) GTEST_SKIP() << "the game or the editor is not built";
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::vector<uint32_t> picture(kTextureTexels);
+  for (int i = 0; i < kTextureTexels; ++i)
+    picture[static_cast<size_t>(i)] = (i % 128 < 64) != (i / 128 < 64) ? 0x2040E0u : 0xF0F0F0u;
+  ASSERT_TRUE(WritePng("checks.png", picture.data(), kTextureSize, kTextureSize));
+  std::FILE* f = std::fopen("textures.txt", "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(
+      "camera 160 160 20\nview before.png\ntexture import 1 checks.png\nview after.png\n"
+      "texture save pack.bin\nbuild level.dat\n",
+      f);
+  std::fclose(f);
+  ProgramRun run = RunProgram("tarsk-edit", {"--batch", "textures.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  auto engine = std::make_unique<Engine>();
+  BuildStaticTables(*engine);
+  auto pack = std::make_unique<TexturePackStaging>();
+  ASSERT_EQ(LoadTexturePackFrom("pack.bin", engine->atlas, *pack), 1);
+  ASSERT_EQ(LoadLevelFromExactPath(engine->game, "level.dat", kUseFileStartPose, 0, 0), 1);
+  PlayerState& p = engine->game.world.player;
+  p.x = 160;
+  p.y = 160;
+  p.angle = 20;
+  AnimateLights(engine->game.lighting, engine->game.trig);
+  RenderView(engine->render, engine->game, engine->atlas);
+  EXPECT_EQ(FrameDifference("after.png", engine->render.frame.pixels), "");
+  EXPECT_NE(FrameDifference("before.png", engine->render.frame.pixels), "") << "the import changed nothing";
 }
 
 TEST(EditView, TheBlockNameIsGoneOnceServedAndAServerThatEndsIsStartedAgain) {

@@ -176,6 +176,106 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
   EXPECT_EQ(access("config/tarsk/tarsk-edit.ini", F_OK), 0);
 }
 
+// Polls the saved source (Ctrl+S before each look) until it holds text.
+bool SourceGets(e2e::Desktop& d, const std::string& path, const std::string& text) {
+  for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 300) {
+    e2e::Tap(d, "ctrl+s");
+    e2e::Pause(150);
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    if (all.str().find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A light placed with the mouse in a dark dynamic level shows in the view as the server draws the saved level;
+// the cutscene panel's scrubber, set to a tick, shows the server's frame of the cutscene at that tick.
+TEST(E2eWindowEdit, ALightPlacedWithTheMouseShowsAndTheScrubberShowsTheCutscene) {
+  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  e2e::Desktop desktop;
+  std::string why;
+  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+  {
+    std::ofstream script("make.txt");
+    script << "lighting mode=dynamic ambient=8 flashlight=off\nlightmap fill 0 0 0x202020\n"
+              "text add \"Look\"\nevent add 0 show-caption 0 200\nevent add 0 move-camera 800 160 100\n"
+              "event add 20 fade 8 40\nevent add 150 end\nsave level.toml\nview before.png\n";
+  }
+  ProgramRun made = RunProgram("tarsk-edit", {"--batch", "make.txt"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  std::vector<uint32_t> before(kScreenPixels), expected(kScreenPixels);
+  int fw = 0, fh = 0;
+  ASSERT_TRUE(ReadPng("before.png", before.data(), before.size(), &fw, &fh));
+  const std::string level = dir.path() + "/level.toml";
+
+  const pid_t editor =
+      desktop.Spawn({"env", "XDG_CONFIG_HOME=" + dir.path() + "/config", ProgramPath("tarsk-edit"), "level.toml"},
+                    dir.path(), "editor");
+  ASSERT_GT(editor, 0);
+  const std::string window = e2e::FindWindowByName(desktop, "^tarsk-edit$");
+  ASSERT_FALSE(window.empty()) << "no editor window: " << desktop.Log("editor");
+  ASSERT_TRUE(e2e::Focus(desktop, window, &why)) << why;
+  const std::string shotPath = dir.path() + "/window.png";
+  std::vector<uint32_t> shot(2000 * 1200);
+  auto viewShows = [&](const std::vector<uint32_t>& frame) {
+    for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 500) {
+      int w = 0, h = 0;
+      if (desktop.Run({"import", "-window", window, shotPath}) == 0 &&
+          ReadPng(shotPath.c_str(), shot.data(), shot.size(), &w, &h) && ShowsFrameTwice(shot, w, h, frame)) {
+        return true;
+      }
+      e2e::Pause(500);
+    }
+    return false;
+  };
+  auto click = [&](int x, int y, const char* modifier = nullptr) {
+    desktop.Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    e2e::Pause(200);
+    if (modifier != nullptr) e2e::KeyDown(desktop, modifier);
+    desktop.Run({"xdotool", "mousedown", "1"});
+    e2e::Pause(200);
+    desktop.Run({"xdotool", "mouseup", "1"});
+    if (modifier != nullptr) e2e::KeyUp(desktop, modifier);
+    e2e::Pause(200);
+  };
+  auto serverFrame = [&](const std::string& viewLine) {
+    std::ofstream script("expect.txt");
+    script << "open level.toml\n" << viewLine << "\n";
+    script.close();
+    ProgramRun run = RunProgram("tarsk-edit", {"--batch", "expect.txt"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(ReadPng("expected.png", expected.data(), expected.size(), &fw, &fh));
+  };
+  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
+  ASSERT_TRUE(viewShows(before)) << "the view panel never showed the level (window picture in " << shotPath << ")";
+
+  // The light tool (the ninth of the tool panel), then a click on cell (5, 2), ahead of the camera.
+  click(16, 242);
+  click(CellPixelX(5), CellPixelY(2));
+  ASSERT_TRUE(SourceGets(desktop, level, "[[light]]")) << "the light placed with the mouse was not saved";
+  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
+  serverFrame("view expected.png");
+  EXPECT_FALSE(std::equal(before.begin(), before.end(), expected.begin())) << "the light changes nothing";
+  EXPECT_TRUE(viewShows(expected)) << "the view does not show the light (window picture in " << shotPath << ")";
+
+  // The scrubber: "view at tick" in the cutscene panel at (986, 584), then Ctrl+click on its slider to type 60.
+  click(986 + 8 + 9, 584 + 19 + 8 + 23 + 9);
+  click(1250, 584 + 19 + 8 + 23 + 9, "ctrl");
+  desktop.Run({"xdotool", "type", "--delay", "50", "60"});
+  e2e::Tap(desktop, "Return");
+  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
+  serverFrame("view expected.png tick=60");
+  EXPECT_TRUE(viewShows(expected)) << "the view does not show the cutscene at tick 60 (window picture in "
+                                   << shotPath << ")";
+
+  kill(editor, SIGTERM);
+  int code = -1;
+  EXPECT_TRUE(desktop.WaitForExit(editor, e2e::kWaitTimeoutMs, &code)) << "the editor did not end";
+}
+
 // The engine processes serving the editor with process id editor (their block is named after it).
 std::vector<pid_t> ServersOf(pid_t editor) {
   const std::string marker = "--preview:tarsk-edit-" + std::to_string(editor) + "-";

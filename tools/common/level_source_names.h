@@ -37,6 +37,29 @@ inline std::string OpcodeKeyword(int opcode) {
   return s;
 }
 
+// A TOML basic string with the escapes it needs.
+inline std::string TomlString(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<uint8_t>(c) < 0x20) {
+          static constexpr char kHex[] = "0123456789ABCDEF";
+          out += "\\u00";
+          out += kHex[static_cast<uint8_t>(c) >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
 // A stored Windows-1251 text as UTF-8.
 inline std::string ToUtf8(const char* cp1251) {
   char out[4 * kTextCapacity];

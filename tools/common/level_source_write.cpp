@@ -17,27 +17,7 @@ std::string Hex(uint32_t value) {
   return out;
 }
 
-// A TOML basic string with the escapes it needs.
-std::string Quoted(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<uint8_t>(c) < 0x20) {
-          char esc[8];
-          std::snprintf(esc, sizeof esc, "\\u%04X", static_cast<unsigned>(static_cast<uint8_t>(c)));
-          out += esc;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string Quoted(const std::string& s) { return TomlString(s); }
 
 std::string NameOf(const NamedValue* names, size_t count, int32_t value) {
   for (size_t i = 0; i < count; ++i) {

@@ -11,10 +11,12 @@
 #include <memory>
 #include <sstream>
 
+#include "cutscene/script_rules.h"
 #include "game/level_file.h"
 #include "tools/common/level_source.h"
 #include "tools/common/level_source_names.h"
 #include "tools/common/png_io.h"
+#include "tools/edit/edit_scene.h"
 #include "world/content_names.h"
 #include "world/world.h"
 
@@ -100,11 +102,15 @@ EntityRecord& EntityArg(EditorModel& m, const std::string& t) {
 
 using Handler = void (*)(EditSession&, const Args&, std::string& out);
 
-void CmdNew(EditSession& s, const Args&, std::string&) { NewLevel(s.model); }
+void CmdNew(EditSession& s, const Args&, std::string&) {
+  NewLevel(s.model);
+  ForgetLevelAtlas(s.view);
+}
 
 void CmdOpen(EditSession& s, const Args& a, std::string&) {
   std::string why;
   if (!OpenLevel(s.model, a[0], &why)) Refuse(why);
+  ForgetLevelAtlas(s.view);
 }
 
 void CmdSave(EditSession& s, const Args& a, std::string& out) {
@@ -289,6 +295,214 @@ void CmdPortalDelete(EditSession& s, const Args& a, std::string&) {
   portals.erase(portals.begin() + n);
 }
 
+// ---- Lighting ----
+
+// A colour as 0xRRGGBB ('#' would start a comment).
+uint32_t ColourArg(const std::string& t) {
+  std::string digits;
+  if (t.size() == 8 && (t.rfind("0x", 0) == 0 || t.rfind("0X", 0) == 0)) digits = t.substr(2);
+  if (digits.size() != 6 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    Refuse("COLOUR must be 0xRRGGBB, not \"" + t + "\"");
+  return static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+}
+
+size_t LightmapIndex(int32_t x, int32_t y) {
+  return static_cast<size_t>(y) * static_cast<size_t>(kGridSize) + static_cast<size_t>(x);
+}
+
+// Lights, the lighting header and the lightmap exist from version 5 on.
+void Lit(EditorModel& m) { m.level.version = 5; }
+
+size_t LightArg(EditorModel& m, const std::string& t) {
+  if (m.level.lights.empty()) Refuse("the level has no lights");
+  return static_cast<size_t>(Number(t, 0, static_cast<int32_t>(m.level.lights.size()) - 1, "N"));
+}
+
+void CmdLightAdd(EditSession& s, const Args& a, std::string& out) {
+  const int32_t x = UnitArg(a[0], "X"), y = UnitArg(a[1], "Y");
+  if (s.model.level.lights.size() >= static_cast<size_t>(kMaxLevelLights))
+    Refuse("a level holds at most 13 lights");
+  LightSource l;
+  std::string why;
+  if (!LightWithKeys(nullptr, x, y, Pairs(a, 2), l, &why)) Refuse(why);
+  Checkpoint(s.model);
+  Lit(s.model);
+  s.model.level.lights.push_back(l);
+  out += "light " + std::to_string(s.model.level.lights.size() - 1) + "\n";
+}
+
+void CmdLightSet(EditSession& s, const Args& a, std::string&) {
+  const size_t n = LightArg(s.model, a[0]);
+  const LightSource old = s.model.level.lights[n];
+  LightSource l;
+  std::string why;
+  if (!LightWithKeys(&old, old.x, old.y, Pairs(a, 1), l, &why)) Refuse(why);
+  Checkpoint(s.model);
+  s.model.level.lights[n] = l;
+}
+
+void CmdLightMove(EditSession& s, const Args& a, std::string&) {
+  const size_t n = LightArg(s.model, a[0]);
+  const int32_t x = UnitArg(a[1], "X"), y = UnitArg(a[2], "Y");
+  Checkpoint(s.model);
+  s.model.level.lights[n].x = x;
+  s.model.level.lights[n].y = y;
+}
+
+void CmdLightDelete(EditSession& s, const Args& a, std::string&) {
+  const size_t n = LightArg(s.model, a[0]);
+  Checkpoint(s.model);
+  s.model.level.lights.erase(s.model.level.lights.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void CmdLighting(EditSession& s, const Args& a, std::string&) {
+  LightingHeader h;
+  std::string why;
+  if (!LightingWithKeys(s.model.level.lighting, Pairs(a, 0), h, &why)) Refuse(why);
+  Checkpoint(s.model);
+  Lit(s.model);
+  s.model.level.lighting = h;
+}
+
+void CmdLightmapCell(EditSession& s, const Args& a, std::string&) {
+  const int32_t x = CellArg(a[0], "X"), y = CellArg(a[1], "Y");
+  const uint32_t colour = ColourArg(a[2]);
+  Checkpoint(s.model);
+  Lit(s.model);
+  s.model.level.lightmap[LightmapIndex(x, y)] = colour;
+}
+
+void CmdLightmapRect(EditSession& s, const Args& a, std::string&) {
+  int32_t x0 = CellArg(a[0], "X0"), y0 = CellArg(a[1], "Y0");
+  int32_t x1 = CellArg(a[2], "X1"), y1 = CellArg(a[3], "Y1");
+  const uint32_t colour = ColourArg(a[4]);
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  Checkpoint(s.model);
+  Lit(s.model);
+  for (int32_t y = y0; y <= y1; ++y) {
+    for (int32_t x = x0; x <= x1; ++x) s.model.level.lightmap[LightmapIndex(x, y)] = colour;
+  }
+}
+
+void CmdLightmapFill(EditSession& s, const Args& a, std::string&) {
+  const int32_t x = CellArg(a[0], "X"), y = CellArg(a[1], "Y");
+  const uint32_t colour = ColourArg(a[2]);
+  std::vector<uint32_t>& map = s.model.level.lightmap;
+  const uint32_t from = map[LightmapIndex(x, y)];
+  Checkpoint(s.model);
+  Lit(s.model);
+  std::vector<int32_t> stack{y * kGridSize + x};
+  std::vector<uint8_t> seen(kCellCount, 0);
+  seen[static_cast<size_t>(stack[0])] = 1;
+  while (!stack.empty()) {
+    const int32_t c = stack.back();
+    stack.pop_back();
+    map[static_cast<size_t>(c)] = colour;
+    const int32_t cx = c % kGridSize, cy = c / kGridSize;
+    const int32_t next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
+    for (const auto& n : next) {
+      if (n[0] < 0 || n[0] >= kGridSize || n[1] < 0 || n[1] >= kGridSize) continue;
+      const size_t i = LightmapIndex(n[0], n[1]);
+      if (seen[i] == 0 && map[i] == from) {
+        seen[i] = 1;
+        stack.push_back(static_cast<int32_t>(i));
+      }
+    }
+  }
+}
+
+// ---- The cutscene ----
+
+// The cutscene exists from version 4 on.
+void Scripted(EditorModel& m) { m.level.version = std::max<uint16_t>(m.level.version, 4); }
+
+void CmdTextAdd(EditSession& s, const Args& a, std::string& out) {
+  if (s.model.level.texts.size() >= static_cast<size_t>(kMaxTexts)) Refuse("a level holds at most 32 texts");
+  std::array<char, kLevelTextBytes> text{};
+  std::vector<std::string> warnings;
+  std::string why;
+  if (!TextFromUtf8(a[0], text, &warnings, &why)) Refuse(why);
+  Checkpoint(s.model);
+  Scripted(s.model);
+  s.model.level.texts.push_back(text);
+  const std::string n = std::to_string(s.model.level.texts.size() - 1);
+  for (std::string w : warnings) out += "warning: " + w.replace(0, w.find(':'), "text " + n) + "\n";
+  out += "text " + n + "\n";
+}
+
+void CmdTextSet(EditSession& s, const Args& a, std::string& out) {
+  auto& texts = s.model.level.texts;
+  if (texts.empty()) Refuse("the level has no texts");
+  const int32_t n = Number(a[0], 0, static_cast<int32_t>(texts.size()) - 1, "N");
+  std::array<char, kLevelTextBytes> text{};
+  std::vector<std::string> warnings;
+  std::string why;
+  if (!TextFromUtf8(a[1], text, &warnings, &why)) Refuse(why);
+  Checkpoint(s.model);
+  texts[static_cast<size_t>(n)] = text;
+  for (std::string w : warnings) out += "warning: " + w.replace(0, w.find(':'), "text " + a[0]) + "\n";
+}
+
+void CmdEventAdd(EditSession& s, const Args& a, std::string& out) {
+  auto& events = s.model.level.events;
+  if (events.size() >= static_cast<size_t>(kMaxScriptEvents)) Refuse("a script holds at most 128 events");
+  ScriptEvent e;
+  std::string why;
+  if (!EventFromWords(a, e, &why)) Refuse(why);
+  if (e.opcode == kOpEnd && !events.empty() && events.back().opcode == kOpEnd)
+    Refuse("the script already ends with event " + std::to_string(events.size() - 1));
+  if (e.opcode == kOpEnd && !events.empty() && events.back().time > e.time)
+    Refuse("the end comes last: at " + std::to_string(events.back().time) + " or later");
+  if (!CheckEvent(s.model.level, e, &why)) Refuse(why);
+  const size_t at = EventPlace(events, e);
+  Checkpoint(s.model);
+  Scripted(s.model);
+  events.insert(events.begin() + static_cast<std::ptrdiff_t>(at), e);
+  out += "event " + std::to_string(at) + "\n";
+}
+
+void CmdEventDelete(EditSession& s, const Args& a, std::string&) {
+  auto& events = s.model.level.events;
+  if (events.empty()) Refuse("the script has no events");
+  const int32_t n = Number(a[0], 0, static_cast<int32_t>(events.size()) - 1, "N");
+  Checkpoint(s.model);
+  events.erase(events.begin() + n);
+}
+
+void CmdAutostart(EditSession& s, const Args& a, std::string&) {
+  if (a[0] != "on" && a[0] != "off") Refuse("say on or off, not \"" + a[0] + "\"");
+  Checkpoint(s.model);
+  Scripted(s.model);
+  s.model.level.scriptFlags = a[0] == "on" ? kScriptFlagAutostart : 0;
+}
+
+// ---- Textures ----
+
+void CmdTextureImport(EditSession& s, const Args& a, std::string& out) {
+  const int32_t slot = Number(a[0], 0, kTextureSlots - 1, "SLOT");
+  if (!EndsWith(a[1], ".png")) Refuse("FILE must end in .png");
+  std::string why;
+  if (!ImportTexture(s.view, ContentFolderOf(s.model.path), slot, a[1], &why)) Refuse(why);
+  out += "slot " + a[0] + "\n";
+}
+
+void CmdTextureSave(EditSession& s, const Args& a, std::string& out) {
+  std::string path;
+  if (!a.empty()) {
+    path = a[0];
+  } else if (!s.model.path.empty()) {
+    path = TexturePackOf(ContentFolderOf(s.model.path));
+  } else {
+    Refuse("the level has no folder yet: save it first, or give FILE");
+  }
+  std::string why;
+  if (!SaveTexturePack(s.view, ContentFolderOf(s.model.path), HeldPath(s, path), &why)) Refuse(why);
+  out += path + ": " + std::to_string(std::max(s.view.packCount, 1)) + " slots\n";
+}
+
+void CmdScript(EditSession& s, const Args&, std::string& out) { out += ScriptText(s.model); }
+
 struct Rect {
   int32_t x0, y0, x1, y1;
 };
@@ -341,8 +555,11 @@ void CmdView(EditSession& s, const Args& a, std::string& out) {
       options.lightingMode = Number(value, 0, 2, "mode");
     } else if (key == "phase") {
       options.lightPhase = static_cast<uint32_t>(Number(value, 0, 0x7FFFFFFF, "phase"));
+    } else if (key == "tick") {
+      if (s.model.level.events.empty()) Refuse("tick: the level has no cutscene");
+      options.cutsceneTick = Number(value, 0, static_cast<int32_t>(kLastSceneTick), "tick");
     } else {
-      Refuse("unknown key \"" + key + "\" (mode=M, phase=P)");
+      Refuse("unknown key \"" + key + "\" (mode=M, phase=P, tick=T)");
     }
   }
   std::string why;
@@ -422,12 +639,68 @@ constexpr CommandEntry kCommands[] = {
      0,
      0,
      CmdProblems},
-    {{"view", "FILE.png [mode=M] [phase=P]",
+    {{"view", "FILE.png [mode=M] [phase=P] [tick=T]",
       "write the live view from the camera as the engine's preview server renders it (lighting mode M, light "
-      "phase P)"},
+      "phase P); with tick=T, the cutscene's view T ticks after its start: its camera, caption and fade"},
      1,
-     3,
+     4,
      CmdView},
+    {{"light add", "X Y [KEY=VALUE...]",
+      "add a light at (X, Y) in world units; the keys are the level source's (radius, intensity, current, "
+      "type=static|steady|flash|pulse, active, line_of_sight, flicker, colour=0xRRGGBB, decay); prints "
+      "\"light N\""},
+     2,
+     -1,
+     CmdLightAdd},
+    {{"light set", "N KEY=VALUE...", "change light N's keys"}, 2, -1, CmdLightSet},
+    {{"light move", "N X Y", "move light N to (X, Y) in world units"}, 3, 3, CmdLightMove},
+    {{"light delete", "N", "remove light N (the later ones move down by one)"}, 1, 1, CmdLightDelete},
+    {{"lighting", "KEY=VALUE...",
+      "set the level's lighting: mode=off|baked|dynamic, ambient, flashlight=on|off, flashlight_range, "
+      "flashlight_intensity, flashlight_cone"},
+     1,
+     -1,
+     CmdLighting},
+    {{"lightmap", "X Y COLOUR", "set cell (X, Y) of the lightmap to COLOUR (0xRRGGBB)"}, 3, 3, CmdLightmapCell},
+    {{"lightmap rect", "X0 Y0 X1 Y1 COLOUR", "set the lightmap in the rectangle, corners included"},
+     5,
+     5,
+     CmdLightmapRect},
+    {{"lightmap fill", "X Y COLOUR", "set the 4-connected lightmap cells of (X, Y)'s colour, starting there"},
+     3,
+     3,
+     CmdLightmapFill},
+    {{"text add", "\"TEXT\"",
+      "add a cutscene text (UTF-8, stored as Windows-1251, at most 95 bytes); a character the game's font "
+      "draws as '?' is warned of; prints \"text N\""},
+     1,
+     1,
+     CmdTextAdd},
+    {{"text set", "N \"TEXT\"", "replace text N"}, 2, 2, CmdTextSet},
+    {{"event add", "TIME OPCODE ARGS...",
+      "add a script event as the level source's script writes it (\"40 fade 16 20\"), placed after the "
+      "events of its time and before the end, and checked by the engine's script rules; prints \"event N\""},
+     2,
+     -1,
+     CmdEventAdd},
+    {{"event delete", "N", "remove event N"}, 1, 1, CmdEventDelete},
+    {{"cutscene autostart", "on|off", "whether the cutscene starts when the level is entered"},
+     1,
+     1,
+     CmdAutostart},
+    {{"script", "", "print the script as the level source writes it"}, 0, 0, CmdScript},
+    {{"texture import", "SLOT FILE.png",
+      "put a 128x128 PNG into texture slot SLOT (0..15), checked as tarsk-texpack build checks it; the view "
+      "shows it at once"},
+     2,
+     2,
+     CmdTextureImport},
+    {{"texture save", "[FILE]",
+      "write the level's texture pack as tarsk-texpack build writes one, by default beside the level "
+      "(textures/texturepack.bin of its content folder)"},
+     0,
+     1,
+     CmdTextureSave},
 };
 
 // The level source's text of one entity as KEY = VALUE pairs (the source writer's own keys and forms).
@@ -479,7 +752,15 @@ std::vector<std::string> Words(const std::string& line) {
     if (next == EOF || next == '#') break;
     std::string w;
     if (next == '"') {
-      in >> std::quoted(w);
+      // A quoted word: \" and \\ stand for themselves, \n for a line break (a caption's).
+      in.get();
+      for (int c = in.get(); c != EOF && c != '"'; c = in.get()) {
+        if (c == '\\' && in.peek() != EOF) {
+          c = in.get();
+          if (c == 'n') c = '\n';
+        }
+        w.push_back(static_cast<char>(c));
+      }
     } else {
       in >> w;
     }
@@ -599,10 +880,17 @@ CommandResult RunEditCommand(EditSession& session, const std::string& line) {
 }
 
 std::string QuoteArgument(const std::string& word) {
-  if (!word.empty() && word.find_first_of(" \t\"#\\") == std::string::npos) return word;
-  std::ostringstream out;
-  out << std::quoted(word);
-  return out.str();
+  if (!word.empty() && word.find_first_of(" \t\n\"#\\") == std::string::npos) return word;
+  std::string out = "\"";
+  for (char c : word) {
+    if (c == '\n') {
+      out += "\\n";
+    } else {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+  }
+  return out + "\"";
 }
 
 void DropHeldWrites(EditSession& session) {

@@ -37,7 +37,8 @@ struct CommandResult {
 };
 
 // Runs one line ("# comment" and blank lines do nothing). Words are separated by blanks; a word in double
-// quotes (a path with blanks) may hold them.
+// quotes (a path with blanks, a text) may hold them, with \" for a quote, \\ for a backslash and \n for a
+// line break.
 CommandResult RunEditCommand(EditSession& session, const std::string& line);
 
 // Runs a script: one command per line. Prints output to out; a bad line is reported to err as
@@ -51,7 +52,8 @@ bool EntityWithKeys(const EntityRecord* base, int32_t x, int32_t y,
                     const std::vector<std::pair<std::string, std::string>>& keys, EntityRecord& out,
                     std::string* error);
 
-// A word as a command line must hold it: as it is, or in double quotes when it has blanks, quotes or '#'.
+// A word as a command line must hold it: as it is, or in double quotes when it has blanks, quotes, line
+// breaks or '#'.
 std::string QuoteArgument(const std::string& word);
 
 // Drops held writes (their part files are removed).

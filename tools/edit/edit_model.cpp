@@ -13,6 +13,7 @@
 
 #include "game/level_file.h"
 #include "game/player.h"
+#include "render/font.h"
 #include "tools/common/level_source.h"
 #include "world/content_names.h"
 
@@ -44,7 +45,7 @@ bool ReadWhole(const std::string& path, std::string& out) {
 
 // The smallest file version that holds what the level uses (as the source reader chooses it).
 uint16_t NeededVersion(const LevelBuilder& level) {
-  if (level.version == 5) return 5;
+  if (level.version == 5 || !level.lights.empty()) return 5;
   if (!level.events.empty() || !level.texts.empty() || level.scriptFlags != 0) return 4;
   if (!level.portals.empty()) return 2;
   return 1;
@@ -112,6 +113,12 @@ LevelProblem PlaceOfRefusal(const LevelBuilder& level, const LevelLoadError& e) 
     case LevelRule::kStartAngle:
       p.cellX = std::min<int32_t>(level.startX, kGridSize - 1);
       p.cellY = std::min<int32_t>(level.startY, kGridSize - 1);
+      break;
+    case LevelRule::kScript:
+      if (e.scriptRule == ScriptRule::kMoveTargetCell) {  // the detail is the target's cell
+        p.cellX = static_cast<int32_t>(e.detail % kGridSize);
+        p.cellY = static_cast<int32_t>(e.detail / kGridSize);
+      }
       break;
     default: break;
   }
@@ -423,6 +430,39 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
       if (code(x, y) == 10 && hasPortal[static_cast<size_t>(y) * kGridSize + static_cast<size_t>(x)] == 0) {
         add(x, y, "a portal cell without a portal");
       }
+    }
+  }
+
+  // Lighting and the cutscene.
+  for (size_t i = 0; i < l.lights.size(); ++i) {
+    const int32_t x = CellOfUnit(l.lights[i].x), y = CellOfUnit(l.lights[i].y);
+    if (!Open(code(x, y))) add(x, y, "light " + std::to_string(i) + " is inside a wall, outside the open grid");
+  }
+  if (FileVersion(l) == 5 && l.lighting.mode != kLightingOff &&
+      std::all_of(l.lightmap.begin(), l.lightmap.end(), [](uint32_t c) { return c == kDefaultLightmapColour; })) {
+    add(l.startX & 31, l.startY & 31, "the lightmap is left at the default colour in a lit level");
+  }
+  for (size_t i = 0; i < l.texts.size(); ++i) {
+    for (char c : l.texts[i]) {
+      if (c == '\0') break;
+      if (ShowsFallbackGlyph(static_cast<uint8_t>(c))) {
+        add(l.startX & 31, l.startY & 31,
+            "text " + std::to_string(i) + " has characters the game's font draws as '?'");
+        break;
+      }
+    }
+  }
+  for (size_t i = 0; i < l.events.size(); ++i) {
+    const ScriptEvent& e = l.events[i];
+    if (e.opcode != kOpSoundCue || e.paramA == kSoundCueStop || e.paramA >= l.texts.size()) continue;
+    char name[kLevelTextBytes + 1] = {};
+    std::copy_n(l.texts[e.paramA].begin(), kLevelTextBytes, name);
+    if (!IsValidSoundFileName(name)) continue;  // the engine's refusal names it
+    const std::string file =
+        (std::filesystem::path(levelFolder.empty() ? "." : levelFolder) / "sounds" / name).string();
+    if (access(file.c_str(), R_OK) != 0) {
+      add(l.startX & 31, l.startY & 31,
+          "event " + std::to_string(i) + ": the sound \"" + name + "\" is missing (no " + file + ")");
     }
   }
 

@@ -4,13 +4,18 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "game/level_file.h"
 #include "platform/editor_host.h"
 #include "preview/preview_block.h"
 #include "tools/edit/edit_model.h"
+#include "tools/edit/edit_scene.h"
+#include "tools/texpack/pack_files.h"
 #include "world/texture_atlas.h"
 
 namespace {
@@ -51,12 +56,18 @@ void StopLiveView(LiveView& view) {
 
 const TextureAtlas& LevelAtlas(LiveView& view, const std::string& contentFolder) {
   if (view.atlas == nullptr) view.atlas = std::make_unique<TextureAtlas>();
-  if (!view.texturesLoaded || view.textureFolder != contentFolder) {
+  if (!view.texturesLoaded || (view.textureFolder != contentFolder && !view.texturesEdited)) {
     GenerateTextures(*view.atlas);
-    const std::string pack = (std::filesystem::path(contentFolder) / kTexturePackInFolder).string();
-    if (access(pack.c_str(), R_OK) == 0) {
-      auto staging = std::make_unique<TexturePackStaging>();
-      LoadTexturePackFrom(pack.c_str(), *view.atlas, *staging);
+    view.packCount = 0;
+    const std::string pack = TexturePackOf(contentFolder);
+    auto staging = std::make_unique<TexturePackStaging>();
+    if (access(pack.c_str(), R_OK) == 0 && LoadTexturePackFrom(pack.c_str(), *view.atlas, *staging) != 0) {
+      uint8_t header[kTexturePackHeaderBytes] = {};
+      if (std::FILE* f = std::fopen(pack.c_str(), "rb")) {  // the count the loader took
+        if (std::fread(header, 1, sizeof header, f) == sizeof header)
+          view.packCount = header[6] | (header[7] << 8);
+        std::fclose(f);
+      }
     }
     view.textureFolder = contentFolder;
     view.texturesLoaded = true;
@@ -65,9 +76,46 @@ const TextureAtlas& LevelAtlas(LiveView& view, const std::string& contentFolder)
   return *view.atlas;
 }
 
+void ForgetLevelAtlas(LiveView& view) {
+  view.texturesLoaded = false;
+  view.texturesEdited = false;
+}
+
+std::string TexturePackOf(const std::string& contentFolder) {
+  return (std::filesystem::path(contentFolder) / kTexturePackInFolder).string();
+}
+
+bool ImportTexture(LiveView& view, const std::string& contentFolder, int32_t slot, const std::string& png,
+                   std::string* error) {
+  LevelAtlas(view, contentFolder);
+  std::vector<uint32_t> texels(kTextureTexels);
+  std::string problem;
+  if (!ReadTexturePng(png, texels.data(), problem)) {
+    if (error != nullptr) *error = png + ": " + problem;
+    return false;
+  }
+  std::copy(texels.begin(), texels.end(), view.atlas->slots[slot]);
+  view.packCount = std::max(view.packCount, slot + 1);
+  view.texturesEdited = true;
+  ++view.textureGeneration;
+  return true;
+}
+
+bool SaveTexturePack(LiveView& view, const std::string& contentFolder, const std::string& path,
+                     std::string* error) {
+  const TextureAtlas& atlas = LevelAtlas(view, contentFolder);
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+  const std::string problem = WritePack(atlas, std::max(view.packCount, 1), path);
+  if (!problem.empty() && error != nullptr) *error = problem;
+  return problem.empty();
+}
+
 bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions& options, std::string* error) {
+  CutsceneState scene;
+  if (options.cutsceneTick >= 0) CutsceneAtTick(model.level, static_cast<uint32_t>(options.cutsceneTick), scene);
   // The server draws from wherever it is asked to; the game's rule is the editor's to keep.
-  if (!CameraMayStand(model.level, model.camera.x, model.camera.y)) {
+  if (options.cutsceneTick < 0 && !CameraMayStand(model.level, model.camera.x, model.camera.y)) {
     if (error != nullptr) {
       *error = "the camera at (" + std::to_string(model.camera.x) + ", " + std::to_string(model.camera.y) +
                ") stands in a wall now: move it";
@@ -96,6 +144,18 @@ bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions&
     block.cameraAngle = static_cast<uint32_t>(model.camera.angle);
     if (options.lightingMode >= 0) block.lightingMode = static_cast<uint32_t>(options.lightingMode);
     block.lightPhase = options.lightPhase;
+    if (options.cutsceneTick >= 0) {
+      block.cameraX = static_cast<uint32_t>(scene.camera.x);
+      block.cameraY = static_cast<uint32_t>(scene.camera.y);
+      block.cameraAngle = static_cast<uint32_t>(scene.camera.angle);
+      block.cutsceneLook = 1;
+      block.cutsceneFade = static_cast<uint32_t>(scene.sceneFade);
+      if (scene.captionIndex >= 0 && scene.captionIndex < staging->textCount) {
+        std::memset(block.caption, 0, sizeof block.caption);
+        std::memcpy(block.caption, staging->texts[scene.captionIndex],
+                    std::min<size_t>(sizeof block.caption - 1, kTextCapacity));
+      }
+    }
     if (block.textureGeneration != view.textureGeneration) {
       std::memcpy(block.textures, atlas.slots, sizeof block.textures);
       block.textureGeneration = view.textureGeneration;

@@ -115,6 +115,32 @@ bool ReadTexturePng(const std::string& path, uint32_t* texture, std::string& pro
   return true;
 }
 
+std::string WritePack(const TextureAtlas& atlas, int count, const std::string& outPath) {
+  const std::vector<uint8_t> bytes = PackBytes(atlas, count);
+  // Written beside the output, loaded as the game loads it, and renamed into place only when it comes back
+  // exactly as meant.
+  const std::string temporary = outPath + ".part";
+  if (!WriteWholeFile(temporary, bytes)) return temporary + ": cannot write: " + std::strerror(errno);
+  auto loaded = std::make_unique<TextureAtlas>();
+  GenerateTextures(*loaded);
+  auto staging = std::make_unique<TexturePackStaging>();
+  TexturePackError error;
+  if (LoadTexturePackFrom(temporary.c_str(), *loaded, *staging, &error) == 0) {
+    std::remove(temporary.c_str());
+    char reason[160];
+    return outPath + ": the game would refuse it: " + FormatTexturePackError(error, reason, sizeof reason);
+  }
+  if (std::memcmp(loaded->slots, atlas.slots, sizeof atlas.slots) != 0) {
+    std::remove(temporary.c_str());
+    return outPath + ": the game would not read back the textures written";
+  }
+  if (std::rename(temporary.c_str(), outPath.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return outPath + ": cannot write: " + std::strerror(errno);
+  }
+  return "";
+}
+
 int BuildPack(const std::string& fromDir, const std::string& outPath) {
   auto atlas = std::make_unique<TextureAtlas>();
   GenerateTextures(*atlas);
@@ -144,31 +170,13 @@ int BuildPack(const std::string& fromDir, const std::string& outPath) {
       count = slot + 1;
     }
   }
-  const std::vector<uint8_t> bytes = PackBytes(*atlas, count);
-  // Written beside the output, loaded as the game loads it, and renamed into place only when it comes back
-  // exactly as meant.
-  const std::string temporary = outPath + ".part";
-  if (!WriteWholeFile(temporary, bytes))
-    return Fail(temporary, std::string("cannot write: ") + std::strerror(errno));
-  auto loaded = std::make_unique<TextureAtlas>();
-  GenerateTextures(*loaded);
-  auto staging = std::make_unique<TexturePackStaging>();
-  TexturePackError error;
-  if (LoadTexturePackFrom(temporary.c_str(), *loaded, *staging, &error) == 0) {
-    std::remove(temporary.c_str());
-    char reason[160];
-    return Fail(outPath,
-                std::string("the game would refuse it: ") + FormatTexturePackError(error, reason, sizeof reason));
+  const std::string problem = WritePack(*atlas, count, outPath);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "tarsk-texpack: %s\n", problem.c_str());
+    return 1;
   }
-  if (std::memcmp(loaded->slots, atlas->slots, sizeof atlas->slots) != 0) {
-    std::remove(temporary.c_str());
-    return Fail(outPath, "the game would not read back the textures written");
-  }
-  if (std::rename(temporary.c_str(), outPath.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return Fail(outPath, std::string("cannot write: ") + std::strerror(errno));
-  }
-  std::printf("%s: %d %s, %zu bytes\n", outPath.c_str(), count, count == 1 ? "texture" : "textures", bytes.size());
+  const size_t bytes = kTexturePackHeaderBytes + static_cast<size_t>(count) * kTextureBytes;
+  std::printf("%s: %d %s, %zu bytes\n", outPath.c_str(), count, count == 1 ? "texture" : "textures", bytes);
   return 0;
 }
 

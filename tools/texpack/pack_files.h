@@ -14,6 +14,10 @@ int SlotOfFileName(const std::string& name);
 // a reason without the file name ("is 64×64 pixels, a texture must be 128×128", "is not a PNG file", ...).
 bool ReadTexturePng(const std::string& path, uint32_t* texture, std::string& problem);
 
+// Writes slots 0..count-1 of atlas as a pack at outPath: beside it first, loaded with the engine's loader and
+// compared with what was meant, then renamed into place. "" when written, else "FILE: the fault".
+std::string WritePack(const TextureAtlas& atlas, int count, const std::string& outPath);
+
 // Builds a pack: the generated textures, then every slotNN.png / NN-name.png of fromDir (none when fromDir is
 // empty) in place of its slot. The pack holds slots 0..N-1 where N - 1 is the last slot given (1 slot when
 // none is given: the game paints the slots after it the same). The bytes are written beside outPath, loaded

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,20 +24,43 @@
 #include "tools/common/level_source_names.h"
 #include "tools/edit/edit_commands.h"
 #include "tools/edit/edit_docs.h"
+#include "tools/edit/edit_scene.h"
 #include "world/texture_atlas.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-enum class Tool { kPaint, kRect, kFill, kPick, kSelect, kEntity, kPortal, kStart };
+enum class Tool {
+  kPaint,
+  kRect,
+  kFill,
+  kPick,
+  kSelect,
+  kEntity,
+  kPortal,
+  kStart,
+  kLight,
+  kLightmap,
+  kLightmapRect,
+  kLightmapFill
+};
 struct ToolInfo {
   Tool tool;
   const char* name;
 };
-constexpr ToolInfo kTools[] = {{Tool::kPaint, "Paint"},   {Tool::kRect, "Rectangle"}, {Tool::kFill, "Fill"},
-                               {Tool::kPick, "Pick"},     {Tool::kSelect, "Select"},  {Tool::kEntity, "Entity"},
-                               {Tool::kPortal, "Portal"}, {Tool::kStart, "Set start"}};
+constexpr ToolInfo kTools[] = {{Tool::kPaint, "Paint"},
+                               {Tool::kRect, "Rectangle"},
+                               {Tool::kFill, "Fill"},
+                               {Tool::kPick, "Pick"},
+                               {Tool::kSelect, "Select"},
+                               {Tool::kEntity, "Entity"},
+                               {Tool::kPortal, "Portal"},
+                               {Tool::kStart, "Set start"},
+                               {Tool::kLight, "Light"},
+                               {Tool::kLightmap, "Lightmap brush"},
+                               {Tool::kLightmapRect, "Lightmap rectangle"},
+                               {Tool::kLightmapFill, "Lightmap fill"}};
 // The kinds the entity tool offers: "auto" (the sprite decides), then the level source's kind names.
 std::vector<const char*> EntityKinds() {
   std::vector<const char*> kinds{"auto"};
@@ -67,6 +91,7 @@ struct Selection {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   int32_t entity = -1;
   int32_t portal = -1;
+  int32_t light = -1;
 };
 
 // A test-play game still running, and the scratch folder it plays in.
@@ -110,6 +135,17 @@ struct Window {
   bool askQuit = false;
   bool quit = false;
   int lightingMode = -1;
+  uint32_t lightPhase = 1;  // the view's light animation counter
+  bool playLights = false;  // the phase runs on, one step a frame
+  bool showLightmap = true;
+  float brush[3] = {0.5f, 0.4f, 0.3f};  // the lightmap brush and a new light's colour
+  int lightRadius = kNewLightRadius;
+  bool scrub = false;  // the view shows the cutscene at scrubTick
+  int scrubTick = 0;
+  char eventLine[96] = "0 wait 10";
+  char newText[256] = "";
+  int textureSlot = 1;
+  char texturePng[512] = "";
   std::vector<TestGame> games;
 };
 
@@ -168,6 +204,8 @@ bool MakeSlotTextures(Window& w) {
 void RefreshView(Window& w) {
   ViewOptions options;
   options.lightingMode = w.lightingMode;
+  options.lightPhase = w.lightPhase;
+  if (w.scrub && !w.session->model.level.events.empty()) options.cutsceneTick = w.scrubTick;
   std::string why;
   if (RenderLiveView(w.session->view, w.session->model, options, &why)) {
     SDL_UpdateTexture(w.viewTexture, nullptr, w.session->view.client.block->frame, kScreenWidth * 4);
@@ -193,8 +231,16 @@ void CopyContent(const fs::path& from, const fs::path& to) {
 
 // Builds the level into a scratch folder with the content beside it and starts the game there; fromCamera
 // puts the start in the camera's cell, facing the camera's way.
-void TestPlay(Window& w, bool fromCamera) {
+// Plays the level in the real game; with cutscene, its cutscene starts as the level is entered.
+void TestPlay(Window& w, bool fromCamera, bool cutscene = false) {
   EditorModel play = w.session->model;
+  if (cutscene) {
+    if (play.level.events.empty()) {
+      w.status = "cannot test-play the cutscene: the script has no events";
+      return;
+    }
+    play.level.scriptFlags |= kScriptFlagAutostart;
+  }
   if (fromCamera) {
     play.level.startX = static_cast<uint16_t>(play.camera.x >> kCellShift);
     play.level.startY = static_cast<uint16_t>(play.camera.y >> kCellShift);
@@ -212,6 +258,11 @@ void TestPlay(Window& w, bool fromCamera) {
   }
   const fs::path scratch = pattern;
   CopyContent(ContentFolderOf(play.path), scratch / "assets");
+  if (w.session->view.texturesEdited) {  // the imported textures, saved or not
+    std::string why;
+    SaveTexturePack(w.session->view, ContentFolderOf(play.path),
+                    (scratch / "assets" / "textures" / "texturepack.bin").string(), &why);
+  }
   const std::vector<uint8_t> bytes = LevelFileBytes(play);
   std::ofstream((scratch / "assets" / "edit-play.dat").string(), std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -300,6 +351,20 @@ void MoveSelectedRect(Window& w, int32_t dx, int32_t dy) {
   m.clip = kept;
 }
 
+// A colour picker's value as the command's 0xRRGGBB, and back.
+std::string HexColour(const float rgb[3]) {
+  char out[16];
+  const auto byte = [](float f) { return static_cast<unsigned>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
+  std::snprintf(out, sizeof out, "0x%02X%02X%02X", byte(rgb[0]), byte(rgb[1]), byte(rgb[2]));
+  return out;
+}
+void ColourFloats(uint32_t c, float rgb[3]) {
+  rgb[0] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
+  rgb[1] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
+  rgb[2] = static_cast<float>(c & 0xFF) / 255.0f;
+}
+ImU32 MapColour(uint32_t c, int alpha) { return IM_COL32((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, alpha); }
+
 void MapPanel(Window& w) {
   EditorModel& m = w.session->model;
   ImGui::Begin("Map");
@@ -363,6 +428,41 @@ void MapPanel(Window& w) {
     dl->AddCircle(c, cell * 0.25f, IM_COL32(255, 80, 80, 255), 12, 2.0f);
     dl->AddLine(c, ImVec2(c.x + std::cos(ca) * cell, c.y + std::sin(ca) * cell), IM_COL32(255, 80, 80, 255), 2.0f);
   }
+  if (w.showLightmap && m.level.version == 5) {  // the lightmap as a layer over the cells
+    for (int32_t cy = 0; cy < kGridSize; ++cy) {
+      for (int32_t cx = 0; cx < kGridSize; ++cx) {
+        const float x = static_cast<float>(cx), y = static_cast<float>(cy);
+        const uint32_t colour = m.level.lightmap[static_cast<size_t>(cy) * kGridSize + static_cast<size_t>(cx)];
+        dl->AddRectFilled(at(x, y), at(x + 1, y + 1), MapColour(colour, 90));
+      }
+    }
+  }
+  for (size_t i = 0; i < m.level.lights.size(); ++i) {  // each light with its radius, in its colour
+    const LightSource& l = m.level.lights[i];
+    const ImVec2 c = at(static_cast<float>(l.x) / 64.0f, static_cast<float>(l.y) / 64.0f);
+    dl->AddCircle(c, static_cast<float>(l.radius) / 64.0f * cell, MapColour(l.colour, 160), 48, 1.5f);
+    dl->AddCircleFilled(c, 5.0f, MapColour(l.colour, 255));
+    if (w.sel.light == static_cast<int32_t>(i)) dl->AddCircle(c, 8.0f, IM_COL32(255, 255, 0, 255), 16, 2.0f);
+  }
+  {  // the cutscene camera's path: from the start pose through each move's target
+    ImVec2 from = at(m.level.startX + 0.5f, m.level.startY + 0.5f);
+    for (const ScriptEvent& e : m.level.events) {
+      if (e.opcode != kOpMoveCamera) continue;
+      const ImVec2 to = at(static_cast<float>(e.paramA) / 64.0f, static_cast<float>(e.paramB) / 64.0f);
+      dl->AddLine(from, to, IM_COL32(120, 255, 160, 220), 2.0f);
+      dl->AddCircleFilled(to, 3.5f, IM_COL32(120, 255, 160, 255));
+      from = to;
+    }
+    if (w.scrub && !m.level.events.empty()) {
+      CutsceneState scene;
+      CutsceneAtTick(m.level, static_cast<uint32_t>(w.scrubTick), scene);
+      const ImVec2 c = at(static_cast<float>(scene.camera.x) / 64.0f, static_cast<float>(scene.camera.y) / 64.0f);
+      const float a = static_cast<float>(scene.camera.angle) * 6.2831853f / 512.0f;
+      dl->AddCircle(c, cell * 0.25f, IM_COL32(120, 255, 160, 255), 12, 2.0f);
+      dl->AddLine(c, ImVec2(c.x + std::cos(a) * cell, c.y + std::sin(a) * cell), IM_COL32(120, 255, 160, 255),
+                  2.0f);
+    }
+  }
   if (w.sel.rect) {
     dl->AddRect(at(static_cast<float>(w.sel.x0), static_cast<float>(w.sel.y0)),
                 at(static_cast<float>(w.sel.x1 + 1), static_cast<float>(w.sel.y1 + 1)), IM_COL32(255, 255, 0, 255),
@@ -401,12 +501,24 @@ void MapPanel(Window& w) {
                 (w.portalFade ? " fade" : ""));
     } else if (w.tool == Tool::kStart) {
       Do(w, "start " + xy + " " + std::to_string(w.startAngle));
+    } else if (w.tool == Tool::kLight) {
+      if (Do(w, "light add " + std::to_string(wx) + " " + std::to_string(wy) +
+                    " radius=" + std::to_string(w.lightRadius) + " colour=" + HexColour(w.brush))) {
+        w.sel = Selection{};
+        w.sel.light = static_cast<int32_t>(m.level.lights.size()) - 1;
+      }
+    } else if (w.tool == Tool::kLightmapFill) {
+      Do(w, "lightmap fill " + xy + " " + HexColour(w.brush));
     } else if (w.tool == Tool::kSelect && w.sel.rect && cx >= w.sel.x0 && cx <= w.sel.x1 && cy >= w.sel.y0 &&
                cy <= w.sel.y1) {
       w.movingRect = true;  // a drag from inside the selected rectangle moves it
     } else if (w.tool == Tool::kSelect) {
       w.sel = Selection{};
-      for (size_t i = 0; i < m.level.entities.size(); ++i) {
+      for (size_t i = 0; i < m.level.lights.size(); ++i) {
+        const LightSource& l = m.level.lights[i];
+        if (std::abs(l.x - wx) <= 12 && std::abs(l.y - wy) <= 12) w.sel.light = static_cast<int32_t>(i);
+      }
+      for (size_t i = 0; i < m.level.entities.size() && w.sel.light < 0; ++i) {
         const EntityRecord& e = m.level.entities[i];
         if (std::abs(e.x - wx) <= 20 && wy <= e.y && e.y - wy <= 40) w.sel.entity = static_cast<int32_t>(i);
       }
@@ -414,12 +526,16 @@ void MapPanel(Window& w) {
         if (m.level.portals[i].cellX == cx && m.level.portals[i].cellY == cy)
           w.sel.portal = static_cast<int32_t>(i);
       }
-      if (w.sel.entity < 0 && w.sel.portal < 0) w.sel = Selection{true, cx, cy, cx, cy, -1, -1};
+      if (w.sel.entity < 0 && w.sel.portal < 0 && w.sel.light < 0) w.sel = Selection{true, cx, cy, cx, cy, -1, -1};
     }
   }
   if (w.dragging && ImGui::IsMouseDown(ImGuiMouseButton_Left) && inGrid) {
     if (w.tool == Tool::kPaint && (cx != w.lastX || cy != w.lastY)) {
       Do(w, "cell " + xy + " " + std::to_string(w.code));
+      w.lastX = cx;
+      w.lastY = cy;
+    } else if (w.tool == Tool::kLightmap && (cx != w.lastX || cy != w.lastY)) {
+      Do(w, "lightmap " + xy + " " + HexColour(w.brush));
       w.lastX = cx;
       w.lastY = cy;
     } else if (w.tool == Tool::kSelect && w.sel.rect && !w.movingRect) {
@@ -435,6 +551,12 @@ void MapPanel(Window& w) {
     if (w.tool == Tool::kRect && inGrid) {
       Do(w, "rect " + std::to_string(w.dragX) + " " + std::to_string(w.dragY) + " " + xy + " " +
                 std::to_string(w.code));
+    } else if (w.tool == Tool::kLightmapRect && inGrid) {
+      Do(w, "lightmap rect " + std::to_string(w.dragX) + " " + std::to_string(w.dragY) + " " + xy + " " +
+                HexColour(w.brush));
+    } else if (w.tool == Tool::kSelect && w.sel.light >= 0 && (cx != w.dragX || cy != w.dragY) && wx >= 0 &&
+               wy >= 0 && wx < 2048 && wy < 2048) {
+      Do(w, "light move " + std::to_string(w.sel.light) + " " + std::to_string(wx) + " " + std::to_string(wy));
     } else if (w.movingRect) {
       MoveSelectedRect(w, cx - w.dragX, cy - w.dragY);
     } else if (w.tool == Tool::kSelect && w.sel.rect && inGrid) {
@@ -444,7 +566,7 @@ void MapPanel(Window& w) {
     } else if (w.tool == Tool::kSelect && w.sel.entity >= 0 && (cx != w.dragX || cy != w.dragY) && wx >= 0 &&
                wy >= 0 && wx < 2048 && wy < 2048) {
       Do(w, "entity move " + std::to_string(w.sel.entity) + " " + std::to_string(wx) + " " + std::to_string(wy));
-    } else if (w.tool == Tool::kPaint && m.undo.size() > w.strokeUndo + 1) {
+    } else if ((w.tool == Tool::kPaint || w.tool == Tool::kLightmap) && m.undo.size() > w.strokeUndo + 1) {
       // One stroke, one undo step: the level before the stroke.
       m.undo.erase(m.undo.begin() + static_cast<std::ptrdiff_t>(w.strokeUndo) + 1, m.undo.end());
     }
@@ -471,7 +593,45 @@ void ToolsPanel(Window& w) {
   ImGui::InputInt("arrive angle", &w.portalAngle);
   ImGui::Checkbox("fade", &w.portalFade);
   ImGui::InputInt("start angle", &w.startAngle);
+  ImGui::ColorEdit3("brush", w.brush, ImGuiColorEditFlags_NoInputs);
+  ImGui::InputInt("light radius", &w.lightRadius);
   ImGui::End();
+}
+
+// The selected light's keys; each control sends its key as one command.
+void LightProperties(Window& w) {
+  const LightSource& l = w.session->model.level.lights[static_cast<size_t>(w.sel.light)];
+  const std::string set = "light set " + std::to_string(w.sel.light) + " ";
+  ImGui::Text("light %d", w.sel.light);
+  int pos[2] = {l.x, l.y};
+  if (ImGui::InputInt2("at##l", pos, ImGuiInputTextFlags_EnterReturnsTrue))
+    Do(w,
+       "light move " + std::to_string(w.sel.light) + " " + std::to_string(pos[0]) + " " + std::to_string(pos[1]));
+  int radius = l.radius, intensity = l.baseIntensity, current = l.intensity;
+  if (ImGui::SliderInt("radius", &radius, 1, 2048)) Do(w, set + "radius=" + std::to_string(radius));
+  if (ImGui::SliderInt("intensity", &intensity, 0, 255)) Do(w, set + "intensity=" + std::to_string(intensity));
+  if (ImGui::SliderInt("current", &current, 0, 255)) Do(w, set + "current=" + std::to_string(current));
+  int type = 0;
+  for (int i = 0; i < 4; ++i) type = level_source::kLightTypes[i].value == l.type ? i : type;
+  const char* types[] = {level_source::kLightTypes[0].name, level_source::kLightTypes[1].name,
+                         level_source::kLightTypes[2].name, level_source::kLightTypes[3].name};
+  if (ImGui::Combo("type", &type, types, 4)) Do(w, set + "type=" + types[type]);
+  struct Flag {
+    const char* key;
+    int32_t bit;
+  };
+  for (const Flag& f : {Flag{"active", kLightFlagActive}, Flag{"line_of_sight", kLightFlagLineOfSight},
+                        Flag{"flicker", kLightFlagFlicker}}) {
+    bool on = (l.flags & f.bit) != 0;
+    if (ImGui::Checkbox(f.key, &on)) Do(w, set + f.key + "=" + (on ? "on" : "off"));
+  }
+  float rgb[3];
+  ColourFloats(l.colour, rgb);
+  if (ImGui::ColorEdit3("colour", rgb)) Do(w, set + "colour=" + HexColour(rgb));
+  if (ImGui::Button("Delete light")) {
+    Do(w, "light delete " + std::to_string(w.sel.light));
+    w.sel.light = -1;
+  }
 }
 
 void PropertiesPanel(Window& w) {
@@ -479,7 +639,10 @@ void PropertiesPanel(Window& w) {
   ImGui::Begin("Properties");
   if (w.sel.entity >= static_cast<int32_t>(m.level.entities.size())) w.sel.entity = -1;
   if (w.sel.portal >= static_cast<int32_t>(m.level.portals.size())) w.sel.portal = -1;
-  if (w.sel.entity >= 0) {
+  if (w.sel.light >= static_cast<int32_t>(m.level.lights.size())) w.sel.light = -1;
+  if (w.sel.light >= 0) {
+    LightProperties(w);
+  } else if (w.sel.entity >= 0) {
     const EntityRecord& e = m.level.entities[static_cast<size_t>(w.sel.entity)];
     const std::string n = std::to_string(w.sel.entity);
     ImGui::Text("entity %d", w.sel.entity);
@@ -534,6 +697,106 @@ void PropertiesPanel(Window& w) {
   } else {
     ImGui::TextUnformatted("nothing selected");
   }
+  ImGui::End();
+}
+
+// The level's lighting header, and how the view shows it: the mode and the animation phase.
+void LightingPanel(Window& w) {
+  const LightingHeader& h = w.session->model.level.lighting;
+  ImGui::Begin("Lighting");
+  int mode = h.mode;
+  const char* modes[] = {level_source::kLightingModes[0].name, level_source::kLightingModes[1].name,
+                         level_source::kLightingModes[2].name};
+  if (ImGui::Combo("level mode", &mode, modes, 3)) Do(w, std::string("lighting mode=") + modes[mode]);
+  int ambient = h.ambient, range = h.flashlightRange, intensity = h.flashlightIntensity, cone = h.flashlightCone;
+  if (ImGui::SliderInt("ambient", &ambient, 0, 255)) Do(w, "lighting ambient=" + std::to_string(ambient));
+  bool flashlight = h.flashlightOn != 0;
+  if (ImGui::Checkbox("flashlight", &flashlight))
+    Do(w, std::string("lighting flashlight=") + (flashlight ? "on" : "off"));
+  if (ImGui::SliderInt("range", &range, 32, 2048)) Do(w, "lighting flashlight_range=" + std::to_string(range));
+  if (ImGui::SliderInt("flashlight intensity", &intensity, 0, 255))
+    Do(w, "lighting flashlight_intensity=" + std::to_string(intensity));
+  if (ImGui::SliderInt("cone", &cone, 1, 96)) Do(w, "lighting flashlight_cone=" + std::to_string(cone));
+  ImGui::Checkbox("show the lightmap", &w.showLightmap);
+  ImGui::Separator();
+  int viewMode = w.lightingMode + 1;
+  const char* viewModes[] = {"the level's", "off", "baked", "dynamic"};
+  if (ImGui::Combo("view lighting", &viewMode, viewModes, 4)) {
+    w.lightingMode = viewMode - 1;
+    w.changed = true;
+  }
+  int phase = static_cast<int>(w.lightPhase);
+  if (ImGui::SliderInt("phase", &phase, 0, 1023)) {
+    w.lightPhase = static_cast<uint32_t>(phase);
+    w.changed = true;
+  }
+  ImGui::SameLine();
+  if (ImGui::Button(w.playLights ? "Pause" : "Play")) w.playLights = !w.playLights;
+  ImGui::End();
+}
+
+// The texts, the script as a list of events with the script's text, and the scrubber.
+void CutscenePanel(Window& w) {
+  const LevelBuilder& l = w.session->model.level;
+  ImGui::Begin("Cutscene");
+  bool autostart = (l.scriptFlags & kScriptFlagAutostart) != 0;
+  if (ImGui::Checkbox("autostart", &autostart))
+    Do(w, std::string("cutscene autostart ") + (autostart ? "on" : "off"));
+  uint32_t last = 0;
+  for (const ScriptEvent& e : l.events) last = std::max<uint32_t>(last, e.time);
+  ImGui::SameLine();
+  if (ImGui::Button("Test-play")) TestPlay(w, false, true);
+  ImGui::Checkbox("view at tick", &w.scrub);
+  ImGui::SameLine();
+  if (ImGui::SliderInt("##tick", &w.scrubTick, 0, static_cast<int>(last) + 60) || ImGui::IsItemEdited())
+    w.changed = true;
+  if (ImGui::IsItemDeactivatedAfterEdit() || ImGui::IsItemClicked()) w.changed = true;
+  if (ImGui::TreeNodeEx("Texts", ImGuiTreeNodeFlags_DefaultOpen)) {
+    for (size_t i = 0; i < l.texts.size(); ++i)
+      ImGui::Text("%zu: %s", i, level_source::ToUtf8(l.texts[i].data()).c_str());
+    ImGui::InputText("##text", w.newText, sizeof w.newText);
+    ImGui::SameLine();
+    if (ImGui::Button("Add text")) Do(w, "text add " + QuoteArgument(w.newText));
+    ImGui::TreePop();
+  }
+  if (ImGui::TreeNodeEx("Events", ImGuiTreeNodeFlags_DefaultOpen)) {
+    std::istringstream script(ScriptText(w.session->model));
+    std::string row;
+    for (int i = 0; std::getline(script, row); ++i) {
+      ImGui::PushID(i);
+      if (ImGui::SmallButton("x")) Do(w, "event delete " + std::to_string(i));
+      ImGui::SameLine();
+      ImGui::Text("%d: %s", i, row.c_str());
+      ImGui::PopID();
+    }
+    ImGui::InputText("##event", w.eventLine, sizeof w.eventLine);
+    ImGui::SameLine();
+    if (ImGui::Button("Add event")) Do(w, std::string("event add ") + w.eventLine);
+    ImGui::TreePop();
+  }
+  ImGui::End();
+}
+
+// The pack's slots, an import of a 128x128 PNG into one of them, and the pack saved beside the level.
+void TexturesPanel(Window& w) {
+  ImGui::Begin("Textures");
+  for (int slot = 0; slot < kTextureSlots; ++slot) {
+    ImGui::PushID(slot);
+    if (slot % 4 != 0) ImGui::SameLine();
+    const bool chosen = slot == w.textureSlot;
+    if (ImGui::ImageButton(reinterpret_cast<ImTextureID>(w.slots[slot]), ImVec2(40, 40), ImVec2(0, 0),
+                           ImVec2(1, 1), chosen ? 3 : 1))
+      w.textureSlot = slot;
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("slot %d", slot);
+    ImGui::PopID();
+  }
+  ImGui::InputText("PNG", w.texturePng, sizeof w.texturePng);
+  if (ImGui::Button("Import into the slot") &&
+      Do(w, "texture import " + std::to_string(w.textureSlot) + " " + QuoteArgument(w.texturePng))) {
+    w.slotFolder = "\x01";  // the slot pictures are made again
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Save the pack")) Do(w, "texture save");
   ImGui::End();
 }
 
@@ -716,6 +979,7 @@ void Menus(Window& w) {
     if (ImGui::MenuItem("Test-play from the start", EditKeyOf(EditKeyAction::kTestPlay))) TestPlay(w, false);
     if (ImGui::MenuItem("Test-play from the camera", EditKeyOf(EditKeyAction::kTestPlayFromCamera)))
       TestPlay(w, true);
+    if (ImGui::MenuItem("Test-play the cutscene")) TestPlay(w, false, true);
     ImGui::EndMenu();
   }
   ImGui::EndMainMenuBar();
@@ -892,6 +1156,10 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
         ++it;
       }
     }
+    if (w->playLights) {  // the lights' animation runs on in the view
+      ++w->lightPhase;
+      w->changed = true;
+    }
     const bool newSlots = MakeSlotTextures(*w);
     if (w->changed || newSlots) {
       w->changed = false;
@@ -914,11 +1182,20 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     PlaceWindows();
     ToolsPanel(*w);
     ImGui::SetNextWindowPos(ImVec2(0, 404), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(200, 420), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(200, 178), ImGuiCond_FirstUseEver);
     PropertiesPanel(*w);
     ImGui::SetNextWindowPos(ImVec2(202, 584), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(1188, 240), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(400, 240), ImGuiCond_FirstUseEver);
     ProblemsPanel(*w);
+    ImGui::SetNextWindowPos(ImVec2(604, 584), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(380, 240), ImGuiCond_FirstUseEver);
+    LightingPanel(*w);
+    ImGui::SetNextWindowPos(ImVec2(986, 584), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(404, 240), ImGuiCond_FirstUseEver);
+    CutscenePanel(*w);
+    ImGui::SetNextWindowPos(ImVec2(0, 584), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(200, 240), ImGuiCond_FirstUseEver);
+    TexturesPanel(*w);
     ImGui::SetNextWindowPos(ImVec2(202, 22), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(530, 560), ImGuiCond_FirstUseEver);
     MapPanel(*w);
