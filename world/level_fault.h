@@ -51,6 +51,49 @@ enum class LevelRule : uint8_t {
   kStartCell,  // value: code; index: cell; detail: 1 when the caller gave the pose
 };
 
+// What a fault's index names: the place a reader of the fault (a source line, an editor's cell) points at.
+enum class FaultPlace : uint8_t {
+  kFile = 0,      // the file as a whole, its header or a count
+  kEntity,        // index: entity
+  kPortal,        // index: portal
+  kCell,          // index: cell of the grid
+  kLightmapCell,  // index: cell of the lightmap
+  kLighting,      // index: light, or -1 for the lighting header
+  kStart,         // the start pose (kStartCell: index is its cell)
+  kScript,        // scriptRule says which record
+};
+
+constexpr FaultPlace PlaceOfRule(LevelRule rule) {
+  switch (rule) {
+    case LevelRule::kEntityX:
+    case LevelRule::kEntityY:
+    case LevelRule::kEntitySprite:
+    case LevelRule::kEntityScale: return FaultPlace::kEntity;
+    case LevelRule::kPortalCellX:
+    case LevelRule::kPortalCellY:
+    case LevelRule::kPortalFileName:
+    case LevelRule::kPortalDestX:
+    case LevelRule::kPortalDestY:
+    case LevelRule::kPortalDestAngle:
+    case LevelRule::kPortalFade:
+    case LevelRule::kPortalCell:
+    case LevelRule::kPortalDuplicate: return FaultPlace::kPortal;
+    case LevelRule::kGridCode:
+    case LevelRule::kPortalMissing: return FaultPlace::kCell;
+    case LevelRule::kLightmapColour: return FaultPlace::kLightmapCell;
+    case LevelRule::kLighting: return FaultPlace::kLighting;
+    case LevelRule::kHeaderStartX:
+    case LevelRule::kHeaderStartY:
+    case LevelRule::kHeaderStartAngle:
+    case LevelRule::kStartX:
+    case LevelRule::kStartY:
+    case LevelRule::kStartAngle:
+    case LevelRule::kStartCell: return FaultPlace::kStart;
+    case LevelRule::kScript: return FaultPlace::kScript;
+    default: return FaultPlace::kFile;
+  }
+}
+
 // The blocks of a file, in file order (LevelRule::kShortRead names one by its index).
 enum class LevelBlock : int32_t {
   kHeader = 0,

@@ -630,33 +630,15 @@ int LineOfLoadError(const LevelLoadError& e, const SourceLines& lines) {
   const auto at = [](const std::vector<int>& list, int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : 0;
   };
-  switch (e.rule) {
-    case LevelRule::kEntityX:
-    case LevelRule::kEntityY:
-    case LevelRule::kEntitySprite:
-    case LevelRule::kEntityScale: return at(lines.entities, e.index);
-    case LevelRule::kPortalCellX:
-    case LevelRule::kPortalCellY:
-    case LevelRule::kPortalFileName:
-    case LevelRule::kPortalDestX:
-    case LevelRule::kPortalDestY:
-    case LevelRule::kPortalDestAngle:
-    case LevelRule::kPortalFade:
-    case LevelRule::kPortalCell:
-    case LevelRule::kPortalDuplicate: return at(lines.portals, e.index);
-    case LevelRule::kPortalMissing:
-    case LevelRule::kGridCode: return lines.grid + e.index / kGridSize;
-    case LevelRule::kLightmapColour:
+  switch (PlaceOfRule(e.rule)) {
+    case FaultPlace::kEntity: return at(lines.entities, e.index);
+    case FaultPlace::kPortal: return at(lines.portals, e.index);
+    case FaultPlace::kCell: return lines.grid + e.index / kGridSize;
+    case FaultPlace::kLightmapCell:
       return lines.lightmapGrid != 0 ? lines.lightmapGrid + e.index / kGridSize : lines.lighting;
-    case LevelRule::kLighting: return e.index >= 0 ? at(lines.lights, e.index) : lines.lighting;
-    case LevelRule::kStartX:
-    case LevelRule::kStartY:
-    case LevelRule::kStartAngle:
-    case LevelRule::kStartCell:
-    case LevelRule::kHeaderStartX:
-    case LevelRule::kHeaderStartY:
-    case LevelRule::kHeaderStartAngle: return lines.start;
-    case LevelRule::kScript:
+    case FaultPlace::kLighting: return e.index >= 0 ? at(lines.lights, e.index) : lines.lighting;
+    case FaultPlace::kStart: return lines.start;
+    case FaultPlace::kScript:
       switch (e.scriptRule) {
         case ScriptRule::kTextNoNul:
         case ScriptRule::kTextByte: return at(lines.texts, e.index);
@@ -665,6 +647,7 @@ int LineOfLoadError(const LevelLoadError& e, const SourceLines& lines) {
         case ScriptRule::kTextCount: return lines.cutscene;
         default: return at(lines.events, e.index);
       }
-    default: return 0;
+    case FaultPlace::kFile: return 0;
   }
+  return 0;
 }

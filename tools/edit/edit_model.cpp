@@ -79,42 +79,31 @@ LevelProblem PlaceOfRefusal(const LevelBuilder& level, const LevelLoadError& e) 
     p.cellX = static_cast<int32_t>(index % kGridSize);
     p.cellY = static_cast<int32_t>(index / kGridSize);
   };
-  switch (e.rule) {
-    case LevelRule::kGridCode:
-    case LevelRule::kPortalMissing:
-    case LevelRule::kStartCell: cell(e.index); break;
-    case LevelRule::kEntityX:
-    case LevelRule::kEntityY:
-    case LevelRule::kEntitySprite:
-    case LevelRule::kEntityScale:
+  switch (PlaceOfRule(e.rule)) {
+    case FaultPlace::kCell: cell(e.index); break;
+    case FaultPlace::kEntity:
       if (e.index >= 0 && e.index < static_cast<int32_t>(level.entities.size())) {
         p.entity = e.index;
         p.cellX = CellOfUnit(level.entities[static_cast<size_t>(e.index)].x);
         p.cellY = CellOfUnit(level.entities[static_cast<size_t>(e.index)].y);
       }
       break;
-    case LevelRule::kPortalCellX:
-    case LevelRule::kPortalCellY:
-    case LevelRule::kPortalFileName:
-    case LevelRule::kPortalDestX:
-    case LevelRule::kPortalDestY:
-    case LevelRule::kPortalDestAngle:
-    case LevelRule::kPortalFade:
-    case LevelRule::kPortalCell:
-    case LevelRule::kPortalDuplicate:
+    case FaultPlace::kPortal:
       if (e.index >= 0 && e.index < static_cast<int32_t>(level.portals.size())) {
         p.portal = e.index;
         p.cellX = std::min<int32_t>(level.portals[static_cast<size_t>(e.index)].cellX, kGridSize - 1);
         p.cellY = std::min<int32_t>(level.portals[static_cast<size_t>(e.index)].cellY, kGridSize - 1);
       }
       break;
-    case LevelRule::kStartX:
-    case LevelRule::kStartY:
-    case LevelRule::kStartAngle:
-      p.cellX = std::min<int32_t>(level.startX, kGridSize - 1);
-      p.cellY = std::min<int32_t>(level.startY, kGridSize - 1);
+    case FaultPlace::kStart:
+      if (e.rule == LevelRule::kStartCell) {
+        cell(e.index);
+      } else {
+        p.cellX = std::min<int32_t>(level.startX, kGridSize - 1);
+        p.cellY = std::min<int32_t>(level.startY, kGridSize - 1);
+      }
       break;
-    case LevelRule::kScript:
+    case FaultPlace::kScript:
       if (e.scriptRule == ScriptRule::kMoveTargetCell) {  // the detail is the target's cell
         p.cellX = static_cast<int32_t>(e.detail % kGridSize);
         p.cellY = static_cast<int32_t>(e.detail / kGridSize);
