@@ -135,9 +135,16 @@ start_game() {  # start_game ARG...: tarsk.exe in the unpacked folder, until its
     sleep 0.1
   done
   [[ -n "$window" ]] || fail "no window titled '$title' within 30 s"
-  local geometry
-  geometry="$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')"
-  [[ "$geometry" == "1280x960" ]] || fail "the client area is $geometry, not 1280x960"
+  # Right after mapping, a busy machine can show the window at its outer size for a moment (wine and the window
+  # manager settle the frame in steps): poll for the client size rather than read it once.
+  local geometry=""
+  for _ in $(seq 300); do
+    geometry="$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/^ *Geometry: //p')"
+    [[ "$geometry" == "1280x960" ]] && break
+    kill -0 "$game_pid" 2>/dev/null || fail "tarsk.exe ended while its window was being placed: $(cat "$work/game.log")"
+    sleep 0.1
+  done
+  [[ "$geometry" == "1280x960" ]] || fail "the client area is $geometry, not 1280x960, 30 s after the window appeared"
   for _ in $(seq 50); do
     xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
     [[ "$(xdotool getactivewindow 2>/dev/null || true)" == "$window" ]] && return 0
