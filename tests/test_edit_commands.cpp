@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/level_file.h"
+#include "tests/edit_session_fixture.h"
 #include "tests/program_runner.h"
 #include "tests/temp_workdir.h"
 #include "tools/edit/edit_commands.h"
@@ -18,22 +19,6 @@ namespace {
 const std::string kSource = TARSK_SOURCE_DIR;
 
 // Runs lines that must all succeed; returns what they printed.
-std::string Lines(EditSession& s, const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) {
-    CommandResult r = RunEditCommand(s, line);
-    EXPECT_TRUE(r.ok) << line << ": " << r.error;
-    out += r.output;
-  }
-  return out;
-}
-
-std::unique_ptr<EditSession> NewSession() {
-  auto s = std::make_unique<EditSession>();
-  NewLevel(s->model);
-  return s;
-}
-
 TEST(EditCommands, EachEditIsUndoneAndRedoneExactly) {
   struct Case {
     const char* line;
@@ -79,23 +64,9 @@ TEST(EditCommands, EachEditIsUndoneAndRedoneExactly) {
                 l.entities[1].y == 672;
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    auto s = NewSession();
-    Lines(*s, {"cell 4 4 4", "cell 10 10 9", "entity add auto 288 288 sprite=14", "portal add 2 3 map.dat 5 5 0",
-               "copy 4 4 4 4"});
-    const std::vector<uint8_t> before = LevelFileBytes(s->model);
-    const size_t undoDepth = s->model.undo.size();
-    Lines(*s, {c.line});
-    EXPECT_TRUE(c.done(s->model.level));
-    const std::vector<uint8_t> after = LevelFileBytes(s->model);
-    EXPECT_NE(before, after);
-    EXPECT_EQ(s->model.undo.size(), undoDepth + 1) << "one edit, one undo step";
-    Lines(*s, {"undo"});
-    EXPECT_EQ(LevelFileBytes(s->model), before);
-    Lines(*s, {"redo"});
-    EXPECT_EQ(LevelFileBytes(s->model), after);
-  }
+  const std::vector<std::string> setup = {"cell 4 4 4", "cell 10 10 9", "entity add auto 288 288 sprite=14",
+                                          "portal add 2 3 map.dat 5 5 0", "copy 4 4 4 4"};
+  for (const Case& c : cases) ExpectUndoneAndRedoneExactly(setup, c.line, c.done);
 }
 
 TEST(EditCommands, PrintsTheNumbersOfWhatItAdds) {

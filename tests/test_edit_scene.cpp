@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cutscene/script_rules.h"
+#include "tests/edit_session_fixture.h"
 #include "tests/program_runner.h"
 #include "tests/temp_workdir.h"
 #include "tools/common/level_source.h"
@@ -20,22 +21,6 @@
 #include "tools/edit/edit_scene.h"
 
 namespace {
-
-std::string Lines(EditSession& s, const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) {
-    CommandResult r = RunEditCommand(s, line);
-    EXPECT_TRUE(r.ok) << line << ": " << r.error;
-    out += r.output;
-  }
-  return out;
-}
-
-std::unique_ptr<EditSession> NewSession() {
-  auto s = std::make_unique<EditSession>();
-  NewLevel(s->model);
-  return s;
-}
 
 std::string Text(const std::array<char, kLevelTextBytes>& t) { return std::string(t.data()); }
 
@@ -99,24 +84,10 @@ TEST(EditScene, EachEditIsUndoneAndRedoneExactly) {
        [](const LevelBuilder& l) { return l.events.size() == 1 && l.events[0].opcode == kOpEnd; }},
       {"cutscene autostart on", [](const LevelBuilder& l) { return l.scriptFlags == kScriptFlagAutostart; }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    auto s = NewSession();
-    Lines(*s, {"light add 300 300 radius=100 intensity=50 line_of_sight=true colour=0x112233",
-               "lightmap rect 4 4 5 4 0x101010", "text add hello.wav", "event add 0 show-caption 0 10",
-               "event add 30 end"});
-    const std::vector<uint8_t> before = LevelFileBytes(s->model);
-    const size_t undoDepth = s->model.undo.size();
-    Lines(*s, {c.line});
-    EXPECT_TRUE(c.done(s->model.level));
-    const std::vector<uint8_t> after = LevelFileBytes(s->model);
-    EXPECT_NE(before, after);
-    EXPECT_EQ(s->model.undo.size(), undoDepth + 1) << "one edit, one undo step";
-    Lines(*s, {"undo"});
-    EXPECT_EQ(LevelFileBytes(s->model), before);
-    Lines(*s, {"redo"});
-    EXPECT_EQ(LevelFileBytes(s->model), after);
-  }
+  const std::vector<std::string> setup = {
+      "light add 300 300 radius=100 intensity=50 line_of_sight=true colour=0x112233",
+      "lightmap rect 4 4 5 4 0x101010", "text add hello.wav", "event add 0 show-caption 0 10", "event add 30 end"};
+  for (const Case& c : cases) ExpectUndoneAndRedoneExactly(setup, c.line, c.done);
 }
 
 TEST(EditScene, ALightOrTheLightmapMakesAVersionFiveLevelAndTheScriptAVersionFourOne) {
