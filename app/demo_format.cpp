@@ -30,6 +30,13 @@ uint64_t ReadLe64(const uint8_t* bytes) {
   return static_cast<uint64_t>(ReadLe32(bytes)) | (static_cast<uint64_t>(ReadLe32(bytes + 4)) << 32);
 }
 
+bool AllZero(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 size_t EncodeDemoHeader(const DemoHeader& header, uint8_t* out) {
@@ -76,9 +83,13 @@ void EncodeDemoContentFile(const DemoContentFile& file, uint8_t* out) {
   PutLe64(at, file.hash);
 }
 
-bool DigestContentFile(const char* path, uint64_t* size, uint64_t* hash) {
+ContentDigest DigestContentFile(const char* path, uint64_t* size, uint64_t* hash) {
   platform::File file;
-  if (!platform::OpenContentFile(path, &file)) return false;
+  if (!platform::OpenContentFile(path, &file)) return ContentDigest::kMissing;
+  if (!platform::IsRegularFile(file)) {
+    platform::CloseFile(file);
+    return ContentDigest::kNotRegular;
+  }
   uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a offset basis
   uint64_t total = 0;
   uint8_t buffer[4096];
@@ -86,7 +97,7 @@ bool DigestContentFile(const char* path, uint64_t* size, uint64_t* hash) {
     int64_t got = platform::ReadFile(file, buffer, sizeof buffer);
     if (got < 0) {
       platform::CloseFile(file);
-      return false;
+      return ContentDigest::kReadFailed;
     }
     if (got == 0) break;
     for (int64_t i = 0; i < got; ++i) h = (h ^ buffer[i]) * 0x100000001B3ull;  // FNV-1a prime
@@ -95,7 +106,7 @@ bool DigestContentFile(const char* path, uint64_t* size, uint64_t* hash) {
   platform::CloseFile(file);
   *size = total;
   *hash = h;
-  return true;
+  return ContentDigest::kDone;
 }
 
 size_t EncodeDemoRun(const DemoHeader& header, const DemoRun& run, uint8_t* out) {
@@ -195,10 +206,22 @@ bool DecodeDemoHeader(const uint8_t* data, size_t size, DemoHeader* header, size
         std::snprintf(error, errorSize, "bad header: content file %d at byte %zu has no usable path", i, slot);
         return false;
       }
+      if (!AllZero(data + slot + 2 + f.pathLength, kDemoContentPathBytes - f.pathLength)) {
+        std::snprintf(error, errorSize, "bad header: content file %d at byte %zu has bytes after its path", i,
+                      slot);
+        return false;
+      }
       std::memcpy(f.path, path, f.pathLength);
       f.path[f.pathLength] = '\0';
       f.size = ReadLe64(data + slot + 2 + kDemoContentPathBytes);
       f.hash = ReadLe64(data + slot + 2 + kDemoContentPathBytes + 8);
+    }
+    for (int i = h.content.count; i < kDemoContentSlots; ++i) {
+      const size_t slot = at + 1 + static_cast<size_t>(i) * kDemoContentSlotBytes;
+      if (!AllZero(data + slot, kDemoContentSlotBytes)) {
+        std::snprintf(error, errorSize, "bad header: unused content slot %d at byte %zu is not zero", i, slot);
+        return false;
+      }
     }
     at += kDemoContentSectionBytes;
   }

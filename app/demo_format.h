@@ -112,6 +112,13 @@ bool DecodeDemoHeader(const uint8_t* data, size_t size, DemoHeader* header, size
 bool DecodeDemoRecord(const uint8_t* data, size_t size, const DemoHeader& header, size_t* offset,
                       DemoRecord* record, char* error, size_t errorSize);
 
+// What became of a content file's digest.
+enum class ContentDigest : uint8_t {
+  kDone,        // *size and *hash are set
+  kMissing,     // no such content file (or a directory)
+  kNotRegular,  // a device, a pipe or a socket: never read, its end may never come
+  kReadFailed,  // opened, but a read failed
+};
+
 // The content file the game would open for path (content path rules), read whole: its size and FNV-1a hash.
-// False when it cannot be opened or read.
-bool DigestContentFile(const char* path, uint64_t* size, uint64_t* hash);
+ContentDigest DigestContentFile(const char* path, uint64_t* size, uint64_t* hash);

@@ -43,7 +43,7 @@ void AddContentFile(DemoRecorder& recorder, const char* path) {
   const size_t length = std::strlen(path);
   if (length >= static_cast<size_t>(kDemoContentPathBytes)) return;
   DemoContentFile& file = content.files[content.count];
-  if (!DigestContentFile(path, &file.size, &file.hash)) return;
+  if (DigestContentFile(path, &file.size, &file.hash) != ContentDigest::kDone) return;
   file.pathLength = static_cast<uint16_t>(length);
   std::memcpy(file.path, path, length + 1);
 

@@ -101,6 +101,9 @@ int64_t ReadFile(File file, void* buffer, size_t count);
 // Size of an open file in bytes, or -1 on error.
 int64_t FileSize(File file);
 
+// Whether an open file is a regular file on disk (not a device, a pipe or a socket, whose reads may never end).
+bool IsRegularFile(File file);
+
 // Creates or truncates a file for writing, in the working directory or at the path given ('\' becomes '/').
 bool CreateFileForWrite(const char* path, File* file);
 int64_t WriteFile(File file, const void* buffer, size_t count);

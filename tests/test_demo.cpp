@@ -361,6 +361,16 @@ TEST_F(Demo, BadCurrentVersionFilesAreRefusedToo) {
     return bytes;
   };
   const std::string rows = std::to_string(kActionTableRows);
+  const size_t slots = 8 + 2 + 1 + 1 + 2 + 5 + 1;  // the first content slot, after the count
+  // One content file "a" (size and hash unchecked until the replay), with pad in the byte after its path.
+  auto oneFile = [&](char pad) {
+    std::string bytes = valid;
+    bytes[slots - 1] = 1;
+    bytes[slots] = 1;
+    bytes[slots + 2] = 'a';
+    bytes[slots + 3] = pad;
+    return bytes;
+  };
   const struct {
     const char* name;
     std::string bytes;
@@ -373,6 +383,12 @@ TEST_F(Demo, BadCurrentVersionFilesAreRefusedToo) {
       {"row", with(10, 3), "bad pass record at byte " + runAt + ": an action row the header does not count"},
       {"turn", with(run + 17, 0x7F),
        "bad pass record at byte " + runAt + ": a turn beyond the largest one pass records"},
+      // The slots past the count and the padding after a path are zero, as the writer leaves them.
+      {"unused slot", with(slots + kDemoContentSlotBytes + 7, 1),
+       "bad header: unused content slot 1 at byte " + std::to_string(slots + kDemoContentSlotBytes) +
+           " is not zero"},
+      {"path padding", oneFile(1),
+       "bad header: content file 0 at byte " + std::to_string(slots) + " has bytes after its path"},
   };
   WriteBytes("good.dem", valid);
   ProgramRun good = Replay("good.dem");
@@ -441,6 +457,24 @@ TEST_F(Demo, TheRecordedContentMustBeThereForTheReplay) {
   EXPECT_NE(missing.err.find("tarsk-sim: assets\\a.dat: the demo ran on this file ("), std::string::npos)
       << missing.err;
   EXPECT_NE(missing.err.find("which is not here\n"), std::string::npos) << missing.err;
+}
+
+// A recorded path that names a device is refused before it is read: /dev/zero would never end.
+TEST_F(Demo, ARecordedPathThatIsNotARegularFileIsRefused) {
+  DemoHeader header;
+  header.keyCount = static_cast<uint8_t>(kActionTableRows);
+  header.commandLine = "tarsk";
+  header.commandLineLength = 5;
+  header.content.count = 1;
+  std::memcpy(header.content.files[0].path, "/dev/zero", 10);
+  header.content.files[0].pathLength = 9;
+  std::vector<uint8_t> bytes(kDemoHeaderMaxBytes);
+  size_t size = EncodeDemoHeader(header, bytes.data());
+  size += EncodeDemoEnd(0, bytes.data() + size);
+  WriteBytes("device.dem", std::string(reinterpret_cast<const char*>(bytes.data()), size));
+  ProgramRun r = Replay("device.dem");
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err, "tarsk-sim: /dev/zero: the demo names a device, a pipe or a socket, not a content file\n");
 }
 
 // ---- Bad demo files ----

@@ -31,6 +31,11 @@ int64_t FileSize(File file) {
   return static_cast<int64_t>(info.st_size);
 }
 
+bool IsRegularFile(File file) {
+  struct stat info;
+  return file.fd >= 0 && fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool CreateFileForWrite(const char* path, File* file) {
   if (file == nullptr) return false;
   file->fd = -1;

@@ -88,6 +88,10 @@ int64_t FileSize(File file) {
   return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
 }
 
+bool IsRegularFile(File file) {
+  return file.fd != -1 && ::GetFileType(win32::IntToHandle(file.fd)) == FILE_TYPE_DISK;
+}
+
 // Screenshots and recordings: GENERIC_WRITE, no sharing, CREATE_ALWAYS (an existing file is replaced).
 bool CreateFileForWrite(const char* path, File* file) {
   if (file == nullptr) return false;

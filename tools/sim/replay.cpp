@@ -80,7 +80,14 @@ bool CheckDemoContent(const Demo& demo, std::string& error) {
     uint64_t size = 0;
     uint64_t hash = 0;
     char line[512];
-    if (!DigestContentFile(recorded.path, &size, &hash)) {
+    const ContentDigest digest = DigestContentFile(recorded.path, &size, &hash);
+    if (digest == ContentDigest::kNotRegular) {
+      std::snprintf(line, sizeof line, "%s: the demo names a device, a pipe or a socket, not a content file",
+                    recorded.path);
+      error = line;
+      return false;
+    }
+    if (digest != ContentDigest::kDone) {
       std::snprintf(line, sizeof line, "%s: the demo ran on this file (%llu bytes), which is not here",
                     recorded.path, static_cast<unsigned long long>(recorded.size));
       error = line;
