@@ -384,3 +384,31 @@ TEST(DrawWallColumn, DrawsRowsTopThroughBottomFromTheSlice) {
 }
 
 }  // namespace
+
+// The trigonometry and projection tables are built with the C library's floating point at start-up; a libm
+// that rounds one entry otherwise (another C library, another platform's build) would move pixels. Each table
+// is pinned by a 64-bit FNV-1a over its entries as little-endian 32-bit words.
+namespace {
+
+uint64_t TableDigest(const int32_t* entries, int32_t count) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (int32_t i = 0; i < count; ++i) {
+    const auto word = static_cast<uint32_t>(entries[i]);
+    for (int shift = 0; shift < 32; shift += 8) h = (h ^ ((word >> shift) & 0xFFu)) * 0x100000001B3ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+TEST(StartUpTables, AreTheSameEntriesOnEveryPlatform) {
+  auto trig = std::make_unique<TrigTables>();
+  BuildTrigTables(*trig);
+  auto projection = std::make_unique<ProjectionTables>();
+  BuildProjectionTables(*projection, *trig);
+  EXPECT_EQ(TableDigest(trig->sinTable, kAngleCount), 0x85DE24D43CFFA86Aull);
+  EXPECT_EQ(TableDigest(trig->cosTable, kAngleCount), 0xD480464B94C433F2ull);
+  EXPECT_EQ(TableDigest(projection->columnAngle, kScreenWidth), 0xB81BC21B245B3610ull);
+  EXPECT_EQ(TableDigest(projection->columnCos, kScreenWidth), 0xD4BF1495193EAECBull);
+  EXPECT_EQ(TableDigest(projection->runEnd, kScreenWidth), 0x5EE802026F75A687ull);
+}
