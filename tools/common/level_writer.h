@@ -144,7 +144,8 @@ struct LevelBuilder {
       out[static_cast<size_t>(offset) + 1] = static_cast<uint8_t>(v >> 8);
     };
     auto at32 = [&](int32_t offset, uint32_t v) {
-      for (int i = 0; i < 4; ++i) out[static_cast<size_t>(offset + i)] = static_cast<uint8_t>(v >> (8 * i));
+      for (int i = 0; i < 4; ++i)
+        out[static_cast<size_t>(offset) + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
     };
     std::memcpy(out.data() + kLevelHeaderMagicAt, magic, sizeof magic);
     at16(kLevelHeaderVersionAt, version);
