@@ -11,7 +11,8 @@
 #     desktop  an X server without a screen, a window manager, and what drives and photographs them
 #              (the end-to-end window tests, scripts/desktop-check.sh)
 #     windows  the mingw-w64 cross compiler, wine, and what the Windows build and its proof under wine need
-#              (scripts/build-windows.sh, scripts/test-windows.sh)
+#              (scripts/build-windows.sh, scripts/test-windows.sh), and the Dear ImGui sources of Debian's
+#              source package imgui for the Windows editor (scripts/fetch-imgui.sh, into build-deps/)
 #     web      the browser build and its test: CMake and emscripten (its system libraries come prebuilt), a host
 #              compiler for the page's key table, and Chromium with node and npm to drive it
 #              (scripts/build-web.sh, scripts/test-web.sh; playwright-core itself comes from npm)
@@ -23,7 +24,7 @@ full=("${game[@]}" python3 libstb-dev libtomlplusplus-dev libgtest-dev googletes
 desktop=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils)
 windows=(cmake make python3 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
          mingw-w64-x86-64-dev googletest libstb-dev libtomlplusplus-dev zip unzip wine wine64 libasound2 xvfb
-         openbox xdotool x11-utils imagemagick)
+         openbox xdotool x11-utils imagemagick dpkg-dev xz-utils debian-archive-keyring)
 web=(cmake make g++ emscripten chromium nodejs)
 # Debian's npm, unless the installed node brings its own (a nodejs package from elsewhere bundles npm and
 # conflicts with Debian's).
@@ -53,7 +54,15 @@ for package in "${packages[@]}"; do
   fi
 done
 
+# The Windows editor's Dear ImGui sources, once the packages are there.
+fetch_sources() {
+  if [[ " $* " == *" windows "* ]]; then
+    "$(dirname "${BASH_SOURCE[0]}")/fetch-imgui.sh" > /dev/null
+  fi
+}
+
 if [[ ${#missing[@]} -eq 0 ]]; then
+  fetch_sources "$@"
   exit 0
 fi
 
@@ -62,6 +71,7 @@ if [[ "$(id -u)" -eq 0 ]]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
   apt-get install -y --no-install-recommends "${missing[@]}"
+  fetch_sources "$@"
 else
   echo "setup: missing packages: ${missing[*]}" >&2
   echo "setup: install them with:" >&2
