@@ -13,7 +13,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-release"
 out="$root/dist"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${TARSK_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --out) out="$(mkdir -p "$2" && cd "$2" && pwd)"; shift 2 ;;
@@ -32,14 +32,15 @@ maintainer="${TARSK_MAINTAINER:-The TARSK ENGINE 3D authors <tarsk@tarsk-engine.
 
 # Debian's hardening flags, and the build folder's path left out of what the compiler writes.
 map="-ffile-prefix-map=$root=."
+mkdir -p "$build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS) $map -DNDEBUG" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) $map -DNDEBUG" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS) -Wl,--build-id=sha1" \
   -DTARSK_BUILD_TESTS=OFF -DTARSK_BUILD_BENCH=OFF -DTARSK_BUILD_TOOLS=ON -DTARSK_BUILD_GAME=ON \
-  -DTARSK_WERROR=ON -DTARSK_REQUIRE_DEPENDENCIES=ON > "$build.configure.log" 2>&1 ||
-  { cat "$build.configure.log" >&2; exit 1; }
-cmake --build "$build" -j "$jobs" > "$build.build.log" 2>&1 || { tail -n 40 "$build.build.log" >&2; exit 1; }
+  -DTARSK_WERROR=ON -DTARSK_REQUIRE_DEPENDENCIES=ON > "$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log" >&2; exit 1; }
+cmake --build "$build" -j "$jobs" > "$build/build.log" 2>&1 || { tail -n 40 "$build/build.log" >&2; exit 1; }
 
 stage="$build/package"
 rm -rf "$stage"
