@@ -4,14 +4,15 @@
 # sample episode as the game's data in /usr/share/tarsk/assets, the documents, and the copyright file (the
 # licence and the notices of what the programs carry) in Debian's machine-readable format. Depends comes from
 # dpkg-shlibdeps, so the libraries are named by Debian's own package names. The same sources give the same
-# bytes: file dates clamped to SOURCE_DATE_EPOCH (the last commit's by default), fixed owners and modes,
+# bytes: every file dated SOURCE_DATE_EPOCH (the last commit's by default), fixed owners and modes,
 # build paths mapped away.
 #
 #   scripts/build-deb.sh [--out DIR]    DIR: where the package goes (default dist/)
+#   TARSK_RELEASE_BUILD=DIR             build there instead of build-release/
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build-release"
+build="${TARSK_RELEASE_BUILD:-$root/build-release}"  # another folder (a fresh one) gives the same bytes
 out="$root/dist"
 jobs="${TARSK_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 while [[ $# -gt 0 ]]; do
@@ -31,7 +32,7 @@ export TZ=UTC LC_ALL=C.UTF-8
 maintainer="${TARSK_MAINTAINER:-The TARSK ENGINE 3D authors <tarsk@tarsk-engine.invalid>}"
 
 # Debian's hardening flags, and the build folder's path left out of what the compiler writes.
-map="-ffile-prefix-map=$root=."
+map="-ffile-prefix-map=$root=. -ffile-prefix-map=$build=build"  # the later one wins where both match
 mkdir -p "$build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS) $map -DNDEBUG" \
@@ -98,7 +99,8 @@ Description: small first-person engine and player for grid levels
  recorded runs and frames.
 END
 chmod 0644 "$stage/DEBIAN/control"
-find "$stage" -newermt "@$SOURCE_DATE_EPOCH" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+# Every file dated by the last commit, whenever it was checked out or made.
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 mkdir -p "$out"
 deb="$out/tarsk_${version}_amd64.deb"

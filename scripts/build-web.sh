@@ -35,6 +35,13 @@ emcmake cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=MinSizeRel \
   -DTARSK_WERROR=ON -DTARSK_REQUIRE_DEPENDENCIES=ON > "$out/configure.log" 2>&1 ||
   { cat "$out/configure.log" >&2; exit 1; }
 cmake --build "$out" -j "$jobs" --target tarsk_web
+# emscripten names the packed content with a random UUID (the key of a browser's cache of it); a name made
+# from the content's own digest serves the same and keeps the same sources giving the same bytes.
+digest="$(sha256sum "$dist/tarsk.data" | cut -c1-32)"
+uuid="${digest:0:8}-${digest:8:4}-${digest:12:4}-${digest:16:4}-${digest:20:12}"
+sed -i -E "s/\"package_uuid\":\"[0-9a-f-]{36}\"/\"package_uuid\":\"$uuid\"/" "$dist/tarsk.js"
+grep -q "\"package_uuid\":\"$uuid\"" "$dist/tarsk.js" ||
+  { echo "build-web: tarsk.js names its content differently than expected" >&2; exit 1; }
 
 # The page, with the key table of the help (the action table's rows and Alt+Enter).
 c++ -std=c++20 -O1 -I"$root" -I"$out/generated" "$root/web/key_table.cpp" "$root/app/usage.cpp" \

@@ -24,7 +24,7 @@ version="$(sed -n 's/^project(tarsk VERSION \([0-9.]*\).*/\1/p' "$root/CMakeList
 [[ -n "$version" ]] || { echo "release: no project(tarsk VERSION ...) in CMakeLists.txt" >&2; exit 1; }
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}"
 export TZ=UTC
-if [[ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]]; then
+if [[ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null || true)" ]]; then
   echo "release: note: the working tree has uncommitted changes; the release is of them, dated by the last commit" >&2
 fi
 
