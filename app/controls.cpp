@@ -13,6 +13,48 @@ namespace {
 constexpr size_t kMaxQuoted = 40;  // characters of a name or value a message quotes
 
 char gFileBytes[kMaxControlsFileBytes];  // start-up only
+// A UTF-16 file's text in UTF-8: each two-byte unit becomes at most three bytes (a pair of four).
+char gUtf8Text[kMaxControlsFileBytes / 2 * 3];
+
+// Appends code point c to out[*used] in UTF-8 (out has room: see gUtf8Text).
+void AppendUtf8(uint32_t c, char* out, size_t* used) {
+  auto put = [&](uint32_t byte) { out[(*used)++] = static_cast<char>(byte); };
+  if (c < 0x80) {
+    put(c);
+  } else if (c < 0x800) {
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    put(0xE0 | (c >> 12));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  } else {
+    put(0xF0 | (c >> 18));
+    put(0x80 | ((c >> 12) & 0x3F));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16 little-endian units (length bytes; an odd last byte is left out) as UTF-8 in gUtf8Text; a lone
+// surrogate becomes U+FFFD. Returns the UTF-8 length.
+size_t Utf16LeToUtf8(const unsigned char* bytes, size_t length) {
+  const size_t units = length / 2;
+  size_t used = 0;
+  for (size_t i = 0; i < units; ++i) {
+    uint32_t c = bytes[2 * i] | static_cast<uint32_t>(bytes[2 * i + 1]) << 8;
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
+      const uint32_t low = bytes[2 * i + 2] | static_cast<uint32_t>(bytes[2 * i + 3]) << 8;
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+    AppendUtf8(c, gUtf8Text, &used);
+  }
+  return used;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -241,6 +283,16 @@ const char* InputName(int code) {
 }
 
 void ApplyControlsText(const char* text, size_t length, const char* label, Controls& controls) {
+  // As Notepad and Windows PowerShell write it: UTF-8 after a byte-order mark, or UTF-16 little-endian after
+  // its mark (PowerShell's redirection of `tarsk --controls`). A UTF-16 text longer than a file may be is cut.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    text += 3;
+    length -= 3;
+  } else if (length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    length = Utf16LeToUtf8(bytes + 2, length - 2 < kMaxControlsFileBytes ? length - 2 : kMaxControlsFileBytes);
+    text = gUtf8Text;
+  }
   size_t at = 0;
   int line = 0;
   while (at < length) {

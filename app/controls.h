@@ -58,7 +58,8 @@ const char* InputName(int code);
 // Applies the text of a controls file (length bytes) to controls, line by line: blank lines and text after
 // '#' are nothing; "ACTION = NAME ..." rebinds an action (nothing after '=' unbinds it), "SETTING = VALUE"
 // sets a setting. A line that is none of these changes nothing and is reported through
-// platform::ReportProblem as one line "LABEL:LINE: reason".
+// platform::ReportProblem as one line "LABEL:LINE: reason". The text is UTF-8 (or ASCII), with or without a
+// byte-order mark, or UTF-16 little-endian after its byte-order mark.
 void ApplyControlsText(const char* text, size_t length, const char* label, Controls& controls);
 
 // Reads the controls file of the user's configuration folder into controls (which should hold the

@@ -36,8 +36,10 @@ static_assert(kScreenshotHeaderBytes + sizeof(Framebuffer::pixels) == kScreensho
 
 void TakeScreenshot(const Framebuffer& frame) {
   platform::File file;
-  if (!platform::CreateFileForWrite(kScreenshotFileName, &file)) return;
-  platform::WriteFile(file, kHeader, sizeof kHeader);
-  platform::WriteFile(file, frame.pixels, sizeof frame.pixels);
+  bool written = platform::CreateFileForWrite(kScreenshotFileName, &file);
+  written = written && platform::WriteFile(file, kHeader, sizeof kHeader) == static_cast<int64_t>(sizeof kHeader);
+  written = written && platform::WriteFile(file, frame.pixels, sizeof frame.pixels) ==
+                           static_cast<int64_t>(sizeof frame.pixels);
   platform::CloseFile(file);
+  if (!written) platform::ReportProblem("cannot write screenshot.bmp in the working folder");
 }

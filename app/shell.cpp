@@ -1,6 +1,8 @@
 // The process shell: start-up sequence, main-loop pass, frame composition and presentation, shut-down.
 #include "app/shell.h"
 
+#include <cstdio>
+
 #include "app/demo_recorder.h"
 #include "app/effects_runner.h"
 #include "app/engine.h"
@@ -11,6 +13,7 @@
 #include "app/static_tables.h"
 #include "app/tick_clock.h"
 #include "game/cutscene_handoff.h"
+#include "game/game_text.h"
 #include "game/level_start.h"
 #include "light/lighting.h"
 #include "platform/platform.h"
@@ -109,6 +112,7 @@ bool MainLoopPass(Engine& engine) {
   engine.shell.ticksThisPass = AdvanceClock(engine);
   RecordDemoPass(engine.demo, engine.sample, engine.shell.ticksThisPass, engine.shell.framesPerSecond);
   RecordDemoContent(engine.demo, engine.game.world.currentLevel.path);
+  ShowProblemLogNotice(engine.game.message);
   // A pass whose frame would be the same as the one held presents that one again; a screenshot always
   // composes, since the held frame has the transition fade over it.
   if (engine.game.input.screenshotPressed == 0 &&
@@ -130,6 +134,14 @@ void ShutDownEngine(Engine& engine) {
   if (engine.shell.windowOpen != 0) platform::CloseGameWindow();
   engine.shell.windowOpen = 0;
   platform::EndTimerPeriod();
+}
+
+void ShowProblemLogNotice(MessageLine& message) {
+  const char* log = platform::TakeProblemLogNotice();
+  if (log == nullptr) return;
+  char text[kMessageCapacity];
+  std::snprintf(text, sizeof text, "%s%s", kMessageProblemLogged.data(), log);
+  ShowMessage(message, text, kProblemLoggedTicks, kProblemLoggedColour);
 }
 
 namespace {

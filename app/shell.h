@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/launch_options.h"
+#include "game/messages.h"
 #include "render/framebuffer.h"
 
 struct ShellState {
@@ -47,6 +48,10 @@ void SampleInput(Engine& engine);
 // one is presented again. Either way it counts towards the FPS figure. Returns
 // false when the process should shut down (running was 0 at the start of the pass, or the window was closed).
 bool MainLoopPass(Engine& engine);
+
+// When a problem went to a log because the player has no standard error to see it on
+// (platform::TakeProblemLogNotice), shows the log's name on the message line; otherwise changes nothing.
+void ShowProblemLogNotice(MessageLine& message);
 
 // Composes one frame in engine.render.frame, holds what it was drawn from and presents it; counts frames per
 // second.

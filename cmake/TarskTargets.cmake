@@ -41,6 +41,40 @@ function(tarsk_program name)
     TARSK_PLATFORM_BACKEND ${arg_BACKEND}
     RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY})
   tarsk_warnings(${name})
+  if(WIN32)
+    tarsk_windows_resources(${name})
+  endif()
+endfunction()
+
+# What Explorer shows as each Windows program's description; a program not named here is "TARSK ENGINE 3D NAME".
+set(TARSK_DESCRIPTION_tarsk "TARSK ENGINE 3D")
+set(TARSK_DESCRIPTION_tarsk-cli "TARSK ENGINE 3D (console)")
+set(TARSK_DESCRIPTION_tarsk-sim "TARSK ENGINE 3D game without a window")
+set(TARSK_DESCRIPTION_tarsk-level "TARSK ENGINE 3D level files")
+set(TARSK_DESCRIPTION_tarsk-texpack "TARSK ENGINE 3D texture packs")
+set(TARSK_DESCRIPTION_tarsk-preview "TARSK ENGINE 3D preview client")
+set(TARSK_DESCRIPTION_tarsk-frames "TARSK ENGINE 3D frame counter")
+
+# tarsk_windows_resources(NAME): the icon, the version information (from project(VERSION)) and the manifest
+# (UTF-8 as the ANSI code page, DPI awareness) compiled into the Windows program NAME.
+function(tarsk_windows_resources name)
+  set(TARSK_RC_NAME ${name})
+  if(DEFINED TARSK_DESCRIPTION_${name})
+    set(TARSK_RC_DESCRIPTION "${TARSK_DESCRIPTION_${name}}")
+  else()
+    set(TARSK_RC_DESCRIPTION "TARSK ENGINE 3D ${name}")
+  endif()
+  set(TARSK_RC_VERSION_DOTTED "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+  set(TARSK_RC_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+  set(TARSK_RC_ICON ${CMAKE_SOURCE_DIR}/dist/icons/tarsk.ico)
+  set(folder ${CMAKE_BINARY_DIR}/resources/${name})
+  set(TARSK_RC_MANIFEST ${folder}/${name}.manifest)
+  configure_file(${CMAKE_SOURCE_DIR}/dist/windows/program.manifest.in ${TARSK_RC_MANIFEST} @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/dist/windows/program.rc.in ${folder}/${name}.rc @ONLY)
+  target_sources(${name} PRIVATE ${folder}/${name}.rc)
+  set_source_files_properties(${folder}/${name}.rc PROPERTIES
+    OBJECT_DEPENDS "${TARSK_RC_MANIFEST};${TARSK_RC_ICON}")
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
 # tarsk_find(VARIABLE PACKAGE_NAME DEBIAN_PACKAGE WHAT [CONFIG]): finds a dependency at configure time and sets

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Draws the program icon, a 32x32 pixel-art corridor in one-point perspective with a door at its end, and
 writes it enlarged nearest-neighbour (as the game shows its frame) to dist/icons/tarsk-N.png for N = 32, 64,
-128 and 256. Python's standard library only; the PNGs are committed, so the build never needs this script.
+128 and 256, and those four pictures as the Windows icon dist/icons/tarsk.ico (PNG entries, as Windows
+takes them since Vista). Python's standard library only; the files are committed, so the build never needs
+this script.
 
     dist/make_icon.py
 """
@@ -70,19 +72,37 @@ def png(width, height, rows):
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def ico(pngs):
+    """A Windows icon file of the given (size, PNG bytes) pictures, each entry the PNG itself."""
+    header = struct.pack("<HHH", 0, 1, len(pngs))
+    offset = len(header) + 16 * len(pngs)
+    entries = b""
+    for size, data in pngs:
+        # A side of 256 is written as 0; 32 bits per pixel, one plane.
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return header + entries + b"".join(data for _, data in pngs)
+
+
 def main():
     picture = [[corridor_pixel(x, y) for x in range(SIZE)] for y in range(SIZE)]
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "icons")
     os.makedirs(folder, exist_ok=True)
+    pngs = []
     for scale in SCALES:
         rows = []
         for y in range(SIZE * scale):
             line = picture[y // scale]
             rows.append(b"".join(bytes(line[x // scale]) for x in range(SIZE * scale)))
         path = os.path.join(folder, "tarsk-%d.png" % (SIZE * scale))
+        pngs.append((SIZE * scale, png(SIZE * scale, SIZE * scale, rows)))
         with open(path, "wb") as out:
-            out.write(png(SIZE * scale, SIZE * scale, rows))
+            out.write(pngs[-1][1])
         print(path)
+    path = os.path.join(folder, "tarsk.ico")
+    with open(path, "wb") as out:
+        out.write(ico(pngs))
+    print(path)
 
 
 if __name__ == "__main__":

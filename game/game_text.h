@@ -13,6 +13,10 @@ inline constexpr auto kMessageKey = Cp1251("ПОЛУЧЕН КЛЮЧ");
 inline constexpr auto kMessageSwitchOn = Cp1251("ПЕРЕКЛЮЧАТЕЛЬ: ВКЛ");
 inline constexpr auto kMessageSwitchOff = Cp1251("ПЕРЕКЛЮЧАТЕЛЬ: ВЫКЛ");
 inline constexpr auto kMessageBarrelExploded = Cp1251("ВЗРЫВ БОЧКИ!");
+// Before the name of the log a problem went to, when the player has no standard error to see it on.
+inline constexpr auto kMessageProblemLogged = Cp1251("ОШИБКА: ");
+inline constexpr int32_t kProblemLoggedTicks = 300;
+inline constexpr uint32_t kProblemLoggedColour = 0xFF4444;
 
 inline constexpr MessageSpec kDoorOpenedMessage{kMessageDoorOpened.data(), 50, 0x00FF00};
 inline constexpr MessageSpec kDoorClosedMessage{kMessageDoorClosed.data(), 50, 0xFFFF00};

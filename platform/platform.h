@@ -197,7 +197,14 @@ void CloseWatchedProcess(WatchedProcess* process);
 // (for example a level file that was refused and why). SDL: "tarsk: " + line on standard error; Win32: the
 // same when the program has a standard error, else OutputDebugStringA; web: the browser's console and the
 // page's status line; headless: recorded (and passed to a hook). The game goes on as before either way.
+// Win32 without a standard error (a program started from Explorer) writes the lines of the run to its
+// problem log instead.
 void ReportProblem(const char* line);
+// Where a user who cannot see standard error finds the problems: the log's name as the user would look for it
+// (Win32: "%LOCALAPPDATA%\tarsk\tarsk.log"), when a problem has been written to it since the last call;
+// null otherwise, and always on the other back ends, whose problems go where the user sees them (headless:
+// the name a test set, after a report).
+const char* TakeProblemLogNotice();
 
 // ---- Process ----
 

@@ -2,7 +2,7 @@
 # Installs the Debian packages a part of the work needs, when any is missing.
 # As root it installs them with apt-get; otherwise it prints the command to run and fails.
 #
-#   scripts/setup.sh [GROUP...]     GROUP: game, full (the default), desktop, windows, web
+#   scripts/setup.sh [GROUP...]     GROUP: game, full (the default), desktop, windows, web, release
 #     game     what the game alone needs: a compiler, CMake, SDL2 (scripts/play.sh)
 #     full     game, and what the tools, tests and benchmarks need, and clang (with its sanitizer and
 #              libFuzzer runtimes, clang-format and clang-tidy) for the clang, sanitizer, fuzz and style
@@ -16,6 +16,9 @@
 #     web      the browser build and its test: CMake and emscripten (its system libraries come prebuilt), a host
 #              compiler for the page's key table, and Chromium with node and npm to drive it
 #              (scripts/build-web.sh, scripts/test-web.sh; playwright-core itself comes from npm)
+#     release  windows and web, and what the Debian package needs: the game's, the tools' and the editor's
+#              libraries, dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) and lintian (scripts/release.sh,
+#              scripts/test-release.sh)
 set -euo pipefail
 
 game=(cmake g++ make pkg-config libsdl2-dev)
@@ -26,6 +29,7 @@ windows=(cmake make python3 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posi
          mingw-w64-x86-64-dev googletest libstb-dev libtomlplusplus-dev zip unzip wine wine64 libasound2 xvfb
          openbox xdotool x11-utils imagemagick dpkg-dev xz-utils debian-archive-keyring)
 web=(cmake make g++ emscripten chromium nodejs)
+release=("${game[@]}" python3 libstb-dev libtomlplusplus-dev libimgui-dev dpkg-dev lintian zip git)
 # Debian's npm, unless the installed node brings its own (a nodejs package from elsewhere bundles npm and
 # conflicts with Debian's).
 if ! command -v npm > /dev/null; then web+=(npm); fi
@@ -39,8 +43,9 @@ for group in "$@"; do
     desktop) packages+=("${desktop[@]}") ;;
     windows) packages+=("${windows[@]}") ;;
     web) packages+=("${web[@]}") ;;
+    release) packages+=("${windows[@]}" "${web[@]}" "${release[@]}") ;;
     *)
-      echo "usage: scripts/setup.sh [game|full|desktop|windows|web]..." >&2
+      echo "usage: scripts/setup.sh [game|full|desktop|windows|web|release]..." >&2
       exit 2
       ;;
   esac

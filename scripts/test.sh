@@ -8,10 +8,15 @@
 #                             build-asan/, and every fuzz target briefly (scripts/fuzz.sh, 12 s each); CI always
 #                             does this too
 #   scripts/test.sh --windows and then the Windows cross build (scripts/build-windows.sh, build-windows/) and its
-#                             proof under wine (scripts/test-windows.sh); CI does this when the packages of
-#                             scripts/setup.sh windows can be installed, and says so when they cannot
+#                             proof under wine (scripts/test-windows.sh, scripts/test-windows-program.sh); CI
+#                             does this when the packages of scripts/setup.sh windows can be installed, and
+#                             says so when they cannot
 #   scripts/test.sh --web     and then the browser build in headless Chromium (scripts/test-web.sh); CI does
 #                             this whenever `scripts/setup.sh web` can install its packages, and says so when not
+#   scripts/test.sh --release and then the release twice, its contents, lintian and the package installed and
+#                             removed (scripts/test-release.sh, reusing build-windows/ and build-web/); CI does
+#                             this after the Windows and browser steps, when scripts/setup.sh release can
+#                             install its packages
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,14 +25,16 @@ clang=0
 asan=0
 windows=0
 web=0
+release=0
 for arg in "$@"; do
   case "$arg" in
     --clang) clang=1 ;;
     --asan) asan=1 ;;
     --windows) windows=1 ;;
     --web) web=1 ;;
+    --release) release=1 ;;
     *)
-      echo "usage: scripts/test.sh [--clang] [--asan] [--windows] [--web]" >&2
+      echo "usage: scripts/test.sh [--clang] [--asan] [--windows] [--web] [--release]" >&2
       exit 2
       ;;
   esac
@@ -52,6 +59,15 @@ if [[ "${CI:-}" == "true" ]]; then
 elif (( web )); then
   "$root/scripts/setup.sh" web
 fi
+if [[ "${CI:-}" == "true" ]]; then
+  if (( windows && web )) && "$root/scripts/setup.sh" release; then
+    release=1
+  else
+    echo "test: the release check is skipped: it needs the Windows and web builds and scripts/setup.sh release" >&2
+  fi
+elif (( release )); then
+  "$root/scripts/setup.sh" release
+fi
 
 "$root/scripts/setup.sh" full
 # The end-to-end tests play the real game under Xvfb; without the desktop packages they are skipped.
@@ -65,11 +81,17 @@ if (( windows )); then
   echo "== test: Windows, $(x86_64-w64-mingw32-g++-posix --version | head -n 1), build-windows/, $(wine --version) =="
   "$root/scripts/build-windows.sh"
   "$root/scripts/test-windows.sh"
+  "$root/scripts/test-windows-program.sh"
 fi
 
 if (( web )); then
   echo "== test: the browser build in headless Chromium, build-web/ =="
   "$root/scripts/test-web.sh"
+fi
+
+if (( release )); then
+  echo "== test: the release (scripts/release.sh twice, lintian, the package installed and removed) =="
+  "$root/scripts/test-release.sh"
 fi
 
 if (( clang )); then

@@ -105,6 +105,8 @@ TEST_F(LevelTool, BuildThenDumpThenBuildGivesTheSameBytes) {
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   ToolRun build = RunLevelTool({"build", "one.toml", "-o", "one.dat"});
   ASSERT_EQ(build.exitCode, 0) << build.err;
+  // The file holds what standard output gets, line ends included.
+  EXPECT_EQ(RunLevelTool({"dump", "full.dat"}).out, ReadAll("one.toml"));
   ASSERT_EQ(RunLevelTool({"dump", "one.dat", "-o", "two.toml"}).exitCode, 0);
   ASSERT_EQ(RunLevelTool({"build", "two.toml", "-o", "two.dat"}).exitCode, 0);
   EXPECT_EQ(ReadAll("one.toml"), ReadAll("two.toml"));

@@ -35,6 +35,8 @@ struct HeadlessState {
   std::vector<std::string> problems;
   ProblemHook problemHook = nullptr;
   void* problemHookUser = nullptr;
+  std::string problemLogName;      // "" for a back end without a problem log
+  bool problemLogPending = false;  // a report since the last TakeProblemLogNotice
   ExitHook exitHook = nullptr;
   void* exitHookUser = nullptr;
   std::string handedLevel;  // the level file handed to the game and not yet taken; empty for none
@@ -91,6 +93,8 @@ void SetProblemHook(ProblemHook hook, void* user) {
   gState.problemHook = hook;
   gState.problemHookUser = user;
 }
+
+void SetProblemLogName(const char* name) { gState.problemLogName = name != nullptr ? name : ""; }
 
 void SetExitHook(ExitHook hook, void* user) {
   gState.exitHook = hook;
@@ -200,6 +204,13 @@ void ReportProblem(const char* line) {
   if (line == nullptr) line = "";
   gState.problems.emplace_back(line);
   if (gState.problemHook != nullptr) gState.problemHook(line, gState.problemHookUser);
+  gState.problemLogPending = !gState.problemLogName.empty();
+}
+
+const char* TakeProblemLogNotice() {
+  if (!gState.problemLogPending) return nullptr;
+  gState.problemLogPending = false;
+  return gState.problemLogName.c_str();
 }
 
 // The hook runs first (a test can record the code); then std::exit, so static destructors run and buffered

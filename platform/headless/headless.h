@@ -71,6 +71,9 @@ const std::vector<SoundPlay>& SoundPlays();
 const std::vector<std::string>& Problems();
 using ProblemHook = void (*)(const char* line, void* user);
 void SetProblemHook(ProblemHook hook, void* user);
+// Makes the back end act as one that keeps a problem log under this name (empty: none, the default): each
+// report then makes platform::TakeProblemLogNotice return it once.
+void SetProblemLogName(const char* name);
 
 // Hands a level file to the running game, as a drop on the page does: the next TakeHandedLevelFile returns
 // it, once.

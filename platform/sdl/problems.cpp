@@ -10,4 +10,6 @@ void ReportProblem(const char* line) {
   std::fflush(stderr);
 }
 
+const char* TakeProblemLogNotice() { return nullptr; }
+
 }  // namespace platform

@@ -70,6 +70,7 @@ void PlayWave(const char* path, bool loop) {
 void StopWave() { tarsk_web_stop_sound(); }
 
 void ReportProblem(const char* line) { tarsk_web_report(line != nullptr ? line : ""); }
+const char* TakeProblemLogNotice() { return nullptr; }
 
 // The tab stays: the page says the game has ended and offers to start it again.
 void ExitProcess(int code) {

@@ -1,6 +1,7 @@
-// The command line as Windows gives it: GetCommandLineA(), program name first, taken as it is. Only a
+// The command line as Windows gives it: GetCommandLineW(), program name first, in UTF-8 as on every other
+// platform (so a caption or a path in any script survives whatever the system's code page is). Only a
 // program that consumed leading arguments of its own (tarsk's "--record FILE") cuts them out of that text;
-// everything after them stays byte for byte as typed.
+// everything after them stays as typed.
 #include <cstring>
 
 #include "platform/platform.h"
@@ -13,10 +14,20 @@ namespace {
 constexpr size_t kCommandLineCapacity = 32768;  // 32767 characters and the NUL, the longest Windows passes
 char gCommandLine[kCommandLineCapacity];
 bool gSet = false;
+// Windows' own line in UTF-8: each UTF-16 unit becomes at most three bytes.
+char gWindowsLine[kCommandLineCapacity * 3];
+bool gWindowsLineRead = false;
 
 const char* WindowsCommandLine() {
-  const char* line = ::GetCommandLineA();
-  return line != nullptr ? line : "";
+  if (gWindowsLineRead) return gWindowsLine;
+  gWindowsLineRead = true;
+  gWindowsLine[0] = '\0';
+  const wchar_t* line = ::GetCommandLineW();
+  if (line == nullptr) return gWindowsLine;
+  int written = ::WideCharToMultiByte(CP_UTF8, 0, line, -1, gWindowsLine, static_cast<int>(sizeof gWindowsLine),
+                                      nullptr, nullptr);
+  if (written <= 0) gWindowsLine[0] = '\0';
+  return gWindowsLine;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Files through kernel32: CreateFileA, ReadFile, GetFileSize, WriteFile, CloseHandle. The file system is
-// case-insensitive and takes '\' and '/' alike, so content paths are used as they are, but for the content
-// folder chosen at start-up (ChooseContentFolder), which goes before a relative path under assets\.
+// Files through kernel32: CreateFileW, ReadFile, GetFileSize, WriteFile, CloseHandle. Paths are UTF-8 as on
+// every platform and go to Windows' wide calls as UTF-16, so any folder name works whatever the system's code
+// page. The file system is case-insensitive and takes '\' and '/' alike, so content paths are used as they
+// are, but for the content folder chosen at start-up (ChooseContentFolder), which goes before a relative path
+// under assets\.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/ascii.h"
@@ -20,8 +21,50 @@ constexpr size_t kAssetsFolderLength = sizeof kAssetsFolder - 1;
 
 char gContentFolder[kPathCapacity] = {};  // "" for the working folder
 
+// Every program writes UTF-8 (paths, captions, level texts), and a console shows bytes in its own output code
+// page (437, 866, ...), so while a program runs in one the page is UTF-8; the console's own is put back at
+// the end. Here, in the unit every program links, so that it runs in each.
+struct ConsoleCodePage {
+  UINT before = 0;  // the console's page at start; 0 without a console, or when it was UTF-8 already
+  ConsoleCodePage() {
+    UINT page = ::GetConsoleOutputCP();
+    if (page != 0 && page != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8) != 0) before = page;
+  }
+  ~ConsoleCodePage() {
+    if (before != 0) ::SetConsoleOutputCP(before);
+  }
+  ConsoleCodePage(const ConsoleCodePage&) = delete;
+  ConsoleCodePage& operator=(const ConsoleCodePage&) = delete;
+};
+const ConsoleCodePage gConsoleCodePage;
+
+// A UTF-8 path as UTF-16 in out (units wide); false when it is not UTF-8 or does not fit.
+bool Widen(const char* path, wchar_t* out, size_t units) {
+  return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, out, static_cast<int>(units)) > 0;
+}
+
+// UTF-16 text (NUL-terminated) as UTF-8 in out; false (out empty) when it does not fit.
+bool Narrow(const wchar_t* text, char* out, size_t outSize) {
+  if (::WideCharToMultiByte(CP_UTF8, 0, text, -1, out, static_cast<int>(outSize), nullptr, nullptr) > 0) {
+    return true;
+  }
+  if (outSize > 0) out[0] = '\0';
+  return false;
+}
+
+DWORD FileAttributes(const char* path) {
+  wchar_t wide[kPathCapacity];
+  return Widen(path, wide, kPathCapacity) ? ::GetFileAttributesW(wide) : INVALID_FILE_ATTRIBUTES;
+}
+
+HANDLE CreateFileUtf8(const char* path, DWORD access, DWORD share, DWORD disposition) {
+  wchar_t wide[kPathCapacity];
+  if (!Widen(path, wide, kPathCapacity)) return INVALID_HANDLE_VALUE;
+  return ::CreateFileW(wide, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 bool IsDirectory(const char* path) {
-  DWORD attributes = ::GetFileAttributesA(path);
+  DWORD attributes = FileAttributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -54,8 +97,7 @@ bool OpenContentFile(const char* path, File* file) {
   char located[kPathCapacity];
   if (path == nullptr || path[0] == '\0' || !win32::InContentFolder(path, located, sizeof located)) return false;
   // A directory cannot be opened this way (that needs FILE_FLAG_BACKUP_SEMANTICS), so it never counts.
-  HANDLE handle = ::CreateFileA(located, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileUtf8(located, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   if (handle == INVALID_HANDLE_VALUE) {
     file->isDirectory = IsDirectory(located);
     return false;
@@ -97,7 +139,7 @@ bool CreateFileForWrite(const char* path, File* file) {
   if (file == nullptr) return false;
   file->fd = -1;
   if (path == nullptr || path[0] == '\0') return false;
-  HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileUtf8(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
   if (handle == INVALID_HANDLE_VALUE) return false;
   file->fd = win32::HandleToInt(handle);
   return true;
@@ -151,7 +193,7 @@ bool ResolveContentPath(const char* path, char* out, size_t outSize) {
   size_t length = std::strlen(located);
   if (length + 1 > outSize) return false;
   for (size_t i = 0; i <= length; ++i) out[i] = located[i] == '\\' ? '/' : located[i];
-  DWORD attributes = ::GetFileAttributesA(located);
+  DWORD attributes = FileAttributes(located);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -160,9 +202,12 @@ bool ResolveContentPath(const char* path, char* out, size_t outSize) {
 const char* ChooseContentFolder(const char* executablePath) {
   gContentFolder[0] = '\0';
   if (executablePath == nullptr || executablePath[0] == '\0' || IsDirectory(kAssetsFolder)) return gContentFolder;
+  wchar_t wide[kPathCapacity];
+  wchar_t wideFull[kPathCapacity];
   char full[kPathCapacity];
-  DWORD length = ::GetFullPathNameA(executablePath, sizeof full, full, nullptr);
-  if (length == 0 || length >= sizeof full) return gContentFolder;
+  if (!Widen(executablePath, wide, kPathCapacity)) return gContentFolder;
+  DWORD length = ::GetFullPathNameW(wide, kPathCapacity, wideFull, nullptr);
+  if (length == 0 || length >= kPathCapacity || !Narrow(wideFull, full, sizeof full)) return gContentFolder;
   char* slash = std::strrchr(full, '\\');
   char* other = std::strrchr(full, '/');
   if (other != nullptr && (slash == nullptr || other > slash)) slash = other;
@@ -178,20 +223,23 @@ const char* ChooseContentFolder(const char* executablePath) {
 
 bool RunningExecutablePath(char* out, size_t outSize) {
   if (out == nullptr || outSize == 0) return false;
-  DWORD length = ::GetModuleFileNameA(nullptr, out, static_cast<DWORD>(outSize));
-  if (length == 0 || length >= outSize) {
+  wchar_t wide[kPathCapacity];
+  DWORD length = ::GetModuleFileNameW(nullptr, wide, kPathCapacity);
+  if (length == 0 || length >= kPathCapacity) {
     out[0] = '\0';
     return false;
   }
-  return true;
+  return Narrow(wide, out, outSize);
 }
 
 // %APPDATA%\tarsk\NAME.
 bool UserConfigPath(const char* name, char* out, size_t outSize) {
   if (out == nullptr || outSize == 0) return false;
   out[0] = '\0';
-  const char* appData = std::getenv("APPDATA");
-  if (appData == nullptr || appData[0] == '\0') return false;
+  wchar_t wide[kPathCapacity];
+  char appData[kPathCapacity];
+  DWORD units = ::GetEnvironmentVariableW(L"APPDATA", wide, kPathCapacity);
+  if (units == 0 || units >= kPathCapacity || !Narrow(wide, appData, sizeof appData)) return false;
   int length = std::snprintf(out, outSize, "%s\\tarsk\\%s", appData, name);
   if (length < 0 || static_cast<size_t>(length) >= outSize) {
     out[0] = '\0';

@@ -120,8 +120,10 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   return true;
 }
 
-bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
+// A text file is written as standard output writes text (on Windows with "\r\n" line ends), a level file byte
+// for byte.
+bool WriteWholeFile(const std::string& path, const void* data, size_t size, bool text = false) {
+  FILE* f = std::fopen(path.c_str(), text ? "w" : "wb");
   if (f == nullptr) return false;
   bool ok = std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
@@ -219,7 +221,7 @@ int Dump(int argc, char** argv) {
     std::fputs(source.c_str(), stdout);
     return 0;
   }
-  if (!WriteWholeFile(outPath, source.data(), source.size())) {
+  if (!WriteWholeFile(outPath, source.data(), source.size(), true)) {
     std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), SystemText(errno));
     return 1;
   }
