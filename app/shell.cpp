@@ -80,6 +80,7 @@ void DrawAndPresentFrame(Engine& engine) {
   Framebuffer& frame = engine.render.frame;
   FrameLayers layers = kGameFrameLayers;
   layers.framesPerSecond = engine.shell.framesPerSecond;
+  layers.presentPath = platform::PresentPathName();
   ComposeFrame(engine.render, game, engine.atlas, layers);
   // The screenshot holds everything but the transition fade.
   if (game.input.screenshotPressed != 0) {
