@@ -182,6 +182,7 @@ struct SharedBlock {
   uint8_t* bytes = nullptr;  // null when not mapped
   size_t size = 0;           // bytes mapped
   int fd = -1;               // the object, kept open to see its size change
+  intptr_t wake = -1;        // Windows: the creator's event for WaitForBlockWord, when it made one; else -1
 };
 
 // Maps the first size bytes of the POSIX shared-memory object "/" + name, which its creator made with
@@ -195,6 +196,14 @@ bool OpenSharedBlock(const char* name, size_t size, SharedBlock* block);
 bool SharedBlockIsWhole(const SharedBlock& block);
 // Unmaps the block; an empty block is left alone.
 void CloseSharedBlock(SharedBlock* block);
+// Waits until the 32-bit word at byte offset of the block no longer holds seen and its writer woke this
+// side, or timeoutUs microseconds have passed; it may return sooner. Linux: a futex on the mapping. Windows:
+// the event the block's creator made for it (the block's name + ".wake"), which the creator may signal, else
+// a plain sleep of the time-out (at least 1 ms).
+void WaitForBlockWord(const SharedBlock& block, size_t offset, uint32_t seen, uint32_t timeoutUs);
+// Wakes the block's creator where it waits on the word (WaitForOwnedBlockWord, platform/editor_host.h).
+// Windows: nothing (the creator looks often).
+void WakeBlockWord(const SharedBlock& block, size_t offset);
 
 // A process watched for its end: a pidfd where the kernel has them, else the process id itself; on Windows
 // a handle from OpenProcess(SYNCHRONIZE).
