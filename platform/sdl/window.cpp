@@ -28,7 +28,9 @@ SdlState& State() {
 
 namespace {
 
-constexpr int kMaxWaitMs = 100;  // a wait ends at least this often, whatever the deadline
+constexpr int kMaxWaitMs = 100;          // a wait ends at least this often, whatever the deadline
+constexpr int kAssumedFrameWidth = 8;    // a window manager's frame around a new window: left and right borders
+constexpr int kAssumedFrameHeight = 32;  // and a title bar with the bottom border
 
 char gErrorText[256];  // SDL's message, kept past the SDL_Quit that follows a failed start
 PresentChoice gChoice = PresentChoice::kAutomatic;
@@ -325,11 +327,13 @@ bool OpenGameWindow(const char* title, int x, int y, int clientWidth, int client
   s.videoStarted = true;
   NoteStartTime("video-started");
 
-  // The client area at the largest whole scale up to 4 that fits where the window opens. The window's frame
-  // is the window manager's, unknown before the window is shown: the usable area is for the client area.
+  // The client area at the largest whole scale up to 4 whose window fits the usable area where it opens. The
+  // window's frame is the window manager's, unknown before the window is shown: a title bar and thin borders
+  // are allowed for. The position asked for is the frame's, as window managers take it.
   const int frameWidth = clientWidth / kWindowScale;
   const int frameHeight = clientHeight / kWindowScale;
-  PresentRect start = StartWindowPlacement(UsableArea(x, y), 0, 0, frameWidth, frameHeight, x, y);
+  PresentRect start = StartWindowPlacement(UsableArea(x, y), kAssumedFrameWidth, kAssumedFrameHeight, frameWidth,
+                                           frameHeight, x, y);
 
   // The size given to SDL is the client area. No SDL_WINDOW_ALLOW_HIGHDPI: the drawable keeps the window's
   // own size in pixels; should a system scale it anyway, PresentFrame measures it.
