@@ -48,13 +48,19 @@ bool OpenGameWindow(const char* title, int /*x*/, int /*y*/, int /*clientWidth*/
 // The canvas's drawing buffer is the frame's own size; the page scales it by CSS.
 void PresentFrame(const uint32_t* pixels, int width, int height) {
   if (pixels == nullptr || width <= 0 || height <= 0) return;
-  if (LookAtFrame(gPacing, pixels, width, height, PerformanceCounter()) != PresentStep::kPresent) return;
+  if (LookAtFrame(gPacing, pixels, width, height, PerformanceCounter()) != PresentStep::kPresent) {
+    tarsk_web_present_held();
+    return;
+  }
   tarsk_web_present(pixels, width, height);
 }
 
 void PresentHeldFrame(const uint32_t* pixels, int width, int height) {
   if (pixels == nullptr || width <= 0 || height <= 0) return;
-  if (LookAtHeldFrame(gPacing, pixels, width, height, PerformanceCounter()) != PresentStep::kPresent) return;
+  if (LookAtHeldFrame(gPacing, pixels, width, height, PerformanceCounter()) != PresentStep::kPresent) {
+    tarsk_web_present_held();
+    return;
+  }
   tarsk_web_present(pixels, width, height);
 }
 
