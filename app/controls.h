@@ -26,6 +26,7 @@ struct Controls {
   int32_t padDeadZone = 8000;              // stick deflection (of 32767) that still counts as centred
   int32_t mouseTurn = 0;                   // 1: the pointer is captured and turns the view
   int32_t mouseSensitivity = 64;           // 1/256 angle units (1/512 turn) per pixel of motion
+  int32_t presentPath = 0;                 // how frames reach the window: platform::PresentChoice's values
 };
 
 // The settings beside the bindings, once: name, field, range, and whether the value is on/off.
@@ -45,6 +46,9 @@ inline constexpr ControlsSetting kControlsSettings[] = {
      "pointer's sideways motion turns the view"},
     {"mouse_sensitivity", &Controls::mouseSensitivity, 1, 4096, false,
      "the turn per pixel of pointer motion, in 1/256 of the smallest turn (512 make a whole turn)"},
+    {"present_path", &Controls::presentPath, 0, 2, false,
+     "how frames reach the window: 0 chooses by itself (enlarged on the CPU where no GPU is at hand), 1 always "
+     "on the CPU, 2 always through the GPU renderer; the debug lines name the path taken"},
 };
 
 // The action table's own bindings and the settings' defaults: what is in force without a file.

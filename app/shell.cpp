@@ -57,9 +57,14 @@ bool LaunchEngine(Engine& engine, const char** errorText) {
 
 namespace {
 
-// Presents what engine.render.frame holds and counts it towards the FPS figure.
-void PresentAndCount(Engine& engine) {
-  platform::PresentFrame(engine.render.frame.pixels, kScreenWidth, kScreenHeight);
+// Presents what engine.render.frame holds (held: the frame presented last, again) and counts it towards the
+// FPS figure.
+void PresentAndCount(Engine& engine, bool held) {
+  if (held) {
+    platform::PresentHeldFrame(engine.render.frame.pixels, kScreenWidth, kScreenHeight);
+  } else {
+    platform::PresentFrame(engine.render.frame.pixels, kScreenWidth, kScreenHeight);
+  }
 
   ShellState& shell = engine.shell;
   shell.framesThisSecond += 1;
@@ -78,6 +83,7 @@ void DrawAndPresentFrame(Engine& engine) {
   Framebuffer& frame = engine.render.frame;
   FrameLayers layers = kGameFrameLayers;
   layers.framesPerSecond = engine.shell.framesPerSecond;
+  layers.presentPath = platform::PresentPathName();
   ComposeFrame(engine.render, game, engine.atlas, layers);
   // The screenshot holds everything but the transition fade.
   if (game.input.screenshotPressed != 0) {
@@ -86,7 +92,7 @@ void DrawAndPresentFrame(Engine& engine) {
   }
   FinishFrame(frame, game, layers);
   HoldFrame(engine.frameRest, game, layers.framesPerSecond);
-  PresentAndCount(engine);
+  PresentAndCount(engine, false);
 }
 
 void SampleInput(Engine& engine) {
@@ -117,11 +123,12 @@ bool MainLoopPass(Engine& engine) {
   // composes, since the held frame has the transition fade over it.
   if (engine.game.input.screenshotPressed == 0 &&
       FrameRepeats(engine.frameRest, engine.game, engine.shell.framesPerSecond)) {
-    PresentAndCount(engine);
+    PresentAndCount(engine, true);
   } else {
     DrawAndPresentFrame(engine);
   }
-  platform::SleepMs(1);
+  // Nothing is due before the next tick unless an event comes first.
+  platform::WaitForEvents(NextTickAt(engine.clock));
   return true;
 }
 

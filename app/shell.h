@@ -5,6 +5,7 @@
 
 #include "app/launch_options.h"
 #include "game/messages.h"
+#include "platform/present_policy.h"
 #include "render/framebuffer.h"
 
 struct ShellState {
@@ -21,8 +22,8 @@ struct Engine;
 inline constexpr const char* kWindowTitle = "TARSK ENGINE 3D - Retro Raycaster [Pure x86 Assembly]";
 constexpr int kWindowX = 100;
 constexpr int kWindowY = 50;
-constexpr int kClientWidth = kScreenWidth * kPresentScale;    // 1280
-constexpr int kClientHeight = kScreenHeight * kPresentScale;  // 960
+constexpr int kClientWidth = kScreenWidth * platform::kWindowScale;    // 1280
+constexpr int kClientHeight = kScreenHeight * platform::kWindowScale;  // 960
 
 // The launch options: the project file, then the command line, so its option words win. Returns what the
 // project file did (a demo records it).
@@ -43,7 +44,8 @@ bool StartEngine(Engine& engine, const char** errorText);
 // force; applied to the game's input (engine.sample keeps it for the demo recorder).
 void SampleInput(Engine& engine);
 
-// One main-loop pass: window events, keyboard, due ticks, the demo's pass record, one frame, 1 ms sleep. The
+// One main-loop pass: window events, keyboard, due ticks, the demo's pass record, one frame, then the wait for
+// the next event or the next tick. The
 // frame is composed only when it would differ from the one last composed (engine.frameRest); otherwise that
 // one is presented again. Either way it counts towards the FPS figure. Returns
 // false when the process should shut down (running was 0 at the start of the pass, or the window was closed).

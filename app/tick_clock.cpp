@@ -55,6 +55,13 @@ int RunDueTicks(Engine& engine, uint64_t delta) {
   return ran;
 }
 
+uint64_t NextTickAt(const TickClock& clock) {
+  // A tick costs counterFrequency units of the accumulator, and every count of the counter adds 60.
+  if (clock.tickAccumulator >= clock.counterFrequency) return clock.lastCounter;
+  const uint64_t missing = clock.counterFrequency - clock.tickAccumulator;
+  return clock.lastCounter + (missing + kTicksPerSecond - 1) / kTicksPerSecond;
+}
+
 int AdvanceClock(Engine& engine) {
   uint64_t now = platform::PerformanceCounter();
   uint64_t delta = now - engine.clock.lastCounter;

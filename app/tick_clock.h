@@ -18,6 +18,8 @@ struct Engine;
 void StartClock(Engine& engine);
 // Measures the time since the last pass and runs the due game ticks (0..8). Returns the number run.
 int AdvanceClock(Engine& engine);
+// The counter value at which the next game tick becomes due, as the clock stands after a pass.
+uint64_t NextTickAt(const TickClock& clock);
 // The tick-running core of AdvanceClock for a measured delta; returns the number of ticks run. The game's
 // effects (game.requests) are carried out before the first tick and after each one, in order: a quit clears
 // engine.shell.running, and a clock reset drops the pending time and ends the pass's ticks.

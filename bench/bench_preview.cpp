@@ -1,6 +1,6 @@
 // The preview round trip through a real server process (build/bin/tarsk --preview:NAME): post a request,
-// wait for the frame, read it. The server's 1 ms idle sleep between polls bounds this near 1000 frames per
-// second. Set TARSK_ENGINE to use another engine binary.
+// wait for the frame, read it. Both sides wait on the request word and wake each other, so a round trip is
+// the server's work and two wake-ups. Set TARSK_ENGINE to use another engine binary.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

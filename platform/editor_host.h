@@ -14,6 +14,7 @@ struct OwnedBlock {
   uint8_t* bytes = nullptr;  // mapped read-write and zero-filled at creation; null when none
   size_t size = 0;
   intptr_t handle = -1;  // the mapping (Windows), -1 elsewhere
+  intptr_t wake = -1;    // the event that wakes the engine's wait on the block (Windows), -1 elsewhere
   char name[256] = {};
 };
 
@@ -22,6 +23,12 @@ struct OwnedBlock {
 bool CreateOwnedBlock(const char* name, size_t size, OwnedBlock* block, const char** why);
 // Unmaps the block and removes its name. Safe on an empty block.
 void DestroyOwnedBlock(OwnedBlock* block);
+// The other side of WaitForBlockWord and WakeBlockWord (platform/platform.h): waits until the word at byte
+// offset no longer holds seen and the engine woke this side, or timeoutUs microseconds have passed (it may
+// return sooner; Windows: a pause of about 50 µs), and wakes the engine where it waits on the word (Windows:
+// the block's event).
+void WaitForOwnedBlockWord(const OwnedBlock& block, size_t offset, uint32_t seen, uint32_t timeoutUs);
+void WakeOwnedBlockWord(const OwnedBlock& block, size_t offset);
 
 // A child process started with one argument.
 struct ChildProcess {

@@ -14,16 +14,31 @@ namespace platform {
 
 // ---- Window and presentation (SDL: a real window; web: the page's canvas; headless: records frames) ----
 
-// Opens the game window: client area clientWidth × clientHeight at screen position (x, y), with this title.
+// Opens the game window: client area clientWidth × clientHeight (the frame at kWindowScale) at screen position
+// (x, y), with this title; where the screen's work area is too small for that, at the largest whole scale of
+// the frame that fits it, moved into it (platform/present_policy.h, StartWindowPlacement).
 // Returns false when no window can be created (for example, no display); errorText then says why.
 bool OpenGameWindow(const char* title, int x, int y, int clientWidth, int clientHeight, const char** errorText);
 
 // Handles all pending window events. Returns false once the window has been closed (the quit message).
 bool DrainWindowEvents();
 
-// Shows a width × height frame of 0x00RRGGBB pixels, each pixel as a 4×4 block with nearest-neighbour
-// scaling, at the top-left corner of the client area.
+// Shows a width × height frame of 0x00RRGGBB pixels enlarged nearest-neighbour by a whole scale, as the
+// presentation policy says (platform/present_policy.h: 4× at the client area's top-left corner in a window,
+// fullscreen centred on black; a frame equal to the one on screen is not shown again, and at most one is
+// shown per refresh of the display).
 void PresentFrame(const uint32_t* pixels, int width, int height);
+// The same for a frame the caller knows to be the one it handed last (a still view): unless that one was
+// passed over or the window lost its picture, nothing is compared, converted or shown again.
+void PresentHeldFrame(const uint32_t* pixels, int width, int height);
+
+// How frames reach the window: chosen at OpenGameWindow (on the CPU into the window's own surface where no
+// accelerated renderer is at hand, else the GPU renderer), or forced. Only the SDL back end has a choice.
+enum class PresentChoice : int32_t { kAutomatic = 0, kCpu = 1, kGpu = 2 };
+// The choice for the window OpenGameWindow opens; call it before. kAutomatic when never called.
+void SetPresentChoice(PresentChoice choice);
+// The present path in use, for the debug lines: "CPU" or "GPU" (SDL); "" where there is only one.
+const char* PresentPathName();
 
 // Releases the window's drawing resources at shut-down.
 void CloseGameWindow();
@@ -34,6 +49,13 @@ void CloseGameWindow();
 // headless: a plain loop. Web: one pass per animation frame of the browser; the call hands control back to the
 // browser at once and never returns to its caller.
 [[noreturn]] void RunMainLoop(bool (*pass)(void* context), void (*finish)(void* context), void* context);
+
+// Waits until an event for the window is pending (a key, the pointer, the focus, the window itself) or the
+// performance counter reaches deadline, and no longer than that; returns at once when it already has. A frame
+// the presentation pacing passed over ends the wait when it is due. SDL: SDL_WaitEventTimeout; Win32:
+// MsgWaitForMultipleObjectsEx; web and headless: returns at once (the browser paces the passes; the
+// headless clock is the caller's).
+void WaitForEvents(uint64_t deadline);
 
 // A level file the player handed to the running game since the last call (web: dropped on the page or picked
 // with its file button), as an absolute path in out (outSize bytes). False when there is none; SDL and headless
@@ -163,6 +185,7 @@ struct SharedBlock {
   uint8_t* bytes = nullptr;  // null when not mapped
   size_t size = 0;           // bytes mapped
   int fd = -1;               // the object, kept open to see its size change
+  intptr_t wake = -1;        // Windows: the creator's event for WaitForBlockWord, when it made one; else -1
 };
 
 // Maps the first size bytes of the POSIX shared-memory object "/" + name, which its creator made with
@@ -176,6 +199,14 @@ bool OpenSharedBlock(const char* name, size_t size, SharedBlock* block);
 bool SharedBlockIsWhole(const SharedBlock& block);
 // Unmaps the block; an empty block is left alone.
 void CloseSharedBlock(SharedBlock* block);
+// Waits until the 32-bit word at byte offset of the block no longer holds seen and its writer woke this
+// side, or timeoutUs microseconds have passed; it may return sooner. Linux: a futex on the mapping. Windows:
+// the event the block's creator made for it (the block's name + ".wake"), which the creator may signal, else
+// a plain sleep of the time-out (at least 1 ms).
+void WaitForBlockWord(const SharedBlock& block, size_t offset, uint32_t seen, uint32_t timeoutUs);
+// Wakes the block's creator where it waits on the word (WaitForOwnedBlockWord, platform/editor_host.h).
+// Windows: nothing (the creator looks often).
+void WakeBlockWord(const SharedBlock& block, size_t offset);
 
 // A process watched for its end: a pidfd where the kernel has them, else the process id itself; on Windows
 // a handle from OpenProcess(SYNCHRONIZE).

@@ -3,6 +3,7 @@
 #include "preview/preview_server.h"
 
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -18,7 +19,10 @@
 
 namespace {
 
-constexpr int32_t kIdleSleepMs = 1;
+// Between requests the server waits on previewState: woken at once by an editor that wakes it, and looking
+// again after this long whether or not one does (and whether the editor has ended).
+constexpr uint32_t kIdleWaitUs = 1000;
+constexpr size_t kPreviewStateOffset = offsetof(PreviewBlock, previewState);
 
 }  // namespace
 
@@ -198,9 +202,10 @@ void RunPreviewServer(Engine& engine, PreviewServer& server) {
     if (state == kPreviewQuit) break;
     if (state == kPreviewRequestPosted) {
       if (ServePreviewRequest(server, engine) == 0) platform::ExitProcess(2);
+      platform::WakeBlockWord(server.mapping, kPreviewStateOffset);  // an editor waiting for the frame
       continue;
     }
-    platform::SleepMs(kIdleSleepMs);
+    platform::WaitForBlockWord(server.mapping, kPreviewStateOffset, state, kIdleWaitUs);
   }
   ClosePreviewServer(server);
   platform::ExitProcess(0);

@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
   ProjectFileEffect projectFileEffect = ReadLaunchOptions(gEngine);
   RunPreviewServer(gEngine, gPreview);
   ReadControlsFile(gEngine.controls);  // the game's own: the preview server reads no input
+  platform::SetPresentChoice(static_cast<platform::PresentChoice>(gEngine.controls.presentPath));
   const char* error = nullptr;
   if (demoPath != nullptr && !StartDemoRecording(gEngine.demo, demoPath, projectFileEffect, &error)) {
     std::fprintf(stderr, "tarsk: cannot record the demo '%s': %s\n", demoPath, error);

@@ -13,7 +13,7 @@ void ComposeFrame(RenderState& render, const GameState& game, const TextureAtlas
   Framebuffer& frame = render.frame;
   RenderView(render, game, atlas);
   if (layers.play) {
-    DrawOverlay(frame, game, layers.framesPerSecond, &render.minimap);
+    DrawOverlay(frame, game, layers.framesPerSecond, &render.minimap, layers.presentPath);
     if (game.cutscene.active == 0) DrawHud(frame, game);
   }
   if (layers.cutsceneLook) DrawCutscenePresentation(frame, game.cutscene, game.script);

@@ -18,7 +18,8 @@ struct FrameLayers {
   bool cutsceneFade = false;  // by game.cutscene.sceneFade
   bool pausePanel = false;    // drawn only while the game is paused
   bool transitionFade = false;
-  int32_t framesPerSecond = 0;  // the figure the overlay's debug lines show
+  int32_t framesPerSecond = 0;   // the figure the overlay's debug lines show
+  const char* presentPath = "";  // the present path the debug lines name ("" for none); fixed for the run
 };
 
 // The game's frame: every layer.

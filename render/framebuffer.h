@@ -6,7 +6,6 @@
 constexpr int32_t kScreenWidth = 320;
 constexpr int32_t kScreenHeight = 240;
 constexpr int32_t kScreenPixels = kScreenWidth * kScreenHeight;
-constexpr int32_t kPresentScale = 4;  // each pixel is shown as a 4×4 block: 1280×960
 
 struct Framebuffer {
   uint32_t pixels[kScreenPixels] = {};  // pixel (x, y) is pixels[y * 320 + x]

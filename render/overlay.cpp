@@ -16,8 +16,9 @@ constexpr int32_t kMapLeft = 250;  // outer frame; the cells start one pixel ins
 constexpr int32_t kMapTop = 10;
 constexpr int32_t kMapSize = kMinimapSize;
 
-void DrawDebugLines(Framebuffer& frame, int32_t framesPerSecond) {
+void DrawDebugLines(Framebuffer& frame, int32_t framesPerSecond, const char* presentPath) {
   DrawString(frame, 8, 8, kDebugTitle.data(), 0xFFFF00);
+  if (presentPath != nullptr) DrawString(frame, 220, 8, presentPath, 0x00FFFF);  // between the title and FPS
   DrawString(frame, 250, 8, kDebugFpsLabel.data(), 0x00FFFF);
   // The number starts on the cell of the label's trailing space.
   DrawNumber(frame, 282, 8, static_cast<uint32_t>(framesPerSecond), 0x00FFFF);
@@ -79,12 +80,13 @@ void DrawMinimap(Framebuffer& frame, const GameState& game, MinimapCache* minima
   PutPixel(frame, px + ((game.trig.cosTable[a] * 6) >> 16), py + ((game.trig.sinTable[a] * 6) >> 16), 0xFF0000);
 }
 
-void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSecond, MinimapCache* minimap) {
+void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSecond, MinimapCache* minimap,
+                 const char* presentPath) {
   if (game.cutscene.active != 0) {  // the cutscene presentation takes the whole step
     DrawCutscenePresentation(frame, game.cutscene, game.script);
     return;
   }
-  if (game.options.debugHud == 1) DrawDebugLines(frame, framesPerSecond);
+  if (game.options.debugHud == 1) DrawDebugLines(frame, framesPerSecond, presentPath);
   switch (GetUsePrompt(game)) {
     case kPromptDoor: DrawString(frame, 116, 140, kDoorPrompt.data(), 0xFFFF00); break;
     case kPromptPortal: DrawString(frame, 110, 140, kPortalPrompt.data(), 0x00FFFF); break;

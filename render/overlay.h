@@ -19,10 +19,11 @@ struct MinimapCache {
   uint32_t pixels[kMinimapSize * kMinimapSize] = {};
 };
 
-// Draws the overlay into frame; framesPerSecond is the figure the debug lines show. While a cutscene is active
-// it draws the cutscene presentation instead. The minimap is drawn through minimap when one is given.
+// Draws the overlay into frame; framesPerSecond is the figure the debug lines show, and presentPath the way
+// frames reach the screen that they name after the title ("" names none). While a cutscene is active it draws
+// the cutscene presentation instead. The minimap is drawn through minimap when one is given.
 void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSecond,
-                 MinimapCache* minimap = nullptr);
+                 MinimapCache* minimap = nullptr, const char* presentPath = "");
 
 // The 66×66 minimap at the top right, 2 pixels per cell, with the player and a heading mark. With a cache, the
 // box is copied from it while the grid is the one it was drawn for, and drawn and kept in it otherwise; the

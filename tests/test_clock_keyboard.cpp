@@ -40,6 +40,25 @@ TEST_F(ClockTest, SteadyHundredPassesPerSecondRunSixtyTicks) {
   EXPECT_EQ(engine->clock.tickAccumulator, 0u);
 }
 
+// The main loop waits until NextTickAt: a pass there runs exactly one tick, a count sooner none.
+TEST_F(ClockTest, TheNextTickIsDueWhereAPassWouldRunIt) {
+  const uint64_t perTick = kFrequency / 60;  // 10 000 counts
+  EXPECT_EQ(NextTickAt(engine->clock), 5'000'000 + perTick);
+  EXPECT_EQ(Pass(3'333), 0);
+  uint64_t due = NextTickAt(engine->clock);
+  EXPECT_EQ(due, 5'000'000 + perTick);
+  headless::SetPerformanceCounter(due - 1);
+  EXPECT_EQ(AdvanceClock(*engine), 0);
+  EXPECT_EQ(NextTickAt(engine->clock), due);
+  headless::SetPerformanceCounter(due);
+  EXPECT_EQ(AdvanceClock(*engine), 1);
+  EXPECT_EQ(NextTickAt(engine->clock), due + perTick);
+  // A remainder that is not a whole count rounds the wait up, never down.
+  EXPECT_EQ(Pass(7), 0);
+  engine->clock.tickAccumulator += 1;
+  EXPECT_EQ(NextTickAt(engine->clock), due + 7 + (kFrequency - 7 * 60 - 1 + 59) / 60);
+}
+
 TEST_F(ClockTest, LongPassesAreCappedOrDropped) {
   struct Case {
     uint64_t delta;

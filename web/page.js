@@ -12,27 +12,32 @@ var Module = {
   var kFrameHeight = 240;
   var kDroppedFolder = '/dropped';
 
+  var gameReady = false;  // the game's runtime is up: its exports can be called
   var canvas = document.getElementById('screen');
   var stage = document.getElementById('stage');
   var status = document.getElementById('status');
 
   function say(text) { status.textContent = text; }
 
-  // The largest whole scale at which the frame fits the page (the screen, in fullscreen), at least 1.
+  // The frame at the largest whole scale that fits the page (the screen, in fullscreen), at least 1: the
+  // game's own presentation rule (tarsk_web_fit_scale), asked once the game has started.
   function fit() {
+    if (!gameReady) return;
     var width = stage.clientWidth;
     var height = document.fullscreenElement ? window.innerHeight : window.innerHeight - stage.offsetTop - 48;
-    var scale = Math.floor(Math.min(width / kFrameWidth, height / kFrameHeight));
-    if (!(scale >= 1)) scale = 1;
+    var scale = Module._tarsk_web_fit_scale(Math.floor(width), Math.floor(Math.max(height, 0)));
     canvas.style.width = kFrameWidth * scale + 'px';
     canvas.style.height = kFrameHeight * scale + 'px';
     stage.style.height = document.fullscreenElement ? '' : kFrameHeight * scale + 'px';
   }
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
-  fit();
 
-  Module.onRuntimeInitialized = function() { say(''); };
+  Module.onRuntimeInitialized = function() {
+    say('');
+    gameReady = true;
+    fit();
+  };
   Module.onTarskProblem = function(line) { say(line); };
   Module.onTarskEnded = function() {
     document.getElementById('ended').hidden = false;

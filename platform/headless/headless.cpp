@@ -132,7 +132,14 @@ void PresentFrame(const uint32_t* pixels, int width, int height) {
   if (gState.frameHook != nullptr) gState.frameHook(pixels, width, height, gState.frameHookUser);
 }
 
+// A held frame is recorded as any other: the tests count what the engine hands over.
+void PresentHeldFrame(const uint32_t* pixels, int width, int height) { PresentFrame(pixels, width, height); }
+
 void CloseGameWindow() {}
+
+void SetPresentChoice(PresentChoice /*choice*/) {}
+const char* PresentPathName() { return ""; }
+void WaitForEvents(uint64_t /*deadline*/) {}
 
 void RunMainLoop(bool (*pass)(void* context), void (*finish)(void* context), void* context) {
   while (pass(context)) {

@@ -5,26 +5,25 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <vector>
+
+#include "platform/present_policy.h"
 
 namespace platform::sdl {
 
 struct SdlState {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;  // streaming, the size of the frames presented
+  SDL_Renderer* renderer = nullptr;  // the GPU present path; null on the CPU path (the window's surface)
+  SDL_Texture* texture = nullptr;    // streaming, the size of the frames presented
   int textureWidth = 0;
   int textureHeight = 0;
   bool videoStarted = false;
   bool quitReceived = false;
+  bool presentedOnce = false;    // the first frame is on screen
+  bool servicesStarted = false;  // audio and gamepads, started after the first frame
 
-  // Presentation pacing (window.cpp): a frame is shown only when it differs from the one on screen, and at
-  // most once per refresh interval of the window's display.
-  std::vector<uint32_t> shownPixels;  // the frame last uploaded and presented (textureWidth × textureHeight)
-  bool presentNeeded = true;          // the window lost or changed its picture: show the next frame anyway
-  uint64_t refreshInterval = 0;       // PerformanceCounter counts between two refreshes of the display
-  uint64_t lastPresentAt = 0;         // PerformanceCounter at the last present
-  bool presentedOnce = false;
+  // Presentation pacing (window.cpp, by the policy of platform/present_policy.h): a frame is shown only when
+  // it differs from the one on screen, and at most once per refresh interval of the window's display.
+  PresentPacing pacing;
 
   // Input beyond the keyboard (input.cpp, gamepad.cpp).
   bool pointerCaptured = false;           // SDL's relative mouse mode is on
@@ -34,12 +33,13 @@ struct SdlState {
 
 SdlState& State();
 
-// Audio: opened with the window; when it cannot be opened, every sound call does nothing.
+// Audio: opened after the window's first frame; when it cannot be opened, every sound call does nothing.
 void OpenAudio();
 void CloseAudio();
 
-// Gamepads (gamepad.cpp): the game controller subsystem started with the window (a failure leaves the game
-// without a pad), the attach and removal events handled in DrainWindowEvents, everything closed at shut-down.
+// Gamepads (gamepad.cpp): the game controller subsystem started after the window's first frame (a failure leaves
+// the game without a pad), the attach and removal events handled in DrainWindowEvents, everything closed at
+// shut-down.
 void StartGamepads();
 void HandleGamepadEvent(const SDL_Event& event);
 void StopGamepads();

@@ -7,6 +7,12 @@
 #include <emscripten/emscripten.h>
 
 #include "platform/platform.h"
+#include "platform/present_policy.h"
+
+// The page's whole scale for the canvas in an area of width × height CSS pixels: the presentation policy's.
+extern "C" EMSCRIPTEN_KEEPALIVE int tarsk_web_fit_scale(int width, int height) {
+  return platform::LargestWholeScale(width, height, platform::kMaxPresentWidth, platform::kMaxPresentHeight);
+}
 
 namespace platform {
 namespace {
@@ -19,6 +25,9 @@ struct MainLoopCalls {
   void* context = nullptr;
 };
 MainLoopCalls gLoop;
+// The browser's animation frames pace the presents (no interval of its own); a frame equal to the one in the
+// canvas is neither converted nor put again. The canvas keeps its picture until its size changes.
+PresentPacing gPacing;
 
 void AnimationFrame(void* /*unused*/) {
   if (gLoop.pass(gLoop.context)) return;
@@ -39,10 +48,27 @@ bool OpenGameWindow(const char* title, int /*x*/, int /*y*/, int /*clientWidth*/
 // The canvas's drawing buffer is the frame's own size; the page scales it by CSS.
 void PresentFrame(const uint32_t* pixels, int width, int height) {
   if (pixels == nullptr || width <= 0 || height <= 0) return;
+  if (LookAtFrame(gPacing, pixels, width, height, PerformanceCounter()) != PresentStep::kPresent) {
+    tarsk_web_present_held();
+    return;
+  }
+  tarsk_web_present(pixels, width, height);
+}
+
+void PresentHeldFrame(const uint32_t* pixels, int width, int height) {
+  if (pixels == nullptr || width <= 0 || height <= 0) return;
+  if (LookAtHeldFrame(gPacing, pixels, width, height, PerformanceCounter()) != PresentStep::kPresent) {
+    tarsk_web_present_held();
+    return;
+  }
   tarsk_web_present(pixels, width, height);
 }
 
 void CloseGameWindow() {}
+
+void SetPresentChoice(PresentChoice /*choice*/) {}
+const char* PresentPathName() { return ""; }
+void WaitForEvents(uint64_t /*deadline*/) {}
 
 // The browser's animation frames pace the passes: a pass never sleeps.
 void RunMainLoop(bool (*pass)(void* context), void (*finish)(void* context), void* context) {

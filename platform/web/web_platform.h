@@ -10,6 +10,8 @@ extern "C" {
 int tarsk_web_open_canvas(const char* title);
 // Draws a width × height frame of 0x00RRGGBB pixels into the canvas's drawing buffer.
 void tarsk_web_present(const uint32_t* pixels, int width, int height);
+// Counts a frame presented that the canvas already shows, without drawing it.
+void tarsk_web_present_held();
 // True while the canvas has the keyboard focus in a page that has it.
 int tarsk_web_canvas_focused();
 // The first gamepad with the standard mapping: connected, the buttons as GamepadState's bits, the left stick's

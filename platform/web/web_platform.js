@@ -9,7 +9,8 @@ mergeInto(LibraryManager.library, {
     image: null,
     words: null,             // the image's pixels as 32-bit words
     firstFrameAt: 0,         // performance.now() when the first frame was drawn
-    framesDrawn: 0,
+    framesDrawn: 0,          // frames the game presented, the ones already in the canvas included
+    framesPut: 0,            // frames converted and put into the canvas (only those that differ)
     audio: null,             // the AudioContext, made on the first key or click
     cue: null,               // the sound asked for: {path, loop}; null after a stop
     source: null,            // the AudioBufferSourceNode playing it
@@ -181,6 +182,13 @@ mergeInto(LibraryManager.library, {
     W.context.putImageData(W.image, 0, 0);
     if (W.framesDrawn === 0) W.firstFrameAt = performance.now();
     W.framesDrawn += 1;
+    W.framesPut += 1;
+  },
+
+  // A frame the game presented that the canvas already shows: counted, neither converted nor put.
+  tarsk_web_present_held__deps: ['$TarskWeb'],
+  tarsk_web_present_held: function() {
+    if (TarskWeb.context && TarskWeb.framesDrawn > 0) TarskWeb.framesDrawn += 1;
   },
 
   tarsk_web_canvas_focused__deps: ['$TarskWeb'],

@@ -52,6 +52,13 @@ bool CreateOwnedBlock(const char* name, size_t size, OwnedBlock* block, const ch
   block->size = size;
   block->handle = reinterpret_cast<intptr_t>(mapping);
   std::snprintf(block->name, sizeof block->name, "%s", name);
+  // The event the engine waits on between requests (an auto-reset one: each signal wakes one wait).
+  char eventName[MAX_PATH];
+  int length = std::snprintf(eventName, sizeof eventName, "%s.wake", name);
+  if (length > 0 && static_cast<size_t>(length) < sizeof eventName) {
+    HANDLE event = ::CreateEventA(nullptr, FALSE, FALSE, eventName);
+    if (event != nullptr) block->wake = reinterpret_cast<intptr_t>(event);
+  }
   return true;
 }
 
@@ -60,7 +67,19 @@ void DestroyOwnedBlock(OwnedBlock* block) {
   if (block->bytes == nullptr) return;
   ::UnmapViewOfFile(block->bytes);
   ::CloseHandle(reinterpret_cast<HANDLE>(block->handle));
+  if (block->wake != -1) ::CloseHandle(reinterpret_cast<HANDLE>(block->wake));
   *block = OwnedBlock{};
+}
+
+void WaitForOwnedBlockWord(const OwnedBlock& block, size_t offset, uint32_t seen, uint32_t /*timeoutUs*/) {
+  if (block.bytes == nullptr || offset % 4 != 0 || offset + 4 > block.size) return;
+  uint32_t now = 0;
+  std::memcpy(&now, block.bytes + offset, sizeof now);
+  if (now == seen) HostNap();
+}
+
+void WakeOwnedBlockWord(const OwnedBlock& block, size_t /*offset*/) {
+  if (block.wake != -1) ::SetEvent(reinterpret_cast<HANDLE>(block.wake));
 }
 
 // The command line is the program, quoted, then the argument, quoted when it holds a blank (the preview

@@ -1,9 +1,21 @@
 // The editor's named file mapping, opened with OpenFileMappingA and mapped with MapViewOfFile, read and
-// write. The name is used as the editor gives it ("Local\" and "Global\" prefixes included).
+// write. The name is used as the editor gives it ("Local\" and "Global\" prefixes included). The editor may
+// make an event named after it (NAME.wake) that it signals when it posts a request; the wait on the block's
+// word waits on that event, or sleeps where there is none.
+#include <cstdio>
+#include <cstring>
+
 #include "platform/platform.h"
 #include "platform/win32/win32_platform.h"
 
 namespace platform {
+namespace {
+
+constexpr char kWakeSuffix[] = ".wake";
+
+HANDLE WakeEvent(intptr_t wake) { return reinterpret_cast<HANDLE>(wake); }
+
+}  // namespace
 
 bool OpenSharedBlock(const char* name, size_t size, SharedBlock* block) {
   if (block == nullptr) return false;
@@ -19,6 +31,12 @@ bool OpenSharedBlock(const char* name, size_t size, SharedBlock* block) {
   if (bytes == nullptr) return false;
   block->bytes = static_cast<uint8_t*>(bytes);
   block->size = size;
+  char eventName[MAX_PATH];
+  int length = std::snprintf(eventName, sizeof eventName, "%s%s", name, kWakeSuffix);
+  if (length > 0 && static_cast<size_t>(length) < sizeof eventName) {
+    HANDLE event = ::OpenEventA(SYNCHRONIZE, FALSE, eventName);
+    if (event != nullptr) block->wake = reinterpret_cast<intptr_t>(event);
+  }
   return true;
 }
 
@@ -28,7 +46,24 @@ bool SharedBlockIsWhole(const SharedBlock& block) { return block.bytes != nullpt
 void CloseSharedBlock(SharedBlock* block) {
   if (block == nullptr || block->bytes == nullptr) return;
   ::UnmapViewOfFile(block->bytes);
+  if (block->wake != -1) ::CloseHandle(WakeEvent(block->wake));
   *block = SharedBlock{};
 }
+
+void WaitForBlockWord(const SharedBlock& block, size_t offset, uint32_t seen, uint32_t timeoutUs) {
+  if (block.bytes == nullptr || offset % 4 != 0 || offset + 4 > block.size) return;
+  uint32_t now = 0;
+  std::memcpy(&now, block.bytes + offset, sizeof now);
+  if (now != seen) return;
+  DWORD ms = static_cast<DWORD>((timeoutUs + 999) / 1000);
+  if (ms == 0) ms = 1;
+  if (block.wake != -1) {
+    ::WaitForSingleObject(WakeEvent(block.wake), ms);
+  } else {
+    ::Sleep(ms);
+  }
+}
+
+void WakeBlockWord(const SharedBlock& /*block*/, size_t /*offset*/) {}
 
 }  // namespace platform

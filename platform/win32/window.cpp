@@ -1,13 +1,10 @@
 // The game window through user32 and gdi32: a registered class, CreateWindowExA with the outer size
-// AdjustWindowRect gives for the client area, one device context kept from creation to shut-down, and
-// StretchDIBits of the top-down 32-bit frame. In a window the frame is shown 4× at the client area's
-// top-left corner, or at the largest whole scale that fits a smaller window; Alt+Enter makes a borderless
-// window over the whole monitor with the largest whole scale that fits, centred on black, and back.
-// Presentation is paced as in the other back ends: a frame equal to the one on screen is not presented
-// again, and at most one is presented per refresh interval of the display.
-#include <cstring>
-
+// AdjustWindowRect gives for the client area (at the largest whole scale up to 4 that fits the monitor's work
+// area), one device context kept from creation to shut-down, StretchDIBits of the top-down 32-bit frame, and
+// the wait for the next message. Where the frame goes and when it is presented is the policy of
+// platform/present_policy.h; Alt+Enter makes a borderless window over the whole monitor, and back.
 #include "platform/platform.h"
+#include "platform/present_policy.h"
 #include "platform/win32/game_window.h"
 #include "platform/win32/win32_platform.h"
 
@@ -16,10 +13,7 @@ namespace {
 
 constexpr char kWindowClassName[] = "TarskEngine3DWndClass";
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
-constexpr int kScale = 4;              // in a window, each frame pixel becomes a 4×4 block
-constexpr int kAssumedRefreshHz = 60;  // when the display does not say
-constexpr int kMaxFrameWidth = 320;
-constexpr int kMaxFrameHeight = 240;
+constexpr DWORD kMaxWaitMs = 100;  // a wait ends at least this often, whatever the deadline
 // A window manager may answer the switch to fullscreen with the window's old size (seen under wine, as the
 // frame's removal and the new size cross); the monitor's rectangle is asked for again this many times.
 constexpr int kMaxFullscreenRetries = 5;
@@ -34,22 +28,14 @@ struct WindowState {
   WINDOWPLACEMENT windowedPlacement{};
   RECT fullscreenRect{};  // the monitor's rectangle, which the popup covers
   int fullscreenRetries = 0;
-  // Pacing: the frame last presented, whether the window lost its picture since, and when.
-  uint32_t shownPixels[kMaxFrameWidth * kMaxFrameHeight] = {};
-  int shownWidth = 0;
-  int shownHeight = 0;
-  bool presentNeeded = true;
-  uint64_t refreshInterval = 0;  // PerformanceCounter counts
-  uint64_t lastLookAt = 0;       // when a frame was last presented or found equal to the one shown
-  bool lookedOnce = false;
+  PresentPacing pacing;
 };
 
 WindowState gWindow;
 
 void MeasureRefreshInterval(WindowState& s) {
   int hz = s.deviceContext != nullptr ? ::GetDeviceCaps(s.deviceContext, VREFRESH) : 0;
-  if (hz <= 1) hz = kAssumedRefreshHz;  // 0 and 1 mean the hardware's default
-  s.refreshInterval = PerformanceFrequency() / static_cast<uint64_t>(hz);
+  s.pacing.refreshInterval = RefreshInterval(PerformanceFrequency(), hz);  // 0 and 1: the hardware's default
 }
 
 void CoverMonitor(const WindowState& s) {
@@ -90,7 +76,7 @@ void ToggleFullscreen(WindowState& s) {
     s.fullscreen = false;
   }
   MeasureRefreshInterval(s);
-  s.presentNeeded = true;
+  s.pacing.presentNeeded = true;
 }
 
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -118,7 +104,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_PAINT:
     case WM_SIZE:
     case WM_DISPLAYCHANGE:
-      gWindow.presentNeeded = true;  // the picture is gone or has a new place: draw it again
+      gWindow.pacing.presentNeeded = true;  // the picture is gone or has a new place: draw it again
       break;
     default: break;
   }
@@ -126,7 +112,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 }
 
 // Paints the client area outside rectangle r black.
-void BlackenAround(HDC dc, const RECT& client, const RECT& r) {
+void PaintBlackAround(HDC dc, const RECT& client, const RECT& r) {
   if (r.top > client.top) ::PatBlt(dc, client.left, client.top, client.right, r.top - client.top, BLACKNESS);
   if (r.bottom < client.bottom) {
     ::PatBlt(dc, client.left, r.bottom, client.right, client.bottom - r.bottom, BLACKNESS);
@@ -155,10 +141,28 @@ bool OpenGameWindow(const char* title, int x, int y, int clientWidth, int client
   windowClass.lpszClassName = kWindowClassName;
   ::RegisterClassExA(&windowClass);
 
-  RECT outer{0, 0, clientWidth, clientHeight};
-  ::AdjustWindowRect(&outer, kWindowStyle, FALSE);
-  s.window = ::CreateWindowExA(0, kWindowClassName, title, kWindowStyle, x, y, outer.right - outer.left,
-                               outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
+  // The largest whole scale up to 4 whose outer window fits the work area of the monitor at (x, y) (the
+  // screen less the taskbar), at (x, y) when it fits there.
+  const int frameWidth = clientWidth / kWindowScale;
+  const int frameHeight = clientHeight / kWindowScale;
+  RECT decoration{0, 0, 0, 0};
+  ::AdjustWindowRect(&decoration, kWindowStyle, FALSE);
+  WorkArea area;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  RECT work{};
+  if (::GetMonitorInfoA(::MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTOPRIMARY), &monitor) != 0) {
+    work = monitor.rcWork;
+  } else if (::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0) == 0) {
+    work = RECT{};
+  }
+  area = WorkArea{work.left, work.top, work.right - work.left, work.bottom - work.top};
+  const int decorationWidth = decoration.right - decoration.left;
+  const int decorationHeight = decoration.bottom - decoration.top;
+  PresentRect start = StartWindowPlacement(area, decorationWidth, decorationHeight, frameWidth, frameHeight, x, y);
+  s.window =
+      ::CreateWindowExA(0, kWindowClassName, title, kWindowStyle, start.x, start.y, start.width + decorationWidth,
+                        start.height + decorationHeight, nullptr, nullptr, instance, nullptr);
   if (s.window == nullptr) {
     if (errorText != nullptr) *errorText = "CreateWindowExA failed";
     return false;
@@ -185,39 +189,40 @@ bool DrainWindowEvents() {
   return !gWindow.quitReceived;
 }
 
-// A frame is looked at once per refresh interval: presented when it differs from the one shown (or the
-// window lost its picture), else passed over until the next interval. Frames in between are dropped, not
-// waited for, so a change is never lost, only shown up to one refresh later; and the comparison, too, costs
-// one look per refresh rather than one per main-loop pass.
-void PresentFrame(const uint32_t* pixels, int width, int height) {
+void WaitForEvents(uint64_t deadline) {
   WindowState& s = gWindow;
-  if (s.deviceContext == nullptr || pixels == nullptr || width <= 0 || height <= 0 || width > kMaxFrameWidth ||
-      height > kMaxFrameHeight) {
-    return;
-  }
+  if (s.window == nullptr) return;
+  uint64_t look = NextLookAt(s.pacing);
+  if (look != 0 && look < deadline) deadline = look;
   uint64_t now = PerformanceCounter();
-  if (s.lookedOnce && now - s.lastLookAt < s.refreshInterval) return;
-  s.lastLookAt = now;
-  s.lookedOnce = true;
-  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(uint32_t);
-  bool same = s.shownWidth == width && s.shownHeight == height && std::memcmp(s.shownPixels, pixels, bytes) == 0;
-  if (same && !s.presentNeeded) return;
-  std::memcpy(s.shownPixels, pixels, bytes);
-  s.shownWidth = width;
-  s.shownHeight = height;
+  if (deadline <= now) return;
+  const uint64_t countsPerMs = PerformanceFrequency() / 1000 > 0 ? PerformanceFrequency() / 1000 : 1;
+  uint64_t ms = (deadline - now + countsPerMs - 1) / countsPerMs;
+  if (ms > kMaxWaitMs) ms = kMaxWaitMs;
+  ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(ms), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+void SetPresentChoice(PresentChoice /*choice*/) {}
+const char* PresentPathName() { return ""; }
+
+namespace {
+
+// A frame is presented when the pacing policy says so; frames in between are dropped, not waited for, so a
+// change is never lost, only shown up to one refresh later.
+void Present(const uint32_t* pixels, int width, int height, bool held) {
+  WindowState& s = gWindow;
+  if (s.deviceContext == nullptr || pixels == nullptr || width <= 0 || height <= 0) return;
+  const uint64_t now = PerformanceCounter();
+  PresentStep step = held ? LookAtHeldFrame(s.pacing, pixels, width, height, now)
+                          : LookAtFrame(s.pacing, pixels, width, height, now);
+  if (step != PresentStep::kPresent) return;
 
   RECT client{};
   ::GetClientRect(s.window, &client);
-  int clientWidth = client.right - client.left;
-  int clientHeight = client.bottom - client.top;
-  int scale = clientWidth / width < clientHeight / height ? clientWidth / width : clientHeight / height;
-  if (!s.fullscreen && scale > kScale) scale = kScale;
-  if (scale < 1) scale = 1;
-  RECT picture{0, 0, width * scale, height * scale};
-  if (s.fullscreen) {
-    ::OffsetRect(&picture, (clientWidth - picture.right) / 2 > 0 ? (clientWidth - picture.right) / 2 : 0,
-                 (clientHeight - picture.bottom) / 2 > 0 ? (clientHeight - picture.bottom) / 2 : 0);
-  }
+  const int clientWidth = client.right - client.left;
+  const int clientHeight = client.bottom - client.top;
+  PresentRect r = PlaceFrame(width, height, clientWidth, clientHeight, clientWidth, clientHeight, s.fullscreen);
+  RECT picture{r.x, r.y, r.x + r.width, r.y + r.height};
 
   // The header describes the frame as it lies in memory: 32 bits per pixel, top row first.
   BITMAPINFO info{};
@@ -229,9 +234,13 @@ void PresentFrame(const uint32_t* pixels, int width, int height) {
   info.bmiHeader.biCompression = BI_RGB;
   ::StretchDIBits(s.deviceContext, picture.left, picture.top, picture.right - picture.left,
                   picture.bottom - picture.top, 0, 0, width, height, pixels, &info, DIB_RGB_COLORS, SRCCOPY);
-  BlackenAround(s.deviceContext, client, picture);
-  s.presentNeeded = false;
+  PaintBlackAround(s.deviceContext, client, picture);
 }
+
+}  // namespace
+
+void PresentFrame(const uint32_t* pixels, int width, int height) { Present(pixels, width, height, false); }
+void PresentHeldFrame(const uint32_t* pixels, int width, int height) { Present(pixels, width, height, true); }
 
 // The window itself stays until the process ends; only the device context is given back.
 void CloseGameWindow() {

@@ -3,12 +3,16 @@
 #include "tools/common/preview_client.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #include "app/launch_options.h"
 #include "game/level_file.h"
 
 namespace {
+
+constexpr size_t kStateOffset = offsetof(PreviewBlock, previewState);
+constexpr uint32_t kFrameWaitUs = 1000;  // the server's end and the time-out are looked at this often
 
 // Collects the server's end if it has come; true when it has (or when no server runs).
 bool ReapServer(PreviewClient& client, bool block) {
@@ -76,13 +80,15 @@ void FillPreviewRequest(PreviewBlock& block, const LevelStaging& level) {
 PreviewWait RequestPreviewFrame(PreviewClient& client, int timeoutMs) {
   PreviewBlock& block = *client.block;
   PublishPreviewState(block, kPreviewRequestPosted);
+  platform::WakeOwnedBlockWord(client.mapping, kStateOffset);  // a server waiting for a request
   const bool ownServer = client.server.running;
   uint64_t deadline = platform::HostClockMs() + static_cast<uint64_t>(timeoutMs);
   for (;;) {
-    if (LoadPreviewState(block) == kPreviewFrameDone) return PreviewWait::kFrameDone;
+    const uint32_t state = LoadPreviewState(block);
+    if (state == kPreviewFrameDone) return PreviewWait::kFrameDone;
     if (ownServer && ReapServer(client, false)) return PreviewWait::kServerEnded;
     if (platform::HostClockMs() >= deadline) return PreviewWait::kTimedOut;
-    platform::HostNap();
+    platform::WaitForOwnedBlockWord(client.mapping, kStateOffset, state, kFrameWaitUs);
   }
 }
 
@@ -96,7 +102,10 @@ bool WaitForPreviewServer(PreviewClient& client, int timeoutMs) {
 }
 
 int StopPreviewServer(PreviewClient& client, int timeoutMs) {
-  if (client.block != nullptr) PublishPreviewState(*client.block, kPreviewQuit);
+  if (client.block != nullptr) {
+    PublishPreviewState(*client.block, kPreviewQuit);
+    platform::WakeOwnedBlockWord(client.mapping, kStateOffset);
+  }
   if (!WaitForPreviewServer(client, timeoutMs)) {
     platform::KillChildProcess(&client.server);
     return -1;

@@ -1,6 +1,6 @@
-// The main loop of the real program: the passes run back to back (each one sleeps its own 1 ms), then the
-// finish and the end of the process. The desktop game takes its level on the command line, so no level file
-// is ever handed to it while it runs.
+// The main loop of the desktop programs (SDL and Win32): the passes run back to back (each one ends by
+// waiting for its next event or tick), then the finish and the end of the process. The desktop game takes its
+// level on the command line, so no level file is ever handed to it while it runs.
 #include "platform/platform.h"
 
 namespace platform {
