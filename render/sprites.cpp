@@ -3,7 +3,6 @@
 // Integer arithmetic only: 16.16 rotation, depths in whole world units, texture steps 16.16.
 #include "render/sprites.h"
 
-#include "game/game_state.h"
 #include "light/light_eval.h"
 #include "world/fixed.h"
 
@@ -22,9 +21,10 @@ constexpr int32_t kPaneBorder = 6;                          // texels of opaque 
 constexpr uint32_t kPaneHighlight = 0x203040;
 
 // The light of a billboard at world (x, y), depth world units ahead, evaluated once per billboard drawn.
-LightMultipliers SpriteLight(const GameState& game, const ViewPose& view, int32_t x, int32_t y, int32_t depth) {
-  if (game.lighting.settings.mode == kLightingOff) return kUnityLight;
-  return EvaluateSpriteLight(game.lighting, game.world.grid, game.trig, EyeOf(view), x, y, depth);
+LightMultipliers SpriteLight(const FrameSource& source, const ViewPose& view, int32_t x, int32_t y,
+                             int32_t depth) {
+  if (source.lighting.settings.mode == kLightingOff) return kUnityLight;
+  return EvaluateSpriteLight(source.lighting, source.grid, source.trig, EyeOf(view), x, y, depth);
 }
 
 // Lighting-off shading fixed for a whole billboard or pane column: flat from kFlatShadeDepth on, otherwise
@@ -360,18 +360,18 @@ SpriteProjection ProjectSprite(int32_t x, int32_t y, int32_t scale, const ViewPo
 }
 
 void DrawSprites(Framebuffer& frame, SpriteOrder& sprites, const ViewPose& view, const ColumnBuffers& columns,
-                 const GameState& game, const TextureAtlas& atlas, int32_t pass) {
-  const EntityTable& entities = game.world.entities;
+                 const FrameSource& source, const TextureAtlas& atlas, int32_t pass) {
+  const EntityTable& entities = source.entities;
   SortSprites(sprites, entities, view);
-  const int32_t lightingMode = game.lighting.settings.mode;
+  const int32_t lightingMode = source.lighting.settings.mode;
   for (int32_t k = 0; k < sprites.count; ++k) {
     const EntityRecord& e = entities.records[sprites.order[k]];
     if (e.sprite == 0) continue;  // gone
-    const SpriteProjection p = ProjectSprite(e.x, e.y, e.scale, view, game.trig);
+    const SpriteProjection p = ProjectSprite(e.x, e.y, e.scale, view, source.trig);
     if (p.visible == 0) continue;
     // The light of a billboard is the same in both passes: the first evaluates it, the second reuses it.
     LightMultipliers& light = sprites.light[sprites.order[k]];
-    if (pass == kSpritesBehindSeeThrough) light = SpriteLight(game, view, e.x, e.y, p.depth);
+    if (pass == kSpritesBehindSeeThrough) light = SpriteLight(source, view, e.x, e.y, p.depth);
     DrawBillboard(frame, columns, atlas, static_cast<int32_t>(e.sprite & 15), p, pass, lightingMode, light);
   }
 }

@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
+#include "render/frame_source.h"
 #include "render/raycaster.h"
 #include "world/texture_atlas.h"
 #include "world/trig.h"
 #include "world/world.h"
-
-struct GameState;
 
 constexpr int32_t kSpritesBehindSeeThrough = 1;     // pass 1: at or behind each column's pane, or no pane
 constexpr int32_t kSpritesInFrontOfSeeThrough = 2;  // pass 2: in front of a pane
@@ -53,10 +52,10 @@ SpriteProjection ProjectSprite(int32_t x, int32_t y, int32_t scale, const ViewPo
 // One sprite pass (kSpritesBehindSeeThrough or kSpritesInFrontOfSeeThrough): sorts the entities into sprites, then
 // draws every visible billboard farthest first into frame, skipping its transparent texels and the columns that
 // the pass filter or a nearer wall excludes. Reads view, columns, the entity table, lighting mode and trig tables
-// of game and the atlas. Pass 1 evaluates each billboard's light into sprites and pass 2 of the same frame uses
+// of source and the atlas. Pass 1 evaluates each billboard's light into sprites and pass 2 of the same frame uses
 // it, so pass 2 follows pass 1.
 void DrawSprites(Framebuffer& frame, SpriteOrder& sprites, const ViewPose& view, const ColumnBuffers& columns,
-                 const GameState& game, const TextureAtlas& atlas, int32_t pass);
+                 const FrameSource& source, const TextureAtlas& atlas, int32_t pass);
 
 // Draws the first see-through cell of every column that recorded one: a 6-texel opaque frame around a pane
 // blended 50 % with the frame below, with diagonal highlight stripes; never lit. Reads columns and atlas slot

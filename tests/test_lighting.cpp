@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "game/game_tick.h"
 #include "light/light_anim.h"
 #include "light/light_eval.h"
@@ -337,7 +338,7 @@ TEST(GoldenFrame, BusyLitSceneInEachMode) {
   for (int32_t mode = 0; mode < 3; ++mode) {
     SCOPED_TRACE(mode);
     auto engine = BusySceneEngine(mode);
-    RenderView(engine->render, engine->game, engine->atlas);
+    RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
     CompareWithGolden(engine->render.frame, names[mode]);
   }
 }
@@ -348,7 +349,7 @@ TEST(GoldenFrame, BusyLitSceneCloseUpWithShadows) {
   engine->game.world.player.x = 200;
   engine->game.world.player.y = 800;
   engine->game.world.player.angle = 40;
-  RenderView(engine->render, engine->game, engine->atlas);
+  RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
   CompareWithGolden(engine->render.frame, "busy_closeup_mode2.png");
 }
 
@@ -359,11 +360,11 @@ TEST(LitFrame, FlashlightAndModeKeysChangeThePicture) {
   keyed->game.input.flashlightPressed = 1;
   GameTick(keyed->game);
   GameTick(plain->game);
-  RenderView(plain->render, plain->game, plain->atlas);
+  RenderView(plain->render, FrameSourceOf(plain->game), plain->atlas);
   Framebuffer flashlightOn = plain->render.frame;
   plain->game.lighting.settings.flashlightOn = 0;
-  RenderView(plain->render, plain->game, plain->atlas);
-  RenderView(keyed->render, keyed->game, keyed->atlas);
+  RenderView(plain->render, FrameSourceOf(plain->game), plain->atlas);
+  RenderView(keyed->render, FrameSourceOf(keyed->game), keyed->atlas);
   EXPECT_NE(std::memcmp(flashlightOn.pixels, plain->render.frame.pixels, sizeof flashlightOn.pixels), 0);
   EXPECT_EQ(std::memcmp(keyed->render.frame.pixels, plain->render.frame.pixels, sizeof flashlightOn.pixels), 0);
 
@@ -371,8 +372,8 @@ TEST(LitFrame, FlashlightAndModeKeysChangeThePicture) {
   GameTick(keyed->game);
   GameTick(plain->game);
   plain->game.lighting.settings.mode = kLightingOff;
-  RenderView(plain->render, plain->game, plain->atlas);
-  RenderView(keyed->render, keyed->game, keyed->atlas);
+  RenderView(plain->render, FrameSourceOf(plain->game), plain->atlas);
+  RenderView(keyed->render, FrameSourceOf(keyed->game), keyed->atlas);
   EXPECT_EQ(std::memcmp(keyed->render.frame.pixels, plain->render.frame.pixels, sizeof flashlightOn.pixels), 0);
   EXPECT_NE(std::memcmp(keyed->render.frame.pixels, flashlightOn.pixels, sizeof flashlightOn.pixels), 0);
 }

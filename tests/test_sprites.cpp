@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "app/static_tables.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
@@ -50,7 +51,7 @@ class Sprites : public ::testing::Test {
     RefreshAtlasColumns(e_->atlas);
   }
   uint32_t Pixel(int32_t x, int32_t y) const { return e_->render.frame.pixels[y * 320 + x]; }
-  void Render() { RenderView(e_->render, e_->game, e_->atlas); }
+  void Render() { RenderView(e_->render, FrameSourceOf(e_->game), e_->atlas); }
   std::vector<uint32_t> Frame() const {
     return std::vector<uint32_t>(e_->render.frame.pixels, e_->render.frame.pixels + kScreenPixels);
   }
@@ -63,7 +64,7 @@ class Sprites : public ::testing::Test {
     return Frame();
   }
   SpriteProjection Project(int32_t x, int32_t y, int32_t scale = 0) const {
-    return ProjectSprite(x, y, scale, ViewPoseFor(e_->game), e_->game.trig);
+    return ProjectSprite(x, y, scale, ViewPoseFor(FrameSourceOf(e_->game)), e_->game.trig);
   }
 
   std::unique_ptr<Engine> e_;
