@@ -139,14 +139,16 @@ void DrawBillboardColumns(Framebuffer& frame, const ColumnBuffers& columns, cons
     const uint32_t opaqueLast = atlas.opaqueLast[slot][u];
     if (opaqueFirst > opaqueLast) continue;  // no opaque texel in this column
     const uint32_t* texColumn = atlas.columns[slot] + u * kTextureSize;
-    uint32_t* base = frame.pixels + p.top * kScreenWidth + col;
+    // Row k of the square is screen row top + k; the pointer is formed only for rows on the screen, since the
+    // square's top may lie far above the frame.
+    uint32_t* const column = frame.pixels + col;
     // The rows whose texture row (k × step) >> 16 lies in opaqueFirst..opaqueLast.
     int32_t first = static_cast<int32_t>(((opaqueFirst << 16) + step - 1) / step);
     int32_t last = static_cast<int32_t>((((opaqueLast + 1) << 16) - 1) / step);
     if (first < rowFirst) first = rowFirst;
     if (last > rowLast - (lastRowWraps ? 1 : 0)) last = rowLast - (lastRowWraps ? 1 : 0);
     if (first <= last) {
-      uint32_t* out = base + first * kScreenWidth;
+      uint32_t* out = column + (p.top + first) * kScreenWidth;
       if (atlas.opaqueSolid[slot][u] != 0) {
         DrawBillboardRows<kColour, false>(out, texColumn, first, last, step, light, lanes, shade);
       } else {
@@ -154,7 +156,8 @@ void DrawBillboardColumns(Framebuffer& frame, const ColumnBuffers& columns, cons
       }
     }
     if (lastRowWraps && opaqueFirst == 0) {
-      DrawBillboardRows<kColour, false>(base + rowLast * kScreenWidth, texColumn, 0, 0, step, light, lanes, shade);
+      DrawBillboardRows<kColour, false>(column + p.lastRow * kScreenWidth, texColumn, 0, 0, step, light, lanes,
+                                        shade);
     }
   }
 }

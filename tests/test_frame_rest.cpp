@@ -139,6 +139,34 @@ TEST_F(RestingPlay, ACutsceneShowsTheSameFramesResting) {
                         }});
 }
 
+// A still view on the episode's first level, in its own lighting mode (baked) and with lighting off, composes
+// only when the FPS figure changes, though the level's lights animate on every tick.
+TEST_F(RestingPlay, AStillViewOnTheFirstLevelRestsWithoutDynamicLight) {
+  headless::Reset();
+  headless::SetPerformanceFrequency(kFrequency);
+  headless::SetPerformanceCounter(0);
+  auto engine = Launch(Play{nullptr, {}}, 1);
+  ASSERT_TRUE(engine != nullptr);
+  ASSERT_EQ(engine->game.lighting.settings.mode, kLightingBaked);
+  uint32_t ms = 0;
+  for (int32_t mode : {kLightingBaked, kLightingOff}) {
+    SCOPED_TRACE(mode);
+    engine->game.lighting.settings.mode = mode;
+    const uint64_t composedBefore = engine->frameRest.framesComposed;
+    const uint32_t intensityBefore = engine->game.lighting.lightAnimCounter;
+    for (int32_t pass = 0; pass < 600; ++pass) {  // ten seconds of play, a tick a pass
+      headless::AdvancePerformanceCounter(kFrequency / 60 + 1);
+      ms += 16;
+      headless::SetTickCountMs(ms);
+      ASSERT_TRUE(MainLoopPass(*engine));
+    }
+    EXPECT_NE(engine->game.lighting.lightAnimCounter, intensityBefore) << "the lights did not animate";
+    // The first pass after the mode changed, and one for each new FPS figure.
+    EXPECT_LE(engine->frameRest.framesComposed - composedBefore, 12u);
+  }
+  ShutDownEngine(*engine);
+}
+
 // What a frame reads, part by part: on the busy lit scene, each change below alters the composed frame, and
 // the rest rule, holding the frame from before it, composes again. A part of the frame source left out of
 // what the rule compares fails its row here.

@@ -175,6 +175,39 @@ TEST_F(Sprites, ScaleSizesTheSquareOnTheFloorLine) {
   EXPECT_NE(Pixel(160, 180), kSpriteColour);
 }
 
+TEST_F(Sprites, ABillboardReachingAboveTheFrameIsDrawnFromItsFirstRowOnScreen) {
+  // Squares whose top lies far above row 0 (close, or scaled up), in every lighting mode: each is drawn from
+  // row 0 down to its floor line over the whole width. 100 ahead at scale 16: b = 152, sz = 2432, top −2236,
+  // floor line 196. 20 ahead: b = sz = 764, top −262, floor line 502, past the bottom row.
+  Place(1000, 1000, 0);
+  const struct {
+    int32_t ahead;
+    int32_t scale;
+    int32_t lastRow;
+  } cases[] = {{100, 16 << 16, 196}, {20, 0, kScreenHeight - 1}};
+  for (const auto& c : cases) {
+    for (int32_t mode : {kLightingOff, kLightingBaked, kLightingDynamic}) {
+      SCOPED_TRACE(testing::Message() << c.ahead << " ahead, mode " << mode);
+      e_->game.lighting.settings.mode = mode;
+      e_->game.lighting.settings.flashlightOn = 0;
+      for (uint32_t& cell : e_->game.lighting.lightmap) cell = 0xFFFFFF;
+      Entity(0, 1000 + c.ahead, 1000, kOpaqueSlot, c.scale);
+      const SpriteProjection p = Project(1000 + c.ahead, 1000, c.scale);
+      ASSERT_LT(p.top, 0);
+      Render();
+      const uint32_t expected = mode == kLightingOff ? kSpriteColour : ApplyLight(kSpriteColour, {255, 255, 255});
+      for (int32_t x : {0, 160, 319}) {
+        for (int32_t y = 0; y <= c.lastRow; ++y) {
+          ASSERT_EQ(Pixel(x, y), expected) << x << "," << y;
+        }
+        if (c.lastRow + 1 < kScreenHeight) {
+          EXPECT_NE(Pixel(x, c.lastRow + 1), expected) << x;
+        }
+      }
+    }
+  }
+}
+
 // The column walk over opaque spans against the plain definition: every pixel of the clipped square, texel
 // ((col − left) · step >> 16, (row − top) · step >> 16, both mod 128), drawn unless transparent. The texture
 // has empty columns, columns with holes, columns opaque from row 0 (so the square's wrapped last row shows)
