@@ -228,8 +228,12 @@ bool SamePane(const ColumnBuffers& columns, int32_t a, int32_t b) {
          columns.seeThroughSide[a] == columns.seeThroughSide[b];
 }
 
+// Diagonal highlight stripes four texels wide, two per 64 texels: bit (u + v) & 63 is set on a stripe.
+constexpr uint64_t kPaneStripes = 0xFull | (0xFull << 24);
+
 // The rows of the pane recorded in column c, from the column copy of the pane slot. The texture row grows
-// with the screen row and reaches 128 (row 0 again) at most on the last row, so the pane's rows are one span.
+// with the screen row and reaches 128 (row 0 again) at most on the last row, so the pane's rows are one span:
+// the rows of texture rows 6..121 of an inner texture column, found from both ends.
 void BuildPaneRows(PaneRows& rows, const ColumnBuffers& columns, int32_t c, const uint32_t* paneColumns) {
   constexpr int32_t kInnerLast = kTextureSize - 1 - kPaneBorder;  // 121
   const int32_t top = columns.seeThroughTop[c];
@@ -242,27 +246,41 @@ void BuildPaneRows(PaneRows& rows, const ColumnBuffers& columns, int32_t c, cons
 
   const uint32_t step = kTextureStepScale / static_cast<uint32_t>(height);
   // Starts at the texture row of the first visible screen row, skipping rows clipped away above.
-  uint32_t pos = static_cast<uint32_t>(top - kHorizonRow + (height >> 1)) * step;
+  const uint32_t start = static_cast<uint32_t>(top - kHorizonRow + (height >> 1)) * step;
+  const auto rowOf = [start, step, top](int32_t y) {
+    return static_cast<int32_t>(((start + static_cast<uint32_t>(y - top) * step) >> 16) & (kTextureSize - 1));
+  };
   rows.top = top;
   rows.bottom = bottom;
-  rows.innerFirst = bottom + 1;
-  rows.innerLast = bottom;
-  for (int32_t y = top; y <= bottom; ++y) {
-    const int32_t v = static_cast<int32_t>((pos >> 16) & (kTextureSize - 1));
-    pos += step;
-    const uint32_t texel = ApplyDepthShade(texColumn[v], shade);
-    rows.texel[y] = texel;
-    if (!innerColumn || v < kPaneBorder || v > kInnerLast) continue;
-    if (rows.innerFirst > bottom) rows.innerFirst = y;
-    rows.innerLast = y;
-    rows.halfTexel[y] = (texel >> 1) & 0x7F7F7Fu;
-    // Diagonal highlight stripes four texels wide, two per 64 texels.
-    const int32_t stripe = (u + v) & 63;
-    rows.highlight[y] = stripe < 4 || (stripe >= 24 && stripe < 28) ? kPaneHighlight : 0;
+  uint32_t pos = start;
+  if (shade.flat != 0) {
+    for (int32_t y = top; y <= bottom; ++y) rows.texel[y] = kFarShadeColour;
+  } else {
+    for (int32_t y = top; y <= bottom; ++y) {
+      rows.texel[y] = (texColumn[(pos >> 16) & (kTextureSize - 1)] & shade.mask) >> shade.halvings;
+      pos += step;
+    }
   }
-  if (rows.innerFirst > rows.innerLast) {
+  int32_t first = top;
+  int32_t last = bottom;
+  if (innerColumn) {
+    const auto inner = [](int32_t v) { return v >= kPaneBorder && v <= kInnerLast; };
+    while (first <= bottom && !inner(rowOf(first))) ++first;
+    while (last >= first && !inner(rowOf(last))) --last;
+  }
+  if (!innerColumn || first > last) {
     rows.innerFirst = bottom + 1;
     rows.innerLast = bottom;
+    return;
+  }
+  rows.innerFirst = first;
+  rows.innerLast = last;
+  pos = start + static_cast<uint32_t>(first - top) * step;
+  for (int32_t y = first; y <= last; ++y) {
+    const uint32_t v = (pos >> 16) & (kTextureSize - 1);
+    pos += step;
+    rows.halfTexel[y] = (rows.texel[y] >> 1) & 0x7F7F7Fu;
+    rows.highlight[y] = ((kPaneStripes >> ((static_cast<uint32_t>(u) + v) & 63)) & 1) != 0 ? kPaneHighlight : 0;
   }
 }
 
