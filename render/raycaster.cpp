@@ -57,17 +57,18 @@ SliceGeometry MeasureSlice(int32_t rayLength, int32_t side, int32_t viewX, int32
 // multipliers of its surface as a value; in lighting mode 0 they are unity.
 
 // The light at the eye, for the ceiling and floor.
-LightMultipliers EvaluateEyeLight(const FrameSource& source, const ViewPose& view) {
+LightMultipliers EvaluateEyeLight(const FrameSource& source, const ViewPose& view, LightSight* sight) {
   if (source.lighting.settings.mode == kLightingOff) return kUnityLight;
-  return EvaluateLight(source.lighting, source.grid, source.trig, EyeOf(view), view.x, view.y, 0, 0);
+  return EvaluateLight(source.lighting, source.grid, source.trig, EyeOf(view), view.x, view.y, 0, 0, sight);
 }
 
 // The light one world unit in front of a wall column's hit face.
 LightMultipliers EvaluateColumnLight(const FrameSource& source, const ViewPose& view, const RayHit& hit,
-                                     int32_t dirX, int32_t dirY) {
+                                     int32_t dirX, int32_t dirY, LightSight* sight) {
   if (source.lighting.settings.mode == kLightingOff) return kUnityLight;
   return EvaluateWallLight(source.lighting, source.grid, source.trig, EyeOf(view), hit.cellX, hit.cellY,
-                           hit.wall.side, hit.stepX, hit.stepY, hit.wall.rayLength, hit.wall.depth, dirX, dirY);
+                           hit.wall.side, hit.stepX, hit.stepY, hit.wall.rayLength, hit.wall.depth, dirX, dirY,
+                           sight);
 }
 
 // Ceiling over rows 0..119, floor over rows 120..239. With lighting off the muzzle flash brightens both by
@@ -274,12 +275,12 @@ void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice) 
   DrawWallColumns(frame, column, 1, slice);
 }
 
-void DrawCeilingAndFloor(Framebuffer& frame, const FrameSource& source, const ViewPose& view) {
-  FillCeilingAndFloor(source, EvaluateEyeLight(source, view), frame);
+void DrawCeilingAndFloor(Framebuffer& frame, const FrameSource& source, const ViewPose& view, LightSight* sight) {
+  FillCeilingAndFloor(source, EvaluateEyeLight(source, view, sight), frame);
 }
 
 void DrawWalls(Framebuffer& frame, ColumnBuffers& columns, const ViewPose& view, const ProjectionTables& tables,
-               const FrameSource& source, const TextureAtlas& atlas) {
+               const FrameSource& source, const TextureAtlas& atlas, LightSight* sight) {
   const TrigTables& trig = source.trig;
   const int32_t lightingMode = source.lighting.settings.mode;
 
@@ -301,7 +302,7 @@ void DrawWalls(Framebuffer& frame, ColumnBuffers& columns, const ViewPose& view,
     slice.side = hit.wall.side;
     slice.depth = hit.wall.depth;
     slice.lightingMode = lightingMode;
-    slice.light = EvaluateColumnLight(source, view, hit, dirX, dirY);
+    slice.light = EvaluateColumnLight(source, view, hit, dirX, dirY, sight);
     DrawWallColumns(frame, first, end - first, slice);
     // The first see-through cell is only recorded here; the see-through pass draws it.
     for (int32_t c = first; c < end; ++c) {

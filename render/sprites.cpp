@@ -21,10 +21,10 @@ constexpr int32_t kPaneBorder = 6;                          // texels of opaque 
 constexpr uint32_t kPaneHighlight = 0x203040;
 
 // The light of a billboard at world (x, y), depth world units ahead, evaluated once per billboard drawn.
-LightMultipliers SpriteLight(const FrameSource& source, const ViewPose& view, int32_t x, int32_t y,
-                             int32_t depth) {
+LightMultipliers SpriteLight(const FrameSource& source, const ViewPose& view, int32_t x, int32_t y, int32_t depth,
+                             LightSight* sight) {
   if (source.lighting.settings.mode == kLightingOff) return kUnityLight;
-  return EvaluateSpriteLight(source.lighting, source.grid, source.trig, EyeOf(view), x, y, depth);
+  return EvaluateSpriteLight(source.lighting, source.grid, source.trig, EyeOf(view), x, y, depth, sight);
 }
 
 // Lighting-off shading fixed for a whole billboard or pane column: flat from kFlatShadeDepth on, otherwise
@@ -381,7 +381,7 @@ SpriteProjection ProjectSprite(int32_t x, int32_t y, int32_t scale, const ViewPo
 }
 
 void DrawSprites(Framebuffer& frame, SpriteOrder& sprites, const ViewPose& view, const ColumnBuffers& columns,
-                 const FrameSource& source, const TextureAtlas& atlas, int32_t pass) {
+                 const FrameSource& source, const TextureAtlas& atlas, int32_t pass, LightSight* sight) {
   const EntityTable& entities = source.entities;
   SortSprites(sprites, entities, view);
   const int32_t lightingMode = source.lighting.settings.mode;
@@ -392,7 +392,7 @@ void DrawSprites(Framebuffer& frame, SpriteOrder& sprites, const ViewPose& view,
     if (p.visible == 0) continue;
     // The light of a billboard is the same in both passes: the first evaluates it, the second reuses it.
     LightMultipliers& light = sprites.light[sprites.order[k]];
-    if (pass == kSpritesBehindSeeThrough) light = SpriteLight(source, view, e.x, e.y, p.depth);
+    if (pass == kSpritesBehindSeeThrough) light = SpriteLight(source, view, e.x, e.y, p.depth, sight);
     DrawBillboard(frame, columns, atlas, static_cast<int32_t>(e.sprite & 15), p, pass, lightingMode, light);
   }
 }

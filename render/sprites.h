@@ -53,9 +53,9 @@ SpriteProjection ProjectSprite(int32_t x, int32_t y, int32_t scale, const ViewPo
 // draws every visible billboard farthest first into frame, skipping its transparent texels and the columns that
 // the pass filter or a nearer wall excludes. Reads view, columns, the entity table, lighting mode and trig tables
 // of source and the atlas. Pass 1 evaluates each billboard's light into sprites and pass 2 of the same frame uses
-// it, so pass 2 follows pass 1.
+// it, so pass 2 follows pass 1. Lines of sight are answered from sight when one is given (prepared for source).
 void DrawSprites(Framebuffer& frame, SpriteOrder& sprites, const ViewPose& view, const ColumnBuffers& columns,
-                 const FrameSource& source, const TextureAtlas& atlas, int32_t pass);
+                 const FrameSource& source, const TextureAtlas& atlas, int32_t pass, LightSight* sight = nullptr);
 
 // Draws the first see-through cell of every column that recorded one: a 6-texel opaque frame around a pane
 // blended 50 % with the frame below, with diagonal highlight stripes; never lit. Reads columns and atlas slot

@@ -12,11 +12,16 @@ void RenderView(RenderState& render, const FrameSource& source, const TextureAtl
   render.view = ViewPoseFor(source);
   const ViewPose& view = render.view;
   Framebuffer& frame = render.frame;
-  DrawCeilingAndFloor(frame, source, view);
-  DrawWalls(frame, render.columns, view, render.projection, source, atlas);
+  LightSight* sight = nullptr;
+  if (source.lighting.settings.mode == kLightingDynamic) {
+    PrepareLightSight(render.sight, source.grid, source.lighting);
+    sight = &render.sight;
+  }
+  DrawCeilingAndFloor(frame, source, view, sight);
+  DrawWalls(frame, render.columns, view, render.projection, source, atlas, sight);
   // Billboards at or behind each column's see-through cell, the first see-through cell of every column blended
   // over them, then the billboards in front of it.
-  DrawSprites(frame, render.sprites, view, render.columns, source, atlas, kSpritesBehindSeeThrough);
+  DrawSprites(frame, render.sprites, view, render.columns, source, atlas, kSpritesBehindSeeThrough, sight);
   DrawSeeThroughLayer(frame, render.columns, atlas);
-  DrawSprites(frame, render.sprites, view, render.columns, source, atlas, kSpritesInFrontOfSeeThrough);
+  DrawSprites(frame, render.sprites, view, render.columns, source, atlas, kSpritesInFrontOfSeeThrough, sight);
 }

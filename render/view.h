@@ -19,6 +19,7 @@ struct RenderState {
   SpriteOrder sprites;
   Framebuffer frame;
   MinimapCache minimap;  // the overlay's minimap box, kept while the grid stays the same
+  LightSight sight;      // the light sources' lines of sight, kept while the grid and the sources stay
 };
 
 // The pose a frame is drawn from: the cutscene camera's while a cutscene is active, else the player's.
@@ -26,5 +27,5 @@ ViewPose ViewPoseFor(const FrameSource& source);
 
 // Draws the 3D view into render.frame; writes every pixel. Reads the grid, entities, player, colours, lighting,
 // cutscene camera and trig tables of source, the atlas and the column tables; sets render.view, render.columns
-// and render.sprites.
+// and render.sprites, and in the dynamic mode keeps render.sight for the grid and the light sources.
 void RenderView(RenderState& render, const FrameSource& source, const TextureAtlas& atlas);
