@@ -3,6 +3,8 @@
 // Integer arithmetic only: 16.16 rotation, depths in whole world units, texture steps 16.16.
 #include "render/sprites.h"
 
+#include <array>
+
 #include "light/light_eval.h"
 #include "world/fixed.h"
 
@@ -131,6 +133,7 @@ void DrawBillboardColumns(Framebuffer& frame, const ColumnBuffers& columns, cons
   // reaches 128 rows, and texture row 127 or above otherwise.
   const bool lastRowWraps =
       rowLast == p.size && (static_cast<uint32_t>(p.size) * step) >> 16 >= static_cast<uint32_t>(kTextureSize);
+  const StepDivider byStep = StepDividerFor(step);
   for (int32_t col = p.firstColumn; col <= p.lastColumn; ++col) {
     if (!PassTakesColumn(pass, p.depth, columns.seeThroughDepth[col])) continue;
     if (p.depth >= columns.wallDepth[col]) continue;
@@ -143,8 +146,8 @@ void DrawBillboardColumns(Framebuffer& frame, const ColumnBuffers& columns, cons
     // square's top may lie far above the frame.
     uint32_t* const column = frame.pixels + col;
     // The rows whose texture row (k × step) >> 16 lies in opaqueFirst..opaqueLast.
-    int32_t first = static_cast<int32_t>(((opaqueFirst << 16) + step - 1) / step);
-    int32_t last = static_cast<int32_t>((((opaqueLast + 1) << 16) - 1) / step);
+    int32_t first = static_cast<int32_t>(DivideByStep((opaqueFirst << 16) + step - 1, byStep));
+    int32_t last = static_cast<int32_t>(DivideByStep(((opaqueLast + 1) << 16) - 1, byStep));
     if (first < rowFirst) first = rowFirst;
     if (last > rowLast - (lastRowWraps ? 1 : 0)) last = rowLast - (lastRowWraps ? 1 : 0);
     if (first <= last) {
@@ -228,8 +231,12 @@ bool SamePane(const ColumnBuffers& columns, int32_t a, int32_t b) {
          columns.seeThroughSide[a] == columns.seeThroughSide[b];
 }
 
-// Diagonal highlight stripes four texels wide, two per 64 texels: bit (u + v) & 63 is set on a stripe.
-constexpr uint64_t kPaneStripes = 0xFull | (0xFull << 24);
+// Diagonal highlight stripes four texels wide, two per 64 texels: the colour added at (u + v) & 63.
+constexpr std::array<uint32_t, 64> kPaneStripes = [] {
+  std::array<uint32_t, 64> stripes{};
+  for (int32_t i = 0; i < 64; ++i) stripes[i] = i < 4 || (i >= 24 && i < 28) ? kPaneHighlight : 0;
+  return stripes;
+}();
 
 // The rows of the pane recorded in column c, from the column copy of the pane slot. The texture row grows
 // with the screen row and reaches 128 (row 0 again) at most on the last row, so the pane's rows are one span:
@@ -252,15 +259,6 @@ void BuildPaneRows(PaneRows& rows, const ColumnBuffers& columns, int32_t c, cons
   };
   rows.top = top;
   rows.bottom = bottom;
-  uint32_t pos = start;
-  if (shade.flat != 0) {
-    for (int32_t y = top; y <= bottom; ++y) rows.texel[y] = kFarShadeColour;
-  } else {
-    for (int32_t y = top; y <= bottom; ++y) {
-      rows.texel[y] = (texColumn[(pos >> 16) & (kTextureSize - 1)] & shade.mask) >> shade.halvings;
-      pos += step;
-    }
-  }
   int32_t first = top;
   int32_t last = bottom;
   if (innerColumn) {
@@ -269,19 +267,30 @@ void BuildPaneRows(PaneRows& rows, const ColumnBuffers& columns, int32_t c, cons
     while (last >= first && !inner(rowOf(last))) --last;
   }
   if (!innerColumn || first > last) {
-    rows.innerFirst = bottom + 1;
-    rows.innerLast = bottom;
-    return;
+    first = bottom + 1;
+    last = bottom;
   }
   rows.innerFirst = first;
   rows.innerLast = last;
-  pos = start + static_cast<uint32_t>(first - top) * step;
-  for (int32_t y = first; y <= last; ++y) {
-    const uint32_t v = (pos >> 16) & (kTextureSize - 1);
-    pos += step;
-    rows.halfTexel[y] = (rows.texel[y] >> 1) & 0x7F7F7Fu;
-    rows.highlight[y] = ((kPaneStripes >> ((static_cast<uint32_t>(u) + v) & 63)) & 1) != 0 ? kPaneHighlight : 0;
+  // The frame rows above and below the blended ones take the shaded texel; the blended rows its half and the
+  // stripe colour besides.
+  // Flat: every texel masked away and the flat colour put in its place.
+  const uint32_t mask = shade.flat != 0 ? 0 : shade.mask;
+  const uint32_t halvings = shade.flat != 0 ? 0 : shade.halvings;
+  const uint32_t flat = shade.flat != 0 ? kFarShadeColour : 0;
+  const auto texelAt = [texColumn, mask, halvings, flat](uint32_t pos) {
+    return ((texColumn[(pos >> 16) & (kTextureSize - 1)] & mask) >> halvings) | flat;
+  };
+  uint32_t pos = start;
+  int32_t y = top;
+  for (; y < first; ++y, pos += step) rows.texel[y] = texelAt(pos);
+  for (; y <= last; ++y, pos += step) {
+    const uint32_t texel = texelAt(pos);
+    rows.texel[y] = texel;
+    rows.halfTexel[y] = (texel >> 1) & 0x7F7F7Fu;
+    rows.highlight[y] = kPaneStripes[(static_cast<uint32_t>(u) + (pos >> 16)) & 63];
   }
+  for (; y <= bottom; ++y, pos += step) rows.texel[y] = texelAt(pos);
 }
 
 // The pane: a 50 % blend, ((old AND 0xFEFEFE) >> 1) + ((texel AND 0xFEFEFE) >> 1), then the highlight added

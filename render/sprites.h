@@ -2,6 +2,7 @@
 // billboards sorted farthest first and cut per column against the wall depths, and the framed, blended panes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "render/frame_source.h"
@@ -41,6 +42,23 @@ struct SpriteProjection {
   int32_t lastRow = 0;
   uint32_t step = 0;  // 16.16 texels per pixel, both axes
 };
+
+// Division by one billboard's texture step (1..0x800000) without a divide per column: for every n below 2^24,
+// n / step is (n × multiplier) >> shift, with shift = 24 + the bit width of step and multiplier = 2^shift / step
+// rounded up. Exact: write n = q × step + r and multiplier × step = 2^shift + e with e < step; then
+// n × multiplier / 2^shift = q + (r + n × e / 2^shift) / step, and n × e < 2^24 × step ≤ 2^shift, so the sum
+// in the brackets stays below r + 1 ≤ step.
+struct StepDivider {
+  uint64_t multiplier = 1;
+  uint32_t shift = 0;
+};
+constexpr StepDivider StepDividerFor(uint32_t step) {
+  const uint32_t shift = 24 + static_cast<uint32_t>(std::bit_width(step));
+  return StepDivider{((uint64_t{1} << shift) + step - 1) / step, shift};
+}
+constexpr uint32_t DivideByStep(uint32_t n, const StepDivider& divider) {
+  return static_cast<uint32_t>((n * divider.multiplier) >> divider.shift);
+}
 
 // Rebuilds order from the first entityCount records: their squared distances from view and the indices
 // sorted farthest first, comparing unsigned; entities at equal distance keep table order. Sets order only.

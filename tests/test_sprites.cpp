@@ -490,4 +490,28 @@ TEST(DrawSeeThroughLayer, HighlightSaturatesEachChannel) {
   }
 }
 
+// The division by a billboard's texture step that finds each column's rows gives the quotient itself, for
+// every step a billboard can have (0x800000 / size: every size up to 65536, and every step up to 128, which
+// covers the larger sizes) and every numerator the column set-up forms.
+TEST(StepDivider, GivesTheQuotientForEveryStepAndRow) {
+  const auto check = [](uint32_t step) {
+    const StepDivider divider = StepDividerFor(step);
+    for (uint32_t texel = 0; texel < 128; ++texel) {
+      const uint32_t firstRow = (texel << 16) + step - 1;  // the first row at or past texel
+      const uint32_t lastRow = ((texel + 1) << 16) - 1;    // the last row before texel + 1
+      if (DivideByStep(firstRow, divider) != firstRow / step || DivideByStep(lastRow, divider) != lastRow / step) {
+        ADD_FAILURE() << "step " << step << ", texel " << texel;
+        return false;
+      }
+    }
+    return true;
+  };
+  for (uint32_t size = 1; size <= 65536; ++size) {
+    if (!check(kTextureStepScale / size)) return;
+  }
+  for (uint32_t step = 1; step <= 128; ++step) {
+    if (!check(step)) return;
+  }
+}
+
 }  // namespace
