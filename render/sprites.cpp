@@ -49,10 +49,6 @@ DepthShade DepthShadeFor(int32_t side, int32_t depth) {
   return shade;
 }
 
-inline uint32_t ApplyDepthShade(uint32_t texel, const DepthShade& shade) {
-  return shade.flat != 0 ? kFarShadeColour : (texel & shade.mask) >> shade.halvings;
-}
-
 // Whether the pass draws a billboard at depth tz in a column whose see-through cell lies at seeThroughDepth
 // (0 = none): pass 1 takes what lies at or behind the pane, or columns without one; pass 2 what lies in front.
 inline bool PassTakesColumn(int32_t pass, int32_t tz, int32_t seeThroughDepth) {
