@@ -7,6 +7,7 @@
 #include "app/effects_runner.h"
 #include "app/engine.h"
 #include "app/frame_rest.h"
+#include "app/frame_source.h"
 #include "app/keyboard.h"
 #include "app/launch_options.h"
 #include "app/screenshot.h"
@@ -84,14 +85,15 @@ void DrawAndPresentFrame(Engine& engine) {
   FrameLayers layers = kGameFrameLayers;
   layers.framesPerSecond = engine.shell.framesPerSecond;
   layers.presentPath = platform::PresentPathName();
-  ComposeFrame(engine.render, game, engine.atlas, layers);
+  const FrameSource source = FrameSourceOf(game);
+  ComposeFrame(engine.render, source, engine.atlas, layers);
   // The screenshot holds everything but the transition fade.
   if (game.input.screenshotPressed != 0) {
     game.input.screenshotPressed = 0;
     TakeScreenshot(frame);
   }
-  FinishFrame(frame, game, layers);
-  HoldFrame(engine.frameRest, game, layers.framesPerSecond);
+  FinishFrame(frame, source, layers);
+  HoldFrame(engine.frameRest, source, layers.framesPerSecond);
   PresentAndCount(engine, false);
 }
 
@@ -122,7 +124,7 @@ bool MainLoopPass(Engine& engine) {
   // A pass whose frame would be the same as the one held presents that one again; a screenshot always
   // composes, since the held frame has the transition fade over it.
   if (engine.game.input.screenshotPressed == 0 &&
-      FrameRepeats(engine.frameRest, engine.game, engine.shell.framesPerSecond)) {
+      FrameRepeats(engine.frameRest, FrameSourceOf(engine.game), engine.shell.framesPerSecond)) {
     PresentAndCount(engine, true);
   } else {
     DrawAndPresentFrame(engine);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "app/static_tables.h"
 #include "game/level_file.h"
 #include "game/level_install.h"
@@ -59,7 +60,7 @@ std::vector<uint32_t> BuiltInStartFrame() {
   auto engine = std::make_unique<Engine>();
   BuildStaticTables(*engine);
   BuildBuiltInLevel(engine->game);
-  RenderView(engine->render, engine->game, engine->atlas);
+  RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
   return std::vector<uint32_t>(engine->render.frame.pixels, engine->render.frame.pixels + kScreenPixels);
 }
 
@@ -463,7 +464,7 @@ TEST(PreviewTool, AFrameThroughTheServerEqualsTheGamesFrame) {
   p.y = 205;
   p.angle = 40;
   for (int t = 0; t < 37; ++t) AnimateLights(engine->game.lighting, engine->game.trig);
-  RenderView(engine->render, engine->game, engine->atlas);
+  RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
 
   ToolRun run = RunTool("--level lit.dat --x 330 --y 205 --angle 40 --phase 37 --out lit.png");
   ASSERT_EQ(run.exitCode, 0) << run.err;

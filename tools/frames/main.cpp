@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "app/static_tables.h"
 #include "app/usage.h"
 #include "game/level_install.h"
@@ -120,12 +121,13 @@ int main(int argc, char** argv) {
     engine->game.world.player.angle = pose[2] & kAngleMask;
   }
 
+  const FrameSource source = FrameSourceOf(engine->game);
   for (long i = 0; i < frames; ++i) {
     if (composed) {
-      ComposeFrame(engine->render, engine->game, engine->atlas, kGameFrameLayers);
-      FinishFrame(engine->render.frame, engine->game, kGameFrameLayers);
+      ComposeFrame(engine->render, source, engine->atlas, kGameFrameLayers);
+      FinishFrame(engine->render.frame, source, kGameFrameLayers);
     } else {
-      RenderView(engine->render, engine->game, engine->atlas);
+      RenderView(engine->render, source, engine->atlas);
     }
   }
 
