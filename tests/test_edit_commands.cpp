@@ -132,7 +132,7 @@ TEST(EditCommands, BadLinesAreRefusedWithTheirReasonAndChangeNothing) {
       {"paste 1 1", "paste: nothing has been copied"},
       {"save level.dat", "save: FILE must end in .toml"},
       {"build level.toml", "build: FILE must end in .dat"},
-      {"open missing.toml", "open: missing.toml: cannot read the file"},
+      {"open missing.toml", "open: missing.toml: cannot read: No such file or directory"},
       {"open /tmp", "open: /tmp: is a directory"},
       {"view v.bmp", "view: FILE must end in .png"},
       {"view v.png speed=2", "view: unknown key \"speed\""},

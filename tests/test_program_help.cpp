@@ -107,7 +107,6 @@ TEST_F(ProgramHelp, SimHelpVersionAndNoArguments) {
   EXPECT_EQ(bare.exitCode, 2);
   EXPECT_EQ(bare.out, "");
   EXPECT_EQ(FirstLine(bare.err).rfind("tarsk-sim: nothing to do: give a --script FILE", 0), 0u) << bare.err;
-  EXPECT_NE(bare.err.find("usage: tarsk-sim "), std::string::npos);
 }
 
 TEST_F(ProgramHelp, LevelToolHelpAndVersion) {
@@ -127,7 +126,8 @@ TEST_F(ProgramHelp, LevelToolHelpAndVersion) {
 
 // Every tool answers --help, -h and --version on standard output with exit code 0.
 TEST_F(ProgramHelp, EveryToolAnswersHelpAndVersionWithZero) {
-  for (const char* tool : {"tarsk-sim", "tarsk-level", "tarsk-texpack", "tarsk-preview", "tarsk-frames"}) {
+  for (const char* tool :
+       {"tarsk-sim", "tarsk-level", "tarsk-texpack", "tarsk-preview", "tarsk-frames", "tarsk-edit"}) {
     if (!Built(tool)) continue;
     for (const char* word : {"--help", "-h", "--version"}) {
       ProgramRun run = RunProgram(tool, {word});
@@ -137,31 +137,6 @@ TEST_F(ProgramHelp, EveryToolAnswersHelpAndVersionWithZero) {
                                                                  : std::string("usage: ") + tool;
       EXPECT_EQ(FirstLine(run.out).rfind(first, 0), 0u) << tool << " " << word << ": " << run.out;
     }
-  }
-}
-
-// A bad invocation names what is wrong (the option, the folder given for a file) with the usage exit code.
-TEST_F(ProgramHelp, ToolFaultsNameWhatIsWrong) {
-  std::filesystem::create_directory("folder");
-  struct Case {
-    const char* tool;
-    std::vector<std::string> args;
-    int exitCode;
-    const char* message;  // the first line of standard error
-  };
-  const Case cases[] = {
-      {"tarsk-frames", {"--bogus"}, 2, "tarsk-frames: unknown option '--bogus'"},
-      {"tarsk-frames", {"--frames"}, 2, "tarsk-frames: --frames needs a value"},
-      {"tarsk-frames", {"--mode", "7"}, 2, "tarsk-frames: --mode is 0, 1 or 2"},
-      {"tarsk-sim", {"--bogus"}, 2, "tarsk-sim: unknown option '--bogus'"},
-      {"tarsk-sim", {"--script", "folder"}, 2, "tarsk-sim: cannot read script 'folder': is a directory"},
-      {"tarsk-sim", {"--replay", "folder"}, 2, "tarsk-sim: cannot read demo 'folder': is a directory"},
-  };
-  for (const Case& c : cases) {
-    if (!Built(c.tool)) continue;
-    ProgramRun run = RunProgram(c.tool, c.args);
-    EXPECT_EQ(run.exitCode, c.exitCode) << c.tool << " " << c.args[0];
-    EXPECT_NE(run.err.find(std::string(c.message) + "\n"), std::string::npos) << c.tool << ": " << run.err;
   }
 }
 

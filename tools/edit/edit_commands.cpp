@@ -16,6 +16,7 @@
 #include "tools/common/level_source.h"
 #include "tools/common/level_source_names.h"
 #include "tools/common/png_io.h"
+#include "tools/common/whole_file.h"
 #include "tools/edit/edit_scene.h"
 #include "world/content_names.h"
 #include "world/world.h"
@@ -899,17 +900,17 @@ void DropHeldWrites(EditSession& session) {
 }
 
 int RunEditBatch(EditSession& session, const std::string& scriptPath, std::FILE* out, std::FILE* err) {
-  std::error_code ignored;
-  std::ifstream in(scriptPath);
-  if (std::filesystem::is_directory(scriptPath, ignored) || !in) {
-    std::fprintf(err, "%s: cannot read the script: %s\n", scriptPath.c_str(),
-                 std::filesystem::is_directory(scriptPath, ignored) ? "is a directory" : std::strerror(errno));
+  std::string script, why;
+  if (!ReadWholeFile(scriptPath, script, &why)) {
+    std::fprintf(err, "%s: cannot read the script: %s\n", scriptPath.c_str(), why.c_str());
     return 2;
   }
   session.holdWrites = true;
-  std::string line;
   int number = 0;
-  while (std::getline(in, line)) {
+  for (size_t at = 0; at < script.size();) {
+    const size_t end = std::min(script.find('\n', at), script.size());
+    const std::string line = script.substr(at, end - at);
+    at = end + 1;
     ++number;
     CommandResult r = RunEditCommand(session, line);
     std::fputs(r.output.c_str(), out);

@@ -7,14 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "game/level_file.h"
 #include "game/player.h"
 #include "render/font.h"
 #include "tools/common/level_source.h"
+#include "tools/common/whole_file.h"
 #include "world/content_names.h"
 
 namespace {
@@ -32,15 +31,6 @@ int32_t CellOfUnit(int32_t units) { return std::clamp(units >> kCellShift, 0, kG
 
 bool InRect(int32_t x, int32_t y, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   return x >= x0 && x <= x1 && y >= y0 && y <= y1;
-}
-
-bool ReadWhole(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
 }
 
 // The smallest file version that holds what the level uses (as the source reader chooses it).
@@ -150,7 +140,8 @@ bool OpenLevel(EditorModel& model, const std::string& path, std::string* error) 
     }
     text = WriteLevelSource(*staging);
   } else if (extension == ".toml") {
-    if (!ReadWhole(path, text)) return fail(path + ": cannot read the file");
+    std::string why;
+    if (!ReadWholeFile(path, text, &why)) return fail(path + ": cannot read: " + why);
   } else {
     return fail(path + ": not a level source (.toml) or level file (.dat)");
   }

@@ -13,9 +13,9 @@
 #include "game/level_file.h"
 #include "platform/editor_host.h"
 #include "preview/preview_block.h"
+#include "tools/common/pack_files.h"
 #include "tools/edit/edit_model.h"
 #include "tools/edit/edit_scene.h"
-#include "tools/texpack/pack_files.h"
 #include "world/texture_atlas.h"
 
 namespace {
