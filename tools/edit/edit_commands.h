@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/edit/command_words.h"
 #include "tools/edit/edit_model.h"
 #include "tools/edit/live_view.h"
 
@@ -36,9 +37,8 @@ struct CommandResult {
   std::string error;   // one line, without the command's location, when not ok
 };
 
-// Runs one line ("# comment" and blank lines do nothing). Words are separated by blanks; a word in double
-// quotes (a path with blanks, a text) may hold them, with \" for a quote, \\ for a backslash and \n for a
-// line break.
+// Runs one line ("# comment" and blank lines do nothing), split into words by SplitCommandWords
+// (tools/edit/command_words.h): a quote never closed or a NUL byte in a word refuses the line.
 CommandResult RunEditCommand(EditSession& session, const std::string& line);
 
 // Runs a script: one command per line. Prints output to out; a bad line is reported to err as
@@ -51,10 +51,6 @@ int RunEditBatch(EditSession& session, const std::string& scriptPath, std::FILE*
 bool EntityWithKeys(const EntityRecord* base, int32_t x, int32_t y,
                     const std::vector<std::pair<std::string, std::string>>& keys, EntityRecord& out,
                     std::string* error);
-
-// A word as a command line must hold it: as it is, or in double quotes when it has blanks, quotes, line
-// breaks or '#'.
-std::string QuoteArgument(const std::string& word);
 
 // Drops held writes (their part files are removed).
 void DropHeldWrites(EditSession& session);

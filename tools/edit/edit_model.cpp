@@ -14,6 +14,7 @@
 #include "render/font.h"
 #include "tools/common/level_source.h"
 #include "tools/common/whole_file.h"
+#include "tools/edit/command_words.h"
 #include "world/content_names.h"
 
 namespace {
@@ -127,8 +128,9 @@ bool OpenLevel(EditorModel& model, const std::string& path, std::string* error) 
     if (error != nullptr) *error = why;
     return false;
   };
+  const std::string named = QuoteArgument(path);  // one line whatever the path holds
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) return fail(path + ": is a directory");
+  if (std::filesystem::is_directory(path, ignored)) return fail(named + ": is a directory");
   const std::string extension = std::filesystem::path(path).extension().string();
   std::string text;
   if (extension == ".dat") {
@@ -136,19 +138,19 @@ bool OpenLevel(EditorModel& model, const std::string& path, std::string* error) 
     LevelLoadError refusal;
     if (StageLevelFromExactPath(*staging, path.c_str(), kUseFileStartPose, 0, 0, &refusal) == 0) {
       char reason[256];
-      return fail(path + ": " + FormatLevelLoadError(refusal, reason, sizeof reason));
+      return fail(named + ": " + FormatLevelLoadError(refusal, reason, sizeof reason));
     }
     text = WriteLevelSource(*staging);
   } else if (extension == ".toml") {
     std::string why;
-    if (!ReadWholeFile(path, text, &why)) return fail(path + ": cannot read: " + why);
+    if (!ReadWholeFile(path, text, &why)) return fail(named + ": cannot read: " + why);
   } else {
-    return fail(path + ": not a level source (.toml) or level file (.dat)");
+    return fail(named + ": not a level source (.toml) or level file (.dat)");
   }
   LevelBuilder level;
   SourceLines lines;
   SourceResult read = ReadLevelSource(text, level, lines);
-  if (!read.ok) return fail(path + ":" + read.error);
+  if (!read.ok) return fail(named + ":" + read.error);
   if (level.version == 1) {
     for (EntityRecord& e : level.entities) {  // the reader stores version-1 positions as 16.16
       e.x >>= 16;
