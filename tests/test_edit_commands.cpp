@@ -187,6 +187,28 @@ TEST(EditCommands, RefusedWordsAreNamedOnOneLineAndNulsAndOpenQuotesAreRefused) 
   EXPECT_EQ(s->model.level.grid[1 * 32 + 1], was);
 }
 
+// A kind's default sprite is one table, the one the window's entity tool takes its sprite from: `entity add`
+// gives each kind that table's sprite, and a kind without one asks for sprite=N.
+TEST(EditCommands, EveryKindGetsTheSpriteOfTheKindTable) {
+  const std::vector<EntityKindDefault>& kinds = EntityKindDefaults();
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_STREQ(kinds[0].kind, "auto");
+  bool sawHealth = false;
+  for (const EntityKindDefault& d : kinds) {
+    auto s = NewSession();
+    CommandResult r = RunEditCommand(*s, std::string("entity add ") + d.kind + " 100 100");
+    if (d.sprite == 0) {
+      EXPECT_FALSE(r.ok) << d.kind;
+      EXPECT_NE(r.error.find("has no sprite of its own"), std::string::npos) << d.kind << ": " << r.error;
+      continue;
+    }
+    ASSERT_TRUE(r.ok) << d.kind << ": " << r.error;
+    EXPECT_EQ(s->model.level.entities.back().sprite, d.sprite) << d.kind;
+    sawHealth = sawHealth || (std::string(d.kind) == "health" && d.sprite == 14);
+  }
+  EXPECT_TRUE(sawHealth) << "a health pack is sprite 14";
+}
+
 TEST(EditCommands, CopyAndPasteCarryWhatStandsInTheRectangleIntoAnotherLevel) {
   auto s = NewSession();
   Lines(*s, {"rect 3 3 5 4 7", "cell 4 4 10", "portal add 4 4 next.dat 2 2 64", "entity add health 224 300",

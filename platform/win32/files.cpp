@@ -199,7 +199,7 @@ bool UserConfigPath(const char* name, char* out, size_t outSize) {
 // The game on Windows is the Win32 back end's (its gamepad: platform/win32/gamepad.cpp); the headless back end
 // built for Windows says the same.
 const SystemHelpFacts& HelpFacts() {
-  static constexpr SystemHelpFacts kFacts = {"%APPDATA%\\tarsk\\", "XInput (an Xbox-style controller)"};
+  static constexpr SystemHelpFacts kFacts = {"%APPDATA%\\tarsk\\", "XInput"};
   return kFacts;
 }
 

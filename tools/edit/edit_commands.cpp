@@ -188,22 +188,13 @@ void CmdEntityAdd(EditSession& s, const Args& a, std::string& out) {
   EntityRecord e;
   std::string why;
   if (!hasSprite) {
-    // The sprite whose zero behaviour word means this kind: the engine's own choice for it.
-    KeyValues probe = keys;
+    KeyValues probe = keys;  // a kind the reader refuses is named by its reason
     probe.emplace_back("sprite", "1");
     if (!EntityWithKeys(nullptr, x, y, probe, e, &why)) Refuse(why);
-    const int32_t kind = static_cast<int32_t>(e.behaviour & 0xFF);
-    auto world = std::make_unique<World>();
-    std::string sprite;
-    for (uint32_t candidate = 1; candidate < 16 && sprite.empty() && a[0] != "auto"; ++candidate) {
-      world->entities.entityCount = 1;
-      world->entities.records[0] = EntityRecord{};
-      world->entities.records[0].sprite = candidate;
-      InitEntityStates(*world);
-      if (world->entityStates.kind[0] == kind) sprite = std::to_string(candidate);
-    }
-    if (sprite.empty()) Refuse("kind " + QuotedWord(a[0]) + " has no sprite of its own: give sprite=N");
-    keys.emplace_back("sprite", sprite);
+    uint32_t sprite = 0;
+    for (const EntityKindDefault& d : EntityKindDefaults()) sprite = a[0] == d.kind ? d.sprite : sprite;
+    if (sprite == 0) Refuse("kind " + QuotedWord(a[0]) + " has no sprite of its own: give sprite=N");
+    keys.emplace_back("sprite", std::to_string(sprite));
   }
   if (!EntityWithKeys(nullptr, x, y, keys, e, &why)) Refuse(why);
   Checkpoint(s.model);
@@ -753,6 +744,29 @@ std::vector<std::string> NameWords(const char* name) {
 }
 
 }  // namespace
+
+const std::vector<EntityKindDefault>& EntityKindDefaults() {
+  static const std::vector<EntityKindDefault> table = [] {
+    std::vector<EntityKindDefault> rows{{"auto", 0}};
+    auto world = std::make_unique<World>();
+    for (const char* kind : level_source::kKindNames) {
+      // The kind's code as the reader writes it, then the first sprite the engine reads as that kind.
+      EntityRecord probe;
+      EntityWithKeys(nullptr, 0, 0, {{"kind", kind}, {"sprite", "1"}}, probe, nullptr);
+      uint32_t sprite = 0;
+      for (uint32_t candidate = 1; candidate < 16 && sprite == 0; ++candidate) {
+        world->entities.entityCount = 1;
+        world->entities.records[0] = EntityRecord{};
+        world->entities.records[0].sprite = candidate;
+        InitEntityStates(*world);
+        if (world->entityStates.kind[0] == static_cast<int32_t>(probe.behaviour & 0xFF)) sprite = candidate;
+      }
+      rows.push_back({kind, sprite});
+    }
+    return rows;
+  }();
+  return table;
+}
 
 const EditCommandInfo& EditCommand(int index) { return kCommands[index].info; }
 const int kEditCommandCount = static_cast<int>(std::size(kCommands));

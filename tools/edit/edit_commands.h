@@ -3,6 +3,7 @@
 // snapshots the commands record.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -51,6 +52,16 @@ int RunEditBatch(EditSession& session, const std::string& scriptPath, std::FILE*
 bool EntityWithKeys(const EntityRecord* base, int32_t x, int32_t y,
                     const std::vector<std::pair<std::string, std::string>>& keys, EntityRecord& out,
                     std::string* error);
+
+// The kinds a new entity can be given by name, "auto" first (the sprite decides) and then the level source's
+// kinds, each with the sprite a new entity of that kind gets when none is named: the sprite whose zero
+// behaviour word the engine reads as that kind, 0 when no sprite is (auto, inert, key, switch). `entity add`
+// and the window's entity tool both take their defaults from this table.
+struct EntityKindDefault {
+  const char* kind;
+  uint32_t sprite;
+};
+const std::vector<EntityKindDefault>& EntityKindDefaults();
 
 // Drops held writes (their part files are removed).
 void DropHeldWrites(EditSession& session);

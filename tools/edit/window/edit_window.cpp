@@ -33,13 +33,18 @@ constexpr int kBusyFrames = 4;
 constexpr int kWindowWidth = 1390;  // the panels' first layout fills it
 constexpr int kWindowHeight = 860;
 
-// The files the window remembers, and the File and quit dialogs.
+// What goes ahead once the level's unsaved changes are saved or discarded.
+enum class Replace { kNone, kQuit, kNew, kOpenDialog, kOpenFile };
+
+// The files the window remembers, the File dialog, and what waits for the unsaved-changes question.
 struct FileState {
   std::vector<std::string> recent;  // absolute paths, the latest first
   std::string iniPath, recentPath;
   char pathInput[512] = "";
   const char* pathAction = nullptr;  // the File dialog's command: "open", "save", "build"
-  bool askQuit = false;
+  Replace pending = Replace::kNone;  // waits while the question, or the File dialog's save it led to, is open
+  std::string pendingPath;           // kOpenFile's
+  bool askUnsaved = false;           // the question opens in this frame
   bool quit = false;
 };
 
@@ -51,6 +56,7 @@ struct Window {
   MapState map;
   Selection sel;
   ViewLook look;
+  PropertyFields properties;
   CutsceneFields cutscene;
   TextureFields textures;
   FileState files;
@@ -122,31 +128,85 @@ void RefreshView(EditorCommands& c, const ViewLook& look, const WindowPictures& 
   }
 }
 
+void AskPath(Window& w, const char* action, const std::string& suggestion) {
+  w.files.pathAction = action;
+  std::snprintf(w.files.pathInput, sizeof w.files.pathInput, "%s", suggestion.c_str());
+}
+
+// Another level replaced the one shown: nothing of the old one stays selected or typed in a field.
+void LevelReplaced(Window& w) {
+  w.sel = Selection{};
+  w.properties = PropertyFields{};
+  w.cutscene = CutsceneFields{};
+  w.textures = TextureFields{};
+  w.map.dragging = w.map.movingRect = false;
+  w.map.lastX = w.map.lastY = -1;
+  w.look.scrub = false;
+  w.look.scrubTick = 0;
+}
+
+// Carries out what waited for the unsaved changes.
+void RunPending(Window& w) {
+  const Replace what = w.files.pending;
+  w.files.pending = Replace::kNone;
+  switch (what) {
+    case Replace::kQuit: w.files.quit = true; break;
+    case Replace::kNew:
+      if (Do(w.commands, "new")) LevelReplaced(w);
+      break;
+    case Replace::kOpenDialog: AskPath(w, "open", w.commands.session->model.path); break;
+    case Replace::kOpenFile:
+      if (Do(w.commands, "open " + QuoteArgument(w.files.pendingPath))) {
+        RememberRecent(w.files, w.files.pendingPath);
+        LevelReplaced(w);
+      }
+      break;
+    case Replace::kNone: break;
+  }
+}
+
+// Quitting, a new level, Open and the recent files: at once while nothing is unsaved, else after the question
+// Save / Discard / Cancel (UnsavedDialog).
+void AskBeforeReplacing(Window& w, Replace what, const std::string& path = "") {
+  w.files.pending = what;
+  w.files.pendingPath = path;
+  if (w.commands.session->model.dirty) {
+    w.files.askUnsaved = true;
+  } else {
+    RunPending(w);
+  }
+}
+
 void PathDialog(Window& w) {
   if (w.files.pathAction != nullptr) ImGui::OpenPopup("File");
   if (ImGui::BeginPopupModal("File", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
     ImGui::Text("%s FILE:", w.files.pathAction != nullptr ? w.files.pathAction : "");
     ImGui::SetNextItemWidth(420);
+    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
     const bool enter = ImGui::InputText("##path", w.files.pathInput, sizeof w.files.pathInput,
                                         ImGuiInputTextFlags_EnterReturnsTrue);
     if ((ImGui::Button("OK") || enter) && w.files.pathAction != nullptr) {
-      if (Do(w.commands, std::string(w.files.pathAction) + " " + QuoteArgument(w.files.pathInput)))
-        RememberRecent(w.files, w.files.pathInput);
+      const std::string action = w.files.pathAction;
       w.files.pathAction = nullptr;
       ImGui::CloseCurrentPopup();
+      const bool done = Do(w.commands, action + " " + QuoteArgument(w.files.pathInput));
+      if (done) RememberRecent(w.files, w.files.pathInput);
+      if (done && action == "open") LevelReplaced(w);
+      // A save the unsaved-changes question asked for lets what waited go ahead.
+      if (action == "save" && done) {
+        RunPending(w);
+      } else {
+        w.files.pending = Replace::kNone;
+      }
     }
     ImGui::SameLine();
     if (ImGui::Button("Cancel")) {
       w.files.pathAction = nullptr;
+      w.files.pending = Replace::kNone;
       ImGui::CloseCurrentPopup();
     }
     ImGui::EndPopup();
   }
-}
-
-void AskPath(Window& w, const char* action, const std::string& suggestion) {
-  w.files.pathAction = action;
-  std::snprintf(w.files.pathInput, sizeof w.files.pathInput, "%s", suggestion.c_str());
 }
 
 std::string SourcePathOf(const EditorModel& m) {
@@ -193,19 +253,19 @@ void Menus(Window& w) {
   EditorModel& m = w.commands.session->model;
   if (!ImGui::BeginMainMenuBar()) return;
   if (ImGui::BeginMenu("File")) {
-    if (ImGui::MenuItem("New", EditKeyOf(EditKeyAction::kNew))) Do(w.commands, "new");
-    if (ImGui::MenuItem("Open...", EditKeyOf(EditKeyAction::kOpen))) AskPath(w, "open", m.path);
+    if (ImGui::MenuItem("New", EditKeyOf(EditKeyAction::kNew))) AskBeforeReplacing(w, Replace::kNew);
+    if (ImGui::MenuItem("Open...", EditKeyOf(EditKeyAction::kOpen))) AskBeforeReplacing(w, Replace::kOpenDialog);
     if (ImGui::MenuItem("Save", EditKeyOf(EditKeyAction::kSave))) Save(w, false);
     if (ImGui::MenuItem("Save As...", EditKeyOf(EditKeyAction::kSaveAs))) Save(w, true);
     if (ImGui::MenuItem("Build..."))
       AskPath(w, "build", fs::path(SourcePathOf(m)).replace_extension(".dat").string());
     if (ImGui::BeginMenu("Recent files", !w.files.recent.empty())) {
       for (const std::string& r : w.files.recent) {
-        if (ImGui::MenuItem(r.c_str())) Do(w.commands, "open " + QuoteArgument(r));
+        if (ImGui::MenuItem(r.c_str())) AskBeforeReplacing(w, Replace::kOpenFile, r);
       }
       ImGui::EndMenu();
     }
-    if (ImGui::MenuItem("Quit")) w.files.askQuit = true;
+    if (ImGui::MenuItem("Quit")) AskBeforeReplacing(w, Replace::kQuit);
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("Edit")) {
@@ -280,8 +340,8 @@ std::vector<KeyBinding> KeyBindings() {
 
 void RunKeyAction(Window& w, EditKeyAction action) {
   switch (action) {
-    case EditKeyAction::kNew: Do(w.commands, "new"); break;
-    case EditKeyAction::kOpen: AskPath(w, "open", w.commands.session->model.path); break;
+    case EditKeyAction::kNew: AskBeforeReplacing(w, Replace::kNew); break;
+    case EditKeyAction::kOpen: AskBeforeReplacing(w, Replace::kOpenDialog); break;
     case EditKeyAction::kSave: Save(w, false); break;
     case EditKeyAction::kSaveAs: Save(w, true); break;
     case EditKeyAction::kUndo: Do(w.commands, "undo"); break;
@@ -308,26 +368,36 @@ void Shortcuts(Window& w) {
   }
 }
 
-void QuitDialog(Window& w) {
-  if (w.files.askQuit) {
-    if (!w.commands.session->model.dirty) {
-      w.files.quit = true;
-      return;
-    }
+// The question before unsaved changes would go: Save (Enter), Discard (D) or Cancel (Escape). A save that needs
+// a name opens the File dialog, and what waited goes ahead once that save is done.
+void UnsavedDialog(Window& w) {
+  if (w.files.askUnsaved) {
     ImGui::OpenPopup("Unsaved changes");
-    w.files.askQuit = false;
+    w.files.askUnsaved = false;
   }
   if (ImGui::BeginPopupModal("Unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
     ImGui::TextUnformatted("The level has unsaved changes.");
-    if (ImGui::Button("Save")) {
-      Save(w, false);
-      if (!w.commands.session->model.dirty) w.files.quit = true;
+    const bool appearing = ImGui::IsWindowAppearing();  // the key that asked is not the answer
+    const bool save = ImGui::Button("Save (Enter)") || (!appearing && ImGui::IsKeyPressed(SDL_SCANCODE_RETURN));
+    ImGui::SameLine();
+    const bool discard = ImGui::Button("Discard (D)") || (!appearing && ImGui::IsKeyPressed(SDL_SCANCODE_D));
+    ImGui::SameLine();
+    const bool cancel = ImGui::Button("Cancel (Esc)") || (!appearing && ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE));
+    if (save) {
       ImGui::CloseCurrentPopup();
+      Save(w, false);
+      if (!w.commands.session->model.dirty) {
+        RunPending(w);
+      } else if (w.files.pathAction == nullptr) {
+        w.files.pending = Replace::kNone;  // the save failed: the status line says why
+      }
+    } else if (discard) {
+      ImGui::CloseCurrentPopup();
+      RunPending(w);
+    } else if (cancel) {
+      ImGui::CloseCurrentPopup();
+      w.files.pending = Replace::kNone;
     }
-    ImGui::SameLine();
-    if (ImGui::Button("Discard")) w.files.quit = true;
-    ImGui::SameLine();
-    if (ImGui::Button("Cancel")) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
   }
 }
@@ -408,7 +478,7 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     w->busyFrames = std::max(0, w->busyFrames - 1);
     for (bool got = SDL_WaitEventTimeout(&event, wait) != 0; got; got = SDL_PollEvent(&event) != 0) {
       ImGui_ImplSDL2_ProcessEvent(&event);
-      if (event.type == SDL_QUIT) w->files.askQuit = true;
+      if (event.type == SDL_QUIT) AskBeforeReplacing(*w, Replace::kQuit);
       w->busyFrames = kBusyFrames;
     }
     ReapTestGames(w->games);
@@ -439,7 +509,7 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     ToolsPanel(w->tools, w->pictures);
     ImGui::SetNextWindowPos(ImVec2(0, 404), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(200, 178), ImGuiCond_FirstUseEver);
-    PropertiesPanel(w->commands, w->sel);
+    PropertiesPanel(w->commands, w->sel, w->properties);
     ImGui::SetNextWindowPos(ImVec2(202, 584), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(400, 240), ImGuiCond_FirstUseEver);
     ProblemsPanel(w->problems, w->sel, w->tools);
@@ -461,7 +531,7 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     StatusLine(*w);
     Shortcuts(*w);
     PathDialog(*w);
-    QuitDialog(*w);
+    UnsavedDialog(*w);
     ImGui::Render();
     SDL_SetRenderDrawColor(w->pictures.renderer, 16, 16, 20, 255);
     SDL_RenderClear(w->pictures.renderer);

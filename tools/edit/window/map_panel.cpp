@@ -184,8 +184,9 @@ void ToolPress(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection&
   } else if (tools.tool == Tool::kPick) {
     tools.code = m.level.grid[cy * kGridSize + cx];
   } else if (tools.tool == Tool::kEntity) {
-    std::string line = "entity add " + std::string(EntityKinds()[static_cast<size_t>(tools.kind)]) + " " +
-                       std::to_string(wx) + " " + std::to_string(wy) + " sprite=" + std::to_string(tools.sprite);
+    std::string line = "entity add " + std::string(EntityKindDefaults()[static_cast<size_t>(tools.kind)].kind) +
+                       " " + std::to_string(wx) + " " + std::to_string(wy) +
+                       " sprite=" + std::to_string(tools.sprite);
     Do(ed, line);
   } else if (tools.tool == Tool::kPortal) {
     Do(ed, "portal add " + xy + " " + QuoteArgument(tools.portalTo) + " " + std::to_string(tools.portalArrive[0]) +
@@ -351,8 +352,16 @@ void ToolsPanel(ToolOptions& tools, const WindowPictures& pictures) {
   ImGui::Separator();
   ImGui::SliderInt("cell code", &tools.code, 0, 15);
   if (tools.code > 0) ImGui::Image(reinterpret_cast<ImTextureID>(pictures.slots[tools.code]), ImVec2(48, 48));
-  static const std::vector<const char*> kinds = EntityKinds();
-  ImGui::Combo("kind", &tools.kind, kinds.data(), static_cast<int>(kinds.size()));
+  static const std::vector<const char*> kinds = [] {
+    std::vector<const char*> names;
+    for (const EntityKindDefault& d : EntityKindDefaults()) names.push_back(d.kind);
+    return names;
+  }();
+  // A kind chosen brings its own sprite, as `entity add` gives it.
+  if (ImGui::Combo("kind", &tools.kind, kinds.data(), static_cast<int>(kinds.size()))) {
+    const uint32_t sprite = EntityKindDefaults()[static_cast<size_t>(tools.kind)].sprite;
+    if (sprite != 0) tools.sprite = static_cast<int>(sprite);
+  }
   ImGui::SliderInt("sprite", &tools.sprite, 1, 15);
   ImGui::InputText("portal to", tools.portalTo, sizeof tools.portalTo);
   ImGui::InputInt2("arrive cell", tools.portalArrive);

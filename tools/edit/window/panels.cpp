@@ -52,7 +52,7 @@ void LightProperties(EditorCommands& c, Selection& sel) {
 
 }  // namespace
 
-void PropertiesPanel(EditorCommands& c, Selection& sel) {
+void PropertiesPanel(EditorCommands& c, Selection& sel, PropertyFields& fields) {
   EditorModel& m = c.session->model;
   ImGui::Begin("Properties");
   if (sel.entity >= static_cast<int32_t>(m.level.entities.size())) sel.entity = -1;
@@ -71,10 +71,9 @@ void PropertiesPanel(EditorCommands& c, Selection& sel) {
     int sprite = static_cast<int>(e.sprite);
     if (ImGui::InputInt("sprite##e", &sprite)) Do(c, "entity set " + n + " sprite=" + std::to_string(sprite));
     ImGui::Text("behaviour 0x%08X, scale %d", e.behaviour, e.scale);
-    static char keys[128] = "";
-    ImGui::InputText("keys", keys, sizeof keys);
+    ImGui::InputText("keys", fields.keys, sizeof fields.keys);
     ImGui::SameLine();
-    if (ImGui::Button("Set")) Do(c, "entity set " + n + " " + keys);
+    if (ImGui::Button("Set")) Do(c, "entity set " + n + " " + fields.keys);
     if (ImGui::Button("Delete entity")) {
       Do(c, "entity delete " + n);
       sel.entity = -1;
@@ -85,25 +84,22 @@ void PropertiesPanel(EditorCommands& c, Selection& sel) {
     std::copy_n(p.fileName, 32, name);
     ImGui::Text("portal %d on cell (%d, %d)", sel.portal, p.cellX, p.cellY);
     // The fields show the portal until one is being edited; Apply sends them all.
-    static char to[32];
-    static int arrive[2];
-    static int angle;
-    static bool fade;
+    PortalFields& f = fields.portal;
     if (!ImGui::IsAnyItemActive()) {
-      std::snprintf(to, sizeof to, "%s", name);
-      arrive[0] = p.destX;
-      arrive[1] = p.destY;
-      angle = p.destAngle;
-      fade = p.fade != 0;
+      std::snprintf(f.to, sizeof f.to, "%s", name);
+      f.arrive[0] = p.destX;
+      f.arrive[1] = p.destY;
+      f.angle = p.destAngle;
+      f.fade = p.fade != 0;
     }
-    ImGui::InputText("to##p", to, sizeof to);
-    ImGui::InputInt2("arrive##p", arrive);
-    ImGui::InputInt("angle##p", &angle);
-    ImGui::Checkbox("fade##p", &fade);
+    ImGui::InputText("to##p", f.to, sizeof f.to);
+    ImGui::InputInt2("arrive##p", f.arrive);
+    ImGui::InputInt("angle##p", &f.angle);
+    ImGui::Checkbox("fade##p", &f.fade);
     if (ImGui::Button("Apply")) {
-      Do(c, "portal set " + std::to_string(sel.portal) + " " + QuoteArgument("to=" + std::string(to)) +
-                " ax=" + std::to_string(arrive[0]) + " ay=" + std::to_string(arrive[1]) +
-                " angle=" + std::to_string(angle) + " fade=" + (fade ? "1" : "0"));
+      Do(c, "portal set " + std::to_string(sel.portal) + " " + QuoteArgument("to=" + std::string(f.to)) +
+                " ax=" + std::to_string(f.arrive[0]) + " ay=" + std::to_string(f.arrive[1]) +
+                " angle=" + std::to_string(f.angle) + " fade=" + (f.fade ? "1" : "0"));
     }
     ImGui::SameLine();
     if (ImGui::Button("Delete portal")) {

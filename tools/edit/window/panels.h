@@ -7,6 +7,19 @@
 #include "tools/edit/edit_model.h"
 #include "tools/edit/window/window_records.h"
 
+// What the Properties panel is typing: an entity's keys, a portal's fields (shown from the portal until one is
+// being edited; Apply sends them all).
+struct PortalFields {
+  char to[32] = "";
+  int arrive[2] = {0, 0};  // cells
+  int angle = 0;           // 1/512 turns
+  bool fade = false;
+};
+struct PropertyFields {
+  char keys[128] = "";
+  PortalFields portal;
+};
+
 // What the Cutscene panel is typing.
 struct CutsceneFields {
   char eventLine[96] = "0 wait 10";
@@ -20,7 +33,7 @@ struct TextureFields {
 };
 
 // The selection's properties: an entity's, a portal's or a light's keys, or the rectangle's cells.
-void PropertiesPanel(EditorCommands& c, Selection& sel);
+void PropertiesPanel(EditorCommands& c, Selection& sel, PropertyFields& fields);
 
 // The level's lighting header, and how the view shows it: the mode and the animation phase.
 void LightingPanel(EditorCommands& c, ViewLook& look);

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/common/level_source_names.h"
-
 bool Do(EditorCommands& c, const std::string& line) {
   CommandResult r = RunEditCommand(*c.session, line);
   if (!r.ok) {
@@ -16,12 +14,6 @@ bool Do(EditorCommands& c, const std::string& line) {
   c.status = r.output.empty() ? line : r.output.substr(0, r.output.find('\n'));
   c.changed = true;
   return true;
-}
-
-std::vector<const char*> EntityKinds() {
-  std::vector<const char*> kinds{"auto"};
-  kinds.insert(kinds.end(), std::begin(level_source::kKindNames), std::end(level_source::kKindNames));
-  return kinds;
 }
 
 std::string HexColour(const float rgb[3]) {

@@ -63,9 +63,6 @@ struct ToolOptions {
   int lightRadius = kNewLightRadius;    // world units
 };
 
-// The kinds the entity tool offers: "auto" (the sprite decides), then the level source's kind names.
-std::vector<const char*> EntityKinds();
-
 // The pictures the window draws with: the level's texture slots, the map and the 3D view.
 struct WindowPictures {
   SDL_Renderer* renderer = nullptr;
