@@ -48,6 +48,7 @@ struct FileState {
   bool quit = false;
 };
 
+// The window: each record belongs to the panel or step that changes it; the frame hands each panel its own.
 struct Window {
   SDL_Window* window = nullptr;
   EditorCommands commands;
