@@ -125,6 +125,16 @@ constexpr const char* kRecordText =
     "is, plays it back to the same pictures: a player who meets a bug can send the file. The rest of the "
     "command line is the game's own, taken as it would be without the two.";
 
+constexpr const char* kSaveText =
+    "F5 saves the game to the quick save while playing or paused (not during a cutscene, a level change or "
+    "after death) and F9 loads it, after death too; each level's start is kept as the autosave. Saves are "
+    "the files quick.sav and auto.sav in the save folder, $XDG_DATA_HOME/tarsk/saves/ "
+    "(~/.local/share/tarsk/saves/ when XDG_DATA_HOME is not set; on Windows %APPDATA%\\tarsk\\saves\\). "
+    "--load=SAVE, as the first argument, starts from a save: a name (quick, auto) in the save folder or a "
+    "path. A save holds the level as play left it and is loaded only where its level file and texture pack "
+    "are the same as when it was saved; a refused save changes nothing, and the reason is named on the "
+    "message line and on standard error.";
+
 constexpr const char* kControlsText =
     "The controls file $XDG_CONFIG_HOME/tarsk/controls.cfg (~/.config/tarsk/controls.cfg when XDG_CONFIG_HOME "
     "is not set) binds each action to up to four keys and pad controls by name, one line ACTION = NAME ... "
@@ -247,7 +257,7 @@ void WriteRoffRow(std::FILE* out, const char* term, const char* text) {
 
 void WriteGameUsage(std::FILE* out) {
   std::fputs(
-      "Usage: tarsk [--record FILE] [LEVEL] [WORD...]\n"
+      "Usage: tarsk [--record FILE] [LEVEL | --load=SAVE] [WORD...]\n"
       "       tarsk --controls | --help | -h | --version\n\n",
       out);
   WriteFilled(out, kDescription, 0, 0);
@@ -255,6 +265,8 @@ void WriteGameUsage(std::FILE* out) {
   WriteFilled(out, kLevelLookup, 0, 0);
   std::fputc('\n', out);
   WriteFilled(out, kRecordText, 0, 0);
+  std::fputc('\n', out);
+  WriteFilled(out, kSaveText, 0, 0);
   std::fputc('\n', out);
   WriteFilled(out, kWordRules, 0, 0);
   WriteOptionWordTable(out);
@@ -291,7 +303,7 @@ void WriteGameManPage(std::FILE* out) {
   std::fputs(
       "\n.SH SYNOPSIS\n"
       ".B tarsk\n"
-      "[\\-\\-record \\fIFILE\\fR] [\\fILEVEL\\fR] [\\fIWORD\\fR ...]\n"
+      "[\\-\\-record \\fIFILE\\fR] [\\fILEVEL\\fR | \\-\\-load=\\fISAVE\\fR] [\\fIWORD\\fR ...]\n"
       ".br\n"
       ".B tarsk\n"
       "\\-\\-controls | \\-\\-help | \\-h | \\-\\-version\n"
@@ -301,6 +313,7 @@ void WriteGameManPage(std::FILE* out) {
   std::fputc('\n', out);
   WriteRoffParagraph(out, kLevelLookup);
   WriteRoffParagraph(out, kRecordText);
+  WriteRoffParagraph(out, kSaveText);
   WriteRoffParagraph(out, kOnlyExactHelp);
   std::fputs(".SH WORDS\n", out);
   WriteRoff(out, kWordRules);

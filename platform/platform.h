@@ -121,6 +121,16 @@ bool ResolveContentPath(const char* path, char* out, size_t outSize);
 // fit in out.
 bool UserConfigPath(const char* name, char* out, size_t outSize);
 
+// The folder saves are kept in, with its trailing separator, into out (outSize bytes). POSIX:
+// $XDG_DATA_HOME/tarsk/saves/, or $HOME/.local/share/tarsk/saves/ when XDG_DATA_HOME is unset or not absolute;
+// Windows: %APPDATA%\tarsk\saves\; web: /tarsk/saves/ in the page's file store. False, with out empty, when
+// there is no such folder or the path does not fit in out. The folder itself may not exist yet.
+bool UserSaveFolder(char* out, size_t outSize);
+// Writes count bytes as the whole file at path ('\' becomes '/' on POSIX) without ever leaving a partial file
+// there: into path + ".part" (the missing folders on the way made first), flushed to the disk, then renamed
+// over path. False when any step fails; the file at path is then as it was, and the part file is removed.
+bool WriteFileReplacing(const char* path, const void* bytes, size_t count);
+
 // ---- Where content is found (platform/posix) ----
 
 // Chooses where relative content paths under assets\ are looked up, once at start-up, in this order: the
