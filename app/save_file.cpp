@@ -380,7 +380,8 @@ int32_t CheckPlayPart(const SaveStaging& s, SaveFault& fault) {
   const CutsceneState& c = s.cutscene;
   if (!InRange(fault, "cutscene active", c.active, 0, 1) ||
       !InRange(fault, "cutscene startRequested", c.startRequested, 0, 1) ||
-      !InRange(fault, "cutscene nextEvent", c.nextEvent, 0, s.script.eventCount) ||
+      // A stopped cutscene keeps where it ended, which a later level's script need not reach.
+      !InRange(fault, "cutscene nextEvent", c.nextEvent, 0, c.active != 0 ? s.script.eventCount : UINT32_MAX) ||
       !InRange(fault, "cutscene captionIndex", c.captionIndex, -1, s.script.textCount - 1) ||
       !InRange(fault, "cutscene sceneFade", c.sceneFade, 0, kMaxSceneFade) ||
       !InRange(fault, "camera angle", c.camera.angle, 0, kAngleMask) ||
