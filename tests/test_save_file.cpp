@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/launch_options.h"
 #include "app/save_file.h"
 #include "app/save_slots.h"
 #include "app/shell.h"
@@ -469,6 +470,32 @@ TEST(SaveFolder, FollowsTheDataHomeRules) {
   EXPECT_TRUE(SaveFilePath(slots, "elsewhere/x.sav", out, sizeof out));
   EXPECT_STREQ(out, "elsewhere/x.sav");
   EXPECT_FALSE(SaveFilePath(slots, "", out, sizeof out));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LoadArgument, IsTheFirstArgumentAndNeverALevel) {
+  auto engine = std::make_unique<Engine>();
+  const struct {
+    const char* line;
+    const char* load;
+    const char* level;
+  } cases[] = {
+      {"tarsk --load=quick", "quick", ""},
+      {"tarsk --load=/home/ann/keep.sav noweapons", "/home/ann/keep.sav", ""},
+      {"tarsk \"--load=my save\"", "my save", ""},
+      {"tarsk a.dat --load=quick", "", "a.dat"},  // only the first argument
+      {"tarsk --load", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    platform::SetCommandLineText(c.line);
+    ParseCommandLine(*engine);
+    EXPECT_STREQ(engine->saves.launchLoad, c.load);
+    EXPECT_STREQ(engine->levelPathArgument, c.level);
+  }
 }
 
 }  // namespace
