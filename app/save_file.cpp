@@ -11,6 +11,18 @@
 
 namespace {
 
+// The saved records hold exactly the fields the field list writes: a member added to one of them must be
+// added to SaveFields (and to docs/save-format.md, with kSaveVersion raised) before this builds again.
+static_assert(sizeof(World) == kSaveWorldBytes);
+static_assert(sizeof(PlayerState) == kSavePlayerBytes);
+static_assert(sizeof(MovementState) + sizeof(PortalTrigger) == kSaveMotionBytes);
+static_assert(sizeof(ScriptData) == kSaveScriptBytes);
+static_assert(sizeof(LightingState) == kSaveLightingBytes);
+static_assert(sizeof(CutsceneState) == kSaveCutsceneBytes);
+static_assert(sizeof(TransitionState) == kSaveTransitionBytes);
+static_assert(sizeof(MessageLine) == kSaveMessageBytes);
+static_assert(sizeof(GameOptions) == kSaveOptionsBytes + 3);  // the flag byte and its padding
+
 // ---- The writer and the reader: one call per field, little-endian ----
 
 class Writer {
@@ -482,8 +494,8 @@ int32_t DecodeSave(const uint8_t* data, size_t size, SaveStaging& staging, SaveF
   if (reserved != 0) return Refuse(fault, SaveRefusal::kField, "reserved", reserved);
   if (declared != kSaveFileBytes) return Refuse(fault, SaveRefusal::kSize, "size", declared);
 
-  // Every field is read first, so a file that ends early names the field it ends in.
-  staging = SaveStaging{};
+  // Every field is read first, so a file that ends early names the field it ends in. The field list covers
+  // every member of the staged records (no reset needed, and none of their size on the stack).
   Reader in(data, kSaveHeaderBytes, size, fault);
   SaveFields(in, PartsOf(staging));
   uint32_t checksum = 0;
