@@ -410,6 +410,10 @@ int32_t CheckPlayPart(const SaveStaging& s, SaveFault& fault) {
       !InRange(fault, "loadErrorTimer", t.loadErrorTimer, 0, kLoadErrorTicks)) {
     return 0;
   }
+  // A level change under way loads its destination: a name by the rules of a portal's.
+  if (t.state != kTransitionIdle && !IsValidLevelFileName(t.destFile)) {
+    return Refuse(fault, SaveRefusal::kField, "transition destFile", 0);
+  }
   const MessageLine& m = s.message;
   if (!HasNul(fault, "message text", m.text, kMessageCapacity) ||
       !InRange(fault, "message ticksLeft", m.ticksLeft, 0, INT32_MAX) ||

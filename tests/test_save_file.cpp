@@ -279,6 +279,12 @@ TEST_F(SaveFile, FieldsOutOfTheirRangesAreRefusedWithTheirNames) {
   grid[kWorldAt + 40] = 16;
   Reseal(grid);
   ExpectRefused(grid, SaveRefusal::kLevelRule, "cell");
+  // A level change under way must name its destination as a portal does.
+  std::vector<uint8_t> destination = good_;
+  PutLe32(destination, kTransitionAt, kTransitionFadingOut);
+  std::memcpy(destination.data() + kTransitionAt + 8, "/etc/passwd", 12);
+  Reseal(destination);
+  ExpectRefused(destination, SaveRefusal::kField, "destFile");
   std::vector<uint8_t> message = good_;
   std::memset(message.data() + kMessageAt, 'A', kMessageCapacity);
   Reseal(message);
