@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,28 @@
 #include "platform/platform.h"
 #include "tests/content_workdir.h"
 #include "tools/common/level_writer.h"
+
+// Counts the program's C++ allocations while a test asks it to (the save and load paths must make none).
+namespace {
+std::atomic<bool> gCountAllocations{false};
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+// GCC sees the malloc behind the replaced operator new at the free in operator delete once both are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(size_t size) {
+  if (gCountAllocations) ++gAllocations;
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -408,6 +432,27 @@ TEST_F(SaveFile, EachLevelStartIsKeptAsTheAutosave) {
   EXPECT_EQ(std::string(fromSave->game.message.text), kMessageLoaded.data());
   ASSERT_EQ(DecodeSave(ReadBytes("saves/auto.sav").data(), kSaveFileBytes, *staging, fault), 1);
   EXPECT_STREQ(staging->world.currentLevel.path, "assets\\b.dat");
+}
+
+long AllocationsOf(void (*run)(Engine&), Engine& engine) {
+  gAllocations = 0;
+  gCountAllocations = true;
+  run(engine);
+  gCountAllocations = false;
+  return gAllocations.load();
+}
+
+// The flows, and the reader's refusals (the refusal's problem line aside: the headless platform keeps its
+// lines in a vector of strings, a record of the test's own).
+TEST_F(SaveFile, SavingAndLoadingAllocateNothing) {
+  EXPECT_EQ(AllocationsOf([](Engine& e) { QuickSave(e); }, *engine_), 0);
+  EXPECT_EQ(AllocationsOf([](Engine& e) { EXPECT_EQ(LoadSaveShown(e, kQuickSaveName), 1); }, *engine_), 0);
+  EXPECT_EQ(AllocationsOf([](Engine& e) { Autosave(e); }, *engine_), 0);
+  EXPECT_EQ(AllocationsOf([](Engine& e) { EXPECT_EQ(ReadAndInstallSave(e, "nothing"), 0); }, *engine_), 0);
+  std::vector<uint8_t> damaged = good_;
+  damaged[kPlayerAt] ^= 1;
+  WriteBytes("saves/damaged.sav", damaged);
+  EXPECT_EQ(AllocationsOf([](Engine& e) { EXPECT_EQ(ReadAndInstallSave(e, "damaged"), 0); }, *engine_), 0);
 }
 
 TEST_F(SaveFile, AFailedWriteLeavesTheOldSave) {
