@@ -4,7 +4,7 @@
 //
 //   tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [--saves DIR]
 //             [-- ARG...]
-//   tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE]
+//   tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [--saves DIR]
 //   tarsk-sim --help | -h | --version
 
 #include <cerrno>
@@ -57,6 +57,7 @@ constexpr const char* kUsageLine =
     "usage: tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE|-]\n"
     "                 [--saves DIR] [-- ARG...]\n"
     "       tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE|-]\n"
+    "                 [--saves DIR]\n"
     "       tarsk-sim --help | -h | --version\n";
 
 void Usage(std::FILE* out) { std::fputs(kUsageLine, out); }
@@ -77,7 +78,8 @@ void Help() {
       "  --state FILE     write a JSON summary of the final state to FILE (- for standard output)\n"
       "  --saves DIR      the save folder (made when missing): F5 and F9 in the script save and load the\n"
       "                   quick save there, each level's start is kept there as the autosave, and\n"
-      "                   -- --load=NAME starts from a save there. Without it nothing is saved, F5 says\n"
+      "                   -- --load=NAME starts from a save there; with --replay, where a demo that saved\n"
+      "                   and loaded writes and reads its saves. Without it nothing is saved, F5 says\n"
       "                   the save was not written and F9 that there is no save folder.\n"
       "  -- ARG...        the game's own command line: a level file and option words (see tarsk --help)\n"
       "  --replay FILE    play back a demo written by `tarsk --record FILE`: its launch, then every pass it\n"
