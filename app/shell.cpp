@@ -10,6 +10,7 @@
 #include "app/frame_source.h"
 #include "app/keyboard.h"
 #include "app/launch_options.h"
+#include "app/save_slots.h"
 #include "app/screenshot.h"
 #include "app/static_tables.h"
 #include "app/tick_clock.h"
@@ -27,7 +28,13 @@ bool StartEngine(Engine& engine, const char** errorText) {
   LoadTexturePack(engine.atlas, engine.textureStaging);
   ResetLighting(engine.game.lighting);
   StartFirstLevel(engine.game, engine.levelPathArgument);
-  CarryOutEffects(engine.game.requests);  // the install's sound stop and any problem line; no quit or reset
+  // The install's sound stop, any problem line and its autosave; no quit or reset. A save named at launch
+  // takes the place of the first level's start, and of its autosave while it loads.
+  const EffectsCarriedOut installed = CarryOutEffects(engine.game.requests);
+  if (engine.saves.launchLoad[0] == '\0' || LoadSaveShown(engine, engine.saves.launchLoad) == 0) {
+    CarryOutSaveEffects(engine, installed);
+  }
+  CarryOutEffects(engine.game.requests);
 
   if (!platform::OpenGameWindow(kWindowTitle, kWindowX, kWindowY, kClientWidth, kClientHeight, errorText)) {
     return false;

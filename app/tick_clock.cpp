@@ -4,6 +4,7 @@
 
 #include "app/effects_runner.h"
 #include "app/engine.h"
+#include "app/save_slots.h"
 #include "game/game_tick.h"
 #include "platform/platform.h"
 
@@ -11,11 +12,12 @@ namespace {
 
 void ResetClock(TickClock& clock) { clock.tickAccumulator = 0; }
 
-// Carries out what the game has asked for so far; a quit clears running. True when a clock reset was asked.
+// Carries out what the game has asked for so far; a quit clears running, and the saves are written or loaded.
+// True when a clock reset was asked (a load asks for one).
 bool CarryOutGameEffects(Engine& engine) {
   const EffectsCarriedOut done = CarryOutEffects(engine.game.requests);
   if (done.quit) engine.shell.running = 0;
-  return done.clockReset;
+  return CarryOutSaveEffects(engine, done) || done.clockReset;
 }
 
 }  // namespace
@@ -45,6 +47,7 @@ int RunDueTicks(Engine& engine, uint64_t delta) {
     if (clock.tickAccumulator < clock.counterFrequency) return ran;
     clock.tickAccumulator -= clock.counterFrequency;
     GameTick(engine.game);
+    clock.ticksRun += 1;
     ++ran;
     if (CarryOutGameEffects(engine)) {
       ResetClock(clock);

@@ -155,7 +155,8 @@ constexpr const char* kExitStatus =
 constexpr const char* kSeeAlso = "tarsk-sim --help, tarsk-level --help";
 
 // The command lines of the synopsis, after the program's name.
-constexpr const char* kSynopsis[] = {"[--record FILE] [LEVEL] [WORD...]", "--controls | --help | -h | --version"};
+constexpr const char* kSynopsis[] = {"[--record FILE] [LEVEL | --load=SAVE] [WORD...]",
+                                     "--controls | --help | -h | --version"};
 
 // The paragraphs that name this system's facts (the controls file's folder, what reads a gamepad), written
 // into out.
@@ -178,6 +179,18 @@ void ComposeControlsText(char* out, size_t size) {
                 kControlsFileName, platform::HelpFacts().configFolder);
 }
 
+void ComposeSaveText(char* out, size_t size) {
+  std::snprintf(out, size,
+                "F5 saves the game to the quick save while playing or paused (not during a cutscene, a level "
+                "change or after death) and F9 loads it, after death too; each level's start is kept as the "
+                "autosave. Saves are the files quick.sav and auto.sav in the save folder, %s. --load=SAVE, as the "
+                "first argument, starts from a save: a name (quick, auto) in the save folder or a path. A save "
+                "holds the level as play left it and is loaded only where its level file and texture pack are "
+                "the same as when it was saved; a refused save changes nothing, and the reason is named on the "
+                "message line and on standard error.",
+                platform::HelpFacts().saveFolder);
+}
+
 enum class HelpTable { kNone, kOptionWords, kFiles, kKeys, kPad };
 
 // One part of the help, in the order every writer writes them. A part without a title continues the section
@@ -195,6 +208,7 @@ constexpr HelpSection kGameHelp[] = {
     {"DESCRIPTION", kDescription,   nullptr,             HelpTable::kNone,        false},
     {nullptr,       kLevelLookup,   nullptr,             HelpTable::kNone,        false},
     {nullptr,       kRecordText,    nullptr,             HelpTable::kNone,        false},
+    {nullptr,       nullptr,        ComposeSaveText,     HelpTable::kNone,        false},
     {nullptr,       kOnlyExactHelp, nullptr,             HelpTable::kNone,        false},
     {"WORDS",       kWordRules,     nullptr,             HelpTable::kOptionWords, false},
     {"FILES",       kFilesIntro,    nullptr,             HelpTable::kFiles,       false},

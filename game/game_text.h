@@ -18,6 +18,25 @@ inline constexpr auto kMessageProblemLogged = Cp1251("ОШИБКА: ");
 inline constexpr int32_t kProblemLoggedTicks = 300;
 inline constexpr uint32_t kProblemLoggedColour = 0xFF4444;
 
+inline constexpr auto kMessageSaved = Cp1251("ИГРА СОХРАНЕНА");
+inline constexpr auto kMessageLoaded = Cp1251("ИГРА ЗАГРУЖЕНА");
+inline constexpr auto kMessageSaveRefused = Cp1251("СЕЙЧАС СОХРАНИТЬ НЕЛЬЗЯ");
+inline constexpr auto kMessageSaveFailed = Cp1251("СОХРАНЕНИЕ НЕ ЗАПИСАНО");
+// A refused load: the lead-in, then one of the reasons below.
+inline constexpr auto kMessageLoadRefused = Cp1251("НЕ ЗАГРУЖЕНО: ");
+inline constexpr auto kReasonNoFolder = Cp1251("НЕТ ПАПКИ");
+inline constexpr auto kReasonMissing = Cp1251("НЕТ ФАЙЛА");
+inline constexpr auto kReasonDirectory = Cp1251("ЭТО ПАПКА");
+inline constexpr auto kReasonUnreadable = Cp1251("ОШИБКА ЧТЕНИЯ");
+inline constexpr auto kReasonEmpty = Cp1251("ПУСТОЙ ФАЙЛ");
+inline constexpr auto kReasonMagic = Cp1251("НЕ СОХРАНЕНИЕ");
+inline constexpr auto kReasonVersion = Cp1251("ДРУГАЯ ВЕРСИЯ");
+inline constexpr auto kReasonTruncated = Cp1251("ФАЙЛ ОБРЕЗАН");
+inline constexpr auto kReasonSize = Cp1251("НЕВЕРНЫЙ РАЗМЕР");
+inline constexpr auto kReasonChecksum = Cp1251("ФАЙЛ ПОВРЕЖДЁН");
+inline constexpr auto kReasonBadData = Cp1251("НЕВЕРНЫЕ ДАННЫЕ");
+inline constexpr auto kReasonOtherContent = Cp1251("ДРУГИЕ ФАЙЛЫ");
+
 inline constexpr MessageSpec kDoorOpenedMessage{kMessageDoorOpened.data(), 50, 0x00FF00};
 inline constexpr MessageSpec kDoorClosedMessage{kMessageDoorClosed.data(), 50, 0xFFFF00};
 inline constexpr MessageSpec kHealthMessage{kMessageHealth.data(), 75, 0x00FF00};
@@ -26,3 +45,8 @@ inline constexpr MessageSpec kKeyMessage{kMessageKey.data(), 90, 0x00FFFF};
 inline constexpr MessageSpec kSwitchOnMessage{kMessageSwitchOn.data(), 60, 0x00FF00};
 inline constexpr MessageSpec kSwitchOffMessage{kMessageSwitchOff.data(), 60, 0xFFFF00};
 inline constexpr MessageSpec kBarrelExplodedMessage{kMessageBarrelExploded.data(), 60, 0xFFA020};
+inline constexpr MessageSpec kSavedMessage{kMessageSaved.data(), 90, 0x00FF00};
+inline constexpr MessageSpec kLoadedMessage{kMessageLoaded.data(), 90, 0x00FF00};
+inline constexpr MessageSpec kSaveRefusedMessage{kMessageSaveRefused.data(), 90, 0xFFFF00};
+inline constexpr MessageSpec kSaveFailedMessage{kMessageSaveFailed.data(), 120, 0xFF4040};
+inline constexpr MessageSpec kLoadRefusedMessage{kMessageLoadRefused.data(), 120, 0xFF4040};

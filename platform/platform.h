@@ -152,8 +152,18 @@ bool UserConfigPath(const char* name, char* out, size_t outSize);
 struct SystemHelpFacts {
   const char* configFolder;
   const char* gamepadReader;
+  const char* saveFolder;  // the folder UserSaveFolder names, as a user names it
 };
 const SystemHelpFacts& HelpFacts();
+// The folder saves are kept in, with its trailing separator, into out (outSize bytes). POSIX:
+// $XDG_DATA_HOME/tarsk/saves/, or $HOME/.local/share/tarsk/saves/ when XDG_DATA_HOME is unset or not absolute;
+// Windows: %APPDATA%\tarsk\saves\; web: /tarsk/saves/ in the page's file store. False, with out empty, when
+// there is no such folder or the path does not fit in out. The folder itself may not exist yet.
+bool UserSaveFolder(char* out, size_t outSize);
+// Writes count bytes as the whole file at path ('\' becomes '/' on POSIX) without ever leaving a partial file
+// there: into path + ".part" (the missing folders on the way made first), flushed to the disk, then renamed
+// over path. False when any step fails; the file at path is then as it was, and the part file is removed.
+bool WriteFileReplacing(const char* path, const void* bytes, size_t count);
 
 // ---- Where content is found (platform/posix) ----
 

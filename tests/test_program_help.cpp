@@ -50,7 +50,7 @@ TEST_F(ProgramHelp, GameHelpAndItsShortFormPrintTheUsageAndExitZero) {
   if (!Built("tarsk")) GTEST_SKIP() << "the game is not built";
   ProgramRun help = RunProgram("tarsk", {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(FirstLine(help.out), "Usage: tarsk [--record FILE] [LEVEL] [WORD...]");
+  EXPECT_EQ(FirstLine(help.out), "Usage: tarsk [--record FILE] [LEVEL | --load=SAVE] [WORD...]");
   EXPECT_NE(help.out.find("\nLEVEL is the level file to start with"), std::string::npos);
   EXPECT_NE(help.out.find(" assets\\maps\\level2.dat."), std::string::npos);
   EXPECT_NE(help.out.find("  debug-hud  show the debug lines\n"), std::string::npos);

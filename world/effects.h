@@ -1,4 +1,4 @@
-// What the engine asks of the shell: sounds, problem lines, the quit and the clock reset. The engine only
+// What the engine asks of the shell: sounds, problem lines, the quit, the clock reset and saves. The engine only
 // appends to the table; the shell carries the effects out in table order after each tick (and after a level
 // install outside a tick) and empties it.
 #pragma once
@@ -12,6 +12,9 @@ enum class EffectKind : uint8_t {
   kProblemReport,  // text: one line for whoever runs the program
   kQuit,           // end the main loop after the current pass's frame
   kClockReset,     // drop the pending time and run no further tick in this pass
+  kSaveGame,       // write the quick save of the state as this tick leaves it
+  kLoadGame,       // put the quick save into play after this tick
+  kAutosave,       // a level has just been installed: write the autosave of its start
 };
 
 constexpr int32_t kEffectTextBytes = 640;  // a sound path or a problem line, NUL included

@@ -1,5 +1,5 @@
 // Writes the seed corpora of the fuzz targets into fuzz/corpus/TARGET/: level files of every version made
-// with the tests' level writer, a one-texture pack, preview requests, launch inputs and level sources. Run
+// with the tests' level writer, a one-texture pack, preview requests, launch inputs, level sources and saves. Run
 // by hand after a change of a format: tarsk_fuzz_seeds fuzz/corpus
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/engine.h"
+#include "app/save_file.h"
+#include "app/static_tables.h"
+#include "game/game_tick.h"
 #include "game/level_file.h"
+#include "game/level_load.h"
 #include "preview/preview_block.h"
 #include "tools/common/level_source.h"
 #include "tools/common/level_writer.h"
@@ -178,6 +183,53 @@ void SourceSeeds() {
 
 }  // namespace
 
+// Saves of real play: the built-in level walked into, and the full level (which the save target writes as
+// assets/full.dat) at its start and after some ticks with the lighting and weapon keys.
+void SaveSeeds() {
+  const std::filesystem::path here = std::filesystem::current_path();
+  const std::filesystem::path work = std::filesystem::temp_directory_path() / "tarsk_save_seeds";
+  std::filesystem::create_directories(work / "assets");
+  std::filesystem::current_path(work);
+  std::vector<uint8_t> bytes(kSaveFileBytes);
+  const auto save = [&](const char* name, const Engine& engine, uint64_t ticks) {
+    SaveContent content;
+    DigestSaveContent(engine.game.world, content);
+    EncodeSave(content, ticks, engine.game, bytes.data());
+    std::filesystem::current_path(here);
+    Write("save_file", name, bytes.data(), bytes.size());
+    std::filesystem::current_path(work);
+  };
+  const auto play = [](Engine& engine, int ticks) {
+    for (int tick = 0; tick < ticks; ++tick) {
+      InputState& input = engine.game.input;
+      input.forward = 1;
+      input.turnLeft = tick % 40 < 10 ? 1 : 0;
+      input.firePressed = tick % 25 == 0 ? 1 : 0;
+      input.lightingModePressed = tick % 30 == 5 ? 1 : 0;
+      input.flashlightPressed = tick % 45 == 7 ? 1 : 0;
+      GameTick(engine.game);
+      ClearEffects(engine.game.requests);
+    }
+  };
+  auto engine = std::make_unique<Engine>();
+  BuildStaticTables(*engine);
+  ResetLighting(engine->game.lighting);
+  BuildBuiltInLevel(engine->game);
+  play(*engine, 90);
+  save("built_in_walked.sav", *engine, 90);
+  if (!FullLevel().WriteTo("assets/full.dat") ||
+      LoadLevel(engine->game, "full.dat", kUseFileStartPose, 0, 0) == 0) {
+    std::fprintf(stderr, "cannot load the full level\n");
+    std::exit(1);
+  }
+  ClearEffects(engine->game.requests);
+  save("full_start.sav", *engine, 90);
+  play(*engine, 120);
+  save("full_played.sav", *engine, 210);
+  std::filesystem::current_path(here);
+  std::filesystem::remove_all(work);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: tarsk_fuzz_seeds CORPUS_DIR\n");
@@ -189,5 +241,6 @@ int main(int argc, char** argv) {
   PreviewSeeds();
   LaunchSeeds();
   SourceSeeds();
+  SaveSeeds();
   return 0;
 }

@@ -2,8 +2,9 @@
 // or a demo recorded by `tarsk --record` played back pass for pass. Writes chosen frames as PNG files and a
 // JSON summary of the final state.
 //
-//   tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [-- ARG...]
-//   tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE]
+//   tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [--saves DIR]
+//             [-- ARG...]
+//   tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [--saves DIR]
 //   tarsk-sim --help | -h | --version
 
 #include <cerrno>
@@ -43,6 +44,7 @@ struct Options {
   std::set<uint64_t> frameAt;
   uint64_t frameEvery = 0;
   std::string statePath;
+  std::string savesDir;
   std::vector<std::string> engineArgs;
 };
 
@@ -56,8 +58,9 @@ struct Options {
 
 constexpr const char* kUsageLine =
     "usage: tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE|-]\n"
-    "                 [-- ARG...]\n"
+    "                 [--saves DIR] [-- ARG...]\n"
     "       tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE|-]\n"
+    "                 [--saves DIR]\n"
     "       tarsk-sim --help | -h | --version\n";
 
 void Help() {
@@ -74,6 +77,11 @@ void Help() {
       "  --frame-at T     write the frame of pass T as DIR/frame-T.png (six digits); may be repeated\n"
       "  --frame-every N  write the frame of every Nth pass\n"
       "  --state FILE     write a JSON summary of the final state to FILE (- for standard output)\n"
+      "  --saves DIR      the save folder (made when missing): F5 and F9 in the script save and load the\n"
+      "                   quick save there, each level's start is kept there as the autosave, and\n"
+      "                   -- --load=NAME starts from a save there; with --replay, where a demo that saved\n"
+      "                   and loaded writes and reads its saves. Without it nothing is saved, F5 says\n"
+      "                   the save was not written and F9 that there is no save folder.\n"
       "  -- ARG...        the game's own command line: a level file and option words (see tarsk --help)\n"
       "  --replay FILE    play back a demo written by `tarsk --record FILE`: its launch, then every pass it\n"
       "                   holds with the keys, focus, ticks and FPS figure recorded (pass T is the Tth pass\n"
@@ -129,6 +137,8 @@ Options ParseArgs(int argc, char** argv) {
       o.frameEvery = ParseCount("--frame-every", value("--frame-every"));
     } else if (a == "--state") {
       o.statePath = value("--state");
+    } else if (a == "--saves") {
+      o.savesDir = value("--saves");
     } else if (a == "-h" || a == "--help") {
       Help();
       std::exit(FinishOutput(stdout));
@@ -255,6 +265,9 @@ int main(int argc, char** argv) {
   }
 
   auto engine = std::make_unique<Engine>();
+  if (!o.savesDir.empty() && !UseSaveFolder(engine->saves, o.savesDir.c_str())) {
+    Fail("the save folder path '" + o.savesDir + "' is too long");
+  }
   uint64_t pass = 0;
   bool diverged = false;
   if (!o.replayPath.empty()) {
