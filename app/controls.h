@@ -26,6 +26,8 @@ struct Controls {
   int32_t padDeadZone = 8000;              // stick deflection (of 32767) that still counts as centred
   int32_t mouseTurn = 0;                   // 1: the pointer is captured and turns the view
   int32_t mouseSensitivity = 64;           // 1/256 angle units (1/512 turn) per pixel of motion
+  int32_t soundVolume = 100;               // the sound effects' loudness, 0 (silence) .. 100
+  int32_t cueVolume = 100;                 // the cutscenes' sounds' loudness, 0 (silence) .. 100
 };
 
 // The settings beside the bindings, once: name, field, range, and whether the value is on/off.
@@ -45,6 +47,10 @@ inline constexpr ControlsSetting kControlsSettings[] = {
      "pointer's sideways motion turns the view"},
     {"mouse_sensitivity", &Controls::mouseSensitivity, 1, 4096, false,
      "the turn per pixel of pointer motion, in 1/256 of the smallest turn (512 make a whole turn)"},
+    {"sound_volume", &Controls::soundVolume, 0, 100, false,
+     "the loudness of the game's sound effects (shots, doors, pickups, enemies), 0 (silence) to 100"},
+    {"cue_volume", &Controls::cueVolume, 0, 100, false,
+     "the loudness of the cutscenes' sounds, 0 (silence) to 100"},
 };
 
 // The action table's own bindings and the settings' defaults: what is in force without a file.

@@ -8,6 +8,7 @@
 #include "app/keyboard.h"
 #include "app/launch_options.h"
 #include "app/screenshot.h"
+#include "app/sound_output.h"
 #include "app/static_tables.h"
 #include "app/tick_clock.h"
 #include "game/cutscene_handoff.h"
@@ -24,6 +25,8 @@ bool StartEngine(Engine& engine, const char** errorText) {
   ResetLighting(engine.game.lighting);
   StartFirstLevel(engine.game, engine.levelPathArgument);
   CarryOutEffects(engine.game.requests);  // the install's sound stop and any problem line; no quit or reset
+  ApplySoundSettings(engine.sound, engine.controls);
+  RefreshSoundBank(engine.sound, engine.game.world.currentLevel.path);
 
   if (!platform::OpenGameWindow(kWindowTitle, kWindowX, kWindowY, kClientWidth, kClientHeight, errorText)) {
     return false;
