@@ -100,6 +100,7 @@ void RefreshSoundBank(SoundOutput& sound, const char* levelPath) {
   const bool haveLevelSounds =
       levelFolder != 0 && Join(levelSounds, sizeof levelSounds, levelPath, levelFolder, kSoundsFolderName, "") &&
       SoundFolderExists(levelSounds);
+  for (char& c : levelSounds) c = c == '/' ? '\\' : c;  // one separator in what is reported
   const bool haveEpisodeSounds = SoundFolderExists("assets\\sounds");
   for (int32_t i = 0; i < kSoundEffectCount; ++i) {
     const SoundEffectSpec& spec = kSoundEffects[i];
@@ -107,7 +108,7 @@ void RefreshSoundBank(SoundOutput& sound, const char* levelPath) {
     size_t size = 0;
     const char* reason = nullptr;
     Opened opened = Opened::kMissing;
-    if (haveLevelSounds && Join(path, sizeof path, levelSounds, std::strlen(levelSounds), "/", spec.fileName)) {
+    if (haveLevelSounds && Join(path, sizeof path, levelSounds, std::strlen(levelSounds), "\\", spec.fileName)) {
       opened = ReadSoundFile(sound, path, &size, &reason);
     }
     if (opened == Opened::kMissing) {

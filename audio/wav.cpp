@@ -92,8 +92,10 @@ bool DecodeWav(const uint8_t* bytes, size_t size, int16_t* out, int32_t capacity
       const size_t frameBytes = static_cast<size_t>(found.channels * found.bits / 8);
       const size_t sourceFrames = length / frameBytes;
       if (sourceFrames == 0) return Refuse(WavFault::kEmpty, frames, fault);
-      if (sourceFrames > 0x7FFFFFFF / static_cast<size_t>(kMixRate))
+      // More frames than could resample into the room (this also keeps the counts below within 32 bits).
+      if (sourceFrames > static_cast<size_t>(capacity) * kMaxWavRate / kMixRate + 1) {
         return Refuse(WavFault::kTooLong, frames, fault);
+      }
       found.sourceFrames = static_cast<int32_t>(sourceFrames);
       const int32_t n = ResampledFrames(found.sourceFrames, found.rate);
       if (n == 0) return Refuse(WavFault::kEmpty, frames, fault);

@@ -2,8 +2,9 @@
 // or a demo recorded by `tarsk --record` played back pass for pass. Writes chosen frames as PNG files and a
 // JSON summary of the final state.
 //
-//   tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [-- ARG...]
-//   tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE]
+//   tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [--audio FILE]
+//             [-- ARG...]
+//   tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [--audio FILE]
 //   tarsk-sim --help | -h | --version
 
 #include <cerrno>
@@ -43,6 +44,7 @@ struct Options {
   std::set<uint64_t> frameAt;
   uint64_t frameEvery = 0;
   std::string statePath;
+  std::string audioPath;
   std::vector<std::string> engineArgs;
 };
 
@@ -53,8 +55,9 @@ struct Options {
 
 constexpr const char* kUsageLine =
     "usage: tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE|-]\n"
-    "                 [-- ARG...]\n"
+    "                 [--audio FILE] [-- ARG...]\n"
     "       tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE|-]\n"
+    "                 [--audio FILE]\n"
     "       tarsk-sim --help | -h | --version\n";
 
 void Usage(std::FILE* out) { std::fputs(kUsageLine, out); }
@@ -73,6 +76,9 @@ void Help() {
       "  --frame-at T     write the frame of pass T as DIR/frame-T.png (six digits); may be repeated\n"
       "  --frame-every N  write the frame of every Nth pass\n"
       "  --state FILE     write a JSON summary of the final state to FILE (- for standard output)\n"
+      "  --audio FILE     write the run's sound as a WAV file (44100 Hz, stereo, 16-bit): the game's mix, one\n"
+      "                   block of 735 frames per game tick, so a sound asked for in the Nth tick of the run\n"
+      "                   starts at frame (N - 1) x 735\n"
       "  -- ARG...        the game's own command line: a level file and option words (see tarsk --help)\n"
       "  --replay FILE    play back a demo written by `tarsk --record FILE`: its launch, then every pass it\n"
       "                   holds with the keys, focus, ticks and FPS figure recorded (pass T is the Tth pass\n"
@@ -131,6 +137,8 @@ Options ParseArgs(int argc, char** argv) {
       o.frameEvery = ParseCount("--frame-every", value("--frame-every"));
     } else if (a == "--state") {
       o.statePath = value("--state");
+    } else if (a == "--audio") {
+      o.audioPath = value("--audio");
     } else if (a == "-h" || a == "--help") {
       Help();
       std::exit(FinishOutput(stdout));
@@ -170,6 +178,38 @@ void WriteFrame(const Options& o, uint64_t pass) {
   std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(pass));
   std::string path = o.framesDir + name;
   if (!WritePng(path.c_str(), pixels, kScreenWidth, kScreenHeight)) Fail("cannot write frame '" + path + "'");
+}
+
+// The recorded stream as a WAV file: 44100 Hz, stereo, 16-bit PCM, little-endian.
+void WriteAudio(const std::string& path) {
+  const std::vector<int16_t>& stream = headless::SoundStream();
+  std::string bytes;
+  auto put16 = [&](uint32_t v) {
+    bytes += static_cast<char>(v & 0xFF);
+    bytes += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  const uint32_t dataBytes = static_cast<uint32_t>(stream.size() * 2);
+  bytes += "RIFF";
+  put32(36 + dataBytes);
+  bytes += "WAVEfmt ";
+  put32(16);
+  put16(1);  // PCM
+  put16(2);
+  put32(platform::kSoundStreamRate);
+  put32(platform::kSoundStreamRate * 4);
+  put16(4);
+  put16(16);
+  bytes += "data";
+  put32(dataBytes);
+  for (int16_t v : stream) put16(static_cast<uint16_t>(v));
+  std::ofstream out(path, std::ios::binary);
+  if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+    Fail("cannot write audio file '" + path + "'");
+  }
 }
 
 void ApplyStep(const ScriptStep& step) {
@@ -270,6 +310,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!LaunchFromDemo(*engine, demo, error)) Fail(error);
     headless::KeepPresentedFrames(!o.framesDir.empty());
+    headless::KeepSoundStream(!o.audioPath.empty());
     pass = RunDemo(o, demo, *engine, &diverged);
   } else {
     headless::Reset();
@@ -282,8 +323,10 @@ int main(int argc, char** argv) {
     const char* error = nullptr;
     if (!LaunchEngine(*engine, &error)) Fail(error != nullptr ? error : "the engine did not start");
     headless::KeepPresentedFrames(!o.framesDir.empty());  // only the frames written are copied
+    headless::KeepSoundStream(!o.audioPath.empty());
     pass = RunScript(o, steps, *engine);
   }
+  if (!o.audioPath.empty()) WriteAudio(o.audioPath);
 
   if (!o.statePath.empty()) {
     std::string state = DumpEngineState(*engine, pass);
