@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "tests/content_workdir.h"
 #include "tests/program_runner.h"
 #include "tests/sim_runner.h"
+#include "tests/temp_workdir.h"
 #include "tools/common/level_writer.h"
 #include "world/trig.h"
 
@@ -399,6 +402,89 @@ TEST_F(SoundProof, ALevelsOwnSoundsReplaceTheEpisodesAndADamagedOneIsReportedOnc
             std::string::npos)
       << r.err;
 }
+
+TEST_F(SoundProof, PausingAndLosingTheFocusLetASoundPlayOn) {
+  WriteTone("assets/sounds/pistol.wav", 9000, 20 * kBlock);
+  const Mix m = Run(Room(), "1 CTRL\n1 ESC\n5\n1 ESC\n3 UNFOCUSED\n20\n");
+  // Every tick ran (paused, unfocused or not), so the shot plays whole and on time.
+  for (int32_t f : {0, 2 * kBlock, 8 * kBlock, 20 * kBlock - 1}) EXPECT_EQ(m.left[f], 9000) << f;
+  EXPECT_EQ(m.left[20 * kBlock], 0);
+}
+
+// Recorded runs, heard: each replays tests/sim/NAME.sim with the episode's sounds and compares a summary of
+// the mix (tests/sim/NAME.audio.txt: each tick's block that is not silent, with its peaks and a hash) with the
+// recorded one. Regenerate with TARSK_UPDATE_GOLDEN=1 (and say why in the commit).
+struct HeardRun {
+  const char* name;
+  bool wholeEpisode;  // the episode's levels too (else the built-in level with the episode's sounds)
+  const char* gameArgs;
+};
+
+std::string SummariseMix(const Mix& m) {
+  std::string out = "frames " + std::to_string(m.left.size()) + "\n";
+  for (size_t block = 0; block * kBlock < m.left.size(); ++block) {
+    uint64_t hash = 14695981039346656037ull;
+    int32_t peakLeft = 0;
+    int32_t peakRight = 0;
+    for (size_t f = block * kBlock; f < (block + 1) * kBlock && f < m.left.size(); ++f) {
+      for (int16_t v : {m.left[f], m.right[f]}) {
+        hash = (hash ^ static_cast<uint16_t>(v)) * 1099511628211ull;
+      }
+      peakLeft = std::max(peakLeft, std::abs(static_cast<int32_t>(m.left[f])));
+      peakRight = std::max(peakRight, std::abs(static_cast<int32_t>(m.right[f])));
+    }
+    if (peakLeft == 0 && peakRight == 0) continue;
+    char line[96];
+    std::snprintf(line, sizeof line, "tick %zu: peak %d %d, hash %016llx\n", block + 1, peakLeft, peakRight,
+                  static_cast<unsigned long long>(hash));
+    out += line;
+  }
+  return out;
+}
+
+class HeardRuns : public ::testing::TestWithParam<HeardRun> {};
+
+TEST_P(HeardRuns, MixAsRecorded) {
+  const HeardRun& run = GetParam();
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  namespace fs = std::filesystem;
+  const fs::path source = fs::path(TARSK_SOURCE_DIR) / "assets";
+  if (run.wholeEpisode) {
+    fs::copy(source, "assets", fs::copy_options::recursive);
+  } else {
+    fs::create_directories("assets");
+    fs::copy(source / "sounds", "assets/sounds", fs::copy_options::recursive);
+  }
+  const std::string recorded = std::string(TARSK_SOURCE_DIR) + "/tests/sim/" + run.name;
+  const std::string command = std::string(TARSK_BIN_DIR) + "/tarsk-sim --script '" + recorded +
+                              ".sim' --audio mix.wav -- " + run.gameArgs + " >sim.out 2>sim.err";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << ReadAll("sim.err");
+  EXPECT_EQ(ReadAll("sim.err"), "");  // every effect's file found and read
+  const std::string summary = SummariseMix(ReadMix("mix.wav"));
+  const char* update = std::getenv("TARSK_UPDATE_GOLDEN");
+  if (update != nullptr && std::strcmp(update, "1") == 0) {
+    std::ofstream(recorded + ".audio.txt", std::ios::binary) << summary;
+    return;
+  }
+  EXPECT_EQ(summary, ReadAll(recorded + ".audio.txt"))
+      << "the mix of " << run.name << " differs (regenerate with TARSK_UPDATE_GOLDEN=1)";
+}
+
+void PrintTo(const HeardRun& run, std::ostream* out) { *out << run.name; }
+
+const HeardRun kHeardRuns[] = {
+    // The built-in level's door opened, and closed behind the player.
+    {"door", false, ""},
+    // The episode's first level: the door, a pistol shot, the shotgun, the pen's enemies waking.
+    {"sound_episode", true, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Recorded, HeardRuns, ::testing::ValuesIn(kHeardRuns),
+                         [](const ::testing::TestParamInfo<HeardRun>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // The sound settings: the mixer's volume and the cue volume, each 0 (silence) .. 100 from the controls file.
 TEST(SoundSettings, TheControlsFileSetsBothVolumes) {
