@@ -85,17 +85,21 @@ void ApplySoundSettings(SoundOutput& sound, const Controls& controls) {
 }
 
 void RefreshSoundBank(SoundOutput& sound, const char* levelPath) {
-  if (sound.bankLoaded != 0 && std::strcmp(sound.bankLevel, levelPath) == 0) return;
-  sound.bankLoaded = 1;
-  std::snprintf(sound.bankLevel, sizeof sound.bankLevel, "%s", levelPath);
-  SilenceVoices(sound.mixer);  // the voices play from the pool about to be refilled
-  ClearSoundBank(sound.bank);
-
-  // The level's own folder: its path up to the last separator (none for the built-in level).
+  // The level's own folder: its path up to the last separator (none for the built-in level). Levels of one
+  // folder share their sounds, so a level change within it keeps the bank and the voices playing.
   size_t levelFolder = 0;
   for (size_t i = 0; levelPath[i] != '\0'; ++i) {
     if (levelPath[i] == '/' || levelPath[i] == '\\') levelFolder = i + 1;
   }
+  if (sound.bankLoaded != 0 && std::strlen(sound.bankFolder) == levelFolder &&
+      std::strncmp(sound.bankFolder, levelPath, levelFolder) == 0) {
+    return;
+  }
+  sound.bankLoaded = 1;
+  std::snprintf(sound.bankFolder, sizeof sound.bankFolder, "%.*s", static_cast<int>(levelFolder), levelPath);
+  SilenceVoices(sound.mixer);  // the voices play from the pool about to be refilled
+  ClearSoundBank(sound.bank);
+
   char levelSounds[kPathCapacity] = {};
   const bool haveLevelSounds =
       levelFolder != 0 && Join(levelSounds, sizeof levelSounds, levelPath, levelFolder, kSoundsFolderName, "") &&

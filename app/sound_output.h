@@ -18,7 +18,7 @@ inline constexpr char kSoundsFolderName[] = "sounds";
 struct SoundOutput {
   Mixer mixer;
   SoundBank bank;
-  char bankLevel[kPathCapacity] = {};  // the level path the bank was loaded for
+  char bankFolder[kPathCapacity] = {};  // the folder of the level the bank was loaded for
   int32_t bankLoaded = 0;
   char reported[kSoundEffectCount][kPathCapacity] = {};  // by effect: the last file reported, so once each
   int16_t block[2 * kMixFramesPerTick] = {};             // the tick's mix
@@ -28,10 +28,11 @@ struct SoundOutput {
 // The sound_volume and cue_volume settings: the mixer's volume and the platform's cue volume.
 void ApplySoundSettings(SoundOutput& sound, const Controls& controls);
 
-// Loads every effect's file into the bank when the level in play is not the one it was loaded for: for an
-// effect FILE, the level's folder's sounds\FILE when there is one, else assets\sounds\FILE. A file that is
-// damaged, or missing while the sound folder is there, silences its effect and is reported once through
-// platform::ReportProblem with its path and the reason; without any sound folder the effects are silent.
+// Loads every effect's file into the bank when the level in play lies in another folder than the one it was
+// loaded for (or on the first call), silencing the voices: for an effect FILE, the level's folder's
+// sounds\FILE when there is one, else assets\sounds\FILE. A file that is damaged, or missing while the sound
+// folder is there, silences its effect and is reported once through platform::ReportProblem with its path and
+// the reason; without any sound folder the effects are silent.
 void RefreshSoundBank(SoundOutput& sound, const char* levelPath);
 
 // The listener of the mix: the cutscene camera while a cutscene runs, else the player.

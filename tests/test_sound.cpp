@@ -386,7 +386,8 @@ TEST_F(SoundProof, ALevelsOwnSoundsReplaceTheEpisodesAndADamagedOneIsReportedOnc
   std::ofstream("assets/wing/sounds/knife_swing.wav") << "not a sound";
   LevelBuilder b = Room();
   ASSERT_TRUE(b.WriteTo("assets/wing/proof.dat"));
-  // The pistol, then the knife (key 1), then a restart by the pause menu: the level's files are read again.
+  // The pistol, then the knife (key 1), then a restart by the pause menu (the same level: its sounds are not
+  // read again, so nothing is reported twice).
   SimRun r = RunSim("1 CTRL\n20\n1 1\n1 CTRL\n20\n1 ESC\n1 4\n5\n", "--audio mix.wav -- wing/proof.dat");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const Mix m = ReadMix("mix.wav");
