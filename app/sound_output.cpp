@@ -13,15 +13,10 @@ static_assert(kMixRate == platform::kSoundStreamRate);
 
 namespace {
 
-// a + b + c into out (capacity bytes); false when it does not fit.
+// The first aLength characters of a, then b and c, into out (capacity bytes); false when it does not fit.
 bool Join(char* out, size_t capacity, const char* a, size_t aLength, const char* b, const char* c) {
-  const size_t bLength = std::strlen(b);
-  const size_t cLength = std::strlen(c);
-  if (aLength + bLength + cLength + 1 > capacity) return false;
-  std::memcpy(out, a, aLength);
-  std::memcpy(out + aLength, b, bLength);
-  std::memcpy(out + aLength + bLength, c, cLength + 1);
-  return true;
+  const int n = std::snprintf(out, capacity, "%.*s%s%s", static_cast<int>(aLength), a, b, c);
+  return n >= 0 && static_cast<size_t>(n) < capacity;
 }
 
 enum class Opened : uint8_t { kRead, kMissing, kFailed };

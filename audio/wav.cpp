@@ -7,7 +7,10 @@ namespace {
 uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 bool Is(const uint8_t* p, const char* tag) {
-  return p[0] == tag[0] && p[1] == tag[1] && p[2] == tag[2] && p[3] == tag[3];
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] != static_cast<uint8_t>(tag[i])) return false;
+  }
+  return true;
 }
 
 constexpr uint16_t kFormatPcm = 1;

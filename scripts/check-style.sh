@@ -24,7 +24,7 @@ fi
 tidy="$(command -v run-clang-tidy-14 || command -v run-clang-tidy)"
 # The folders of our own code that ship; tests and benchmarks are held to the compiler's warnings only.
 "$tidy" -p "$build" -quiet -j "$(nproc 2>/dev/null || echo 2)" \
-  "$root/(app|cutscene|game|light|platform|preview|render|world|program|tools)/" > "$build/clang-tidy.log" 2>&1 || {
+  "$root/(app|audio|cutscene|game|light|platform|preview|render|world|program|tools)/" > "$build/clang-tidy.log" 2>&1 || {
   grep -E "(warning|error):" "$build/clang-tidy.log" | sort -u >&2 || cat "$build/clang-tidy.log" >&2
   echo "check: clang-tidy found the above (full output in $build/clang-tidy.log)" >&2
   exit 1

@@ -20,6 +20,7 @@ mergeInto(LibraryManager.library, {
     streamTime: 0,           // the context's time at which the next block of the engine's stream starts
     streamFed: 0,            // frames of the stream scheduled so far (read by the page's tests)
     streamDropped: 0,        // frames dropped because the schedule ran more than the latency ahead
+    streamPeak: 0,           // the largest sample scheduled so far (a page's test may set it back to 0)
     downloads: 0,            // files offered as downloads so far
     pointerWanted: false,    // the game asks for the pointer (mouse turning)
     motionX: 0,              // pointer motion while locked, not yet taken
@@ -109,10 +110,13 @@ mergeInto(LibraryManager.library, {
       var buffer = W.audio.createBuffer(2, frames, 44100);
       var left = buffer.getChannelData(0);
       var right = buffer.getChannelData(1);
+      var peak = W.streamPeak;
       for (var i = 0; i < frames; ++i) {
         left[i] = samples[2 * i] / 32768;
         right[i] = samples[2 * i + 1] / 32768;
+        peak = Math.max(peak, Math.abs(samples[2 * i]), Math.abs(samples[2 * i + 1]));
       }
+      W.streamPeak = peak;
       var source = W.audio.createBufferSource();
       source.buffer = buffer;
       source.connect(W.audio.destination);
