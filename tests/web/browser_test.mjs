@@ -395,6 +395,10 @@ step('the keys the game reads do not scroll the page', async () => {
 });
 
 step('a shot fired by a key is mixed into the stream Web Audio plays', async () => {
+  // First a second of play, so the earlier step's shot (Space fires too) has ended and its cooldown passed.
+  const start = await page.evaluate(() => window.Module.tarskWeb.streamFed);
+  await until(() => page.evaluate((from) => window.Module.tarskWeb.streamFed >= from + 44100, start),
+              () => 'a second of the stream');
   const fedBefore = await page.evaluate(() => {
     window.Module.tarskWeb.streamPeak = 0;
     return window.Module.tarskWeb.streamFed;
