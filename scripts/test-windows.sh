@@ -100,8 +100,9 @@ pass "the unit suite under wine: $unit tests passed"
 # ---- The zip ----
 unzip -q "$zip" -d "$work/zip"
 game="$work/zip/tarsk-$version-windows"
-expected="README.txt assets/cellar.dat assets/finale.dat assets/map.dat assets/sounds/alarm.wav
-assets/sounds/ambient.wav assets/sounds/machine.wav assets/sounds/radio.wav assets/textures/texturepack.bin
+# The episode's sounds are every WAV file of assets/sounds/ (the cues' and the effects').
+expected="README.txt assets/cellar.dat assets/finale.dat assets/map.dat
+$(cd "$root" && LC_ALL=C ls assets/sounds/*.wav) assets/textures/texturepack.bin
 tarsk-level.exe tarsk-preview.exe tarsk-sim.exe tarsk-texpack.exe tarsk.exe"
 held="$(cd "$game" && find . -type f ! -name 'LICENSE*' ! -name 'COPYING*' | sed 's|^\./||' | LC_ALL=C sort |
   tr '\n' ' ')"
