@@ -404,6 +404,93 @@ TEST_F(SoundProof, ALevelsOwnSoundsReplaceTheEpisodesAndADamagedOneIsReportedOnc
       << r.err;
 }
 
+// Every effect of the table is heard in tarsk-sim's mix: for each, a scene in which it happens is played
+// with that effect's file alone in place, and the mix is not silent.
+struct Scene {
+  const char* name;
+  LevelBuilder (*level)();
+  std::string script;
+};
+
+LevelBuilder ProofRoom() {
+  LevelBuilder b;
+  b.startX = 5;
+  b.startY = 5;
+  return b;
+}
+// An enemy ahead that wakes at once and walks in; a barrel behind it; a key and ammunition underfoot.
+LevelBuilder FightScene() {
+  LevelBuilder b = ProofRoom();
+  b.AddEntity(352, 352, 6, 0, Behaviour(kKey));
+  b.AddEntity(352, 352, 15, 0, Behaviour(3));  // ammunition
+  b.AddEntity(502, 352, 13, 0, Behaviour(kEnemy, 100, 3));
+  b.AddEntity(602, 352, 11, 0, Behaviour(kBarrel));
+  return b;
+}
+// A door ahead and a switch within reach.
+LevelBuilder UseScene() {
+  LevelBuilder b = ProofRoom();
+  b.Cell(6, 5) = kCellClosedDoor;
+  b.AddEntity(382, 352, 12, 0, Behaviour(5));
+  return b;
+}
+// A health pack underfoot and four enemies at arm's length.
+LevelBuilder HurtScene() {
+  LevelBuilder b = ProofRoom();
+  b.AddEntity(352, 352, 14, 0, Behaviour(2));
+  for (const auto& [x, y] : {std::pair{392, 352}, {312, 352}, {352, 392}, {352, 312}}) {
+    b.AddEntity(x, y, 13, 0, Behaviour(kEnemy, 100, 2));
+  }
+  return b;
+}
+// A portal ahead, back to this level.
+LevelBuilder PortalScene() {
+  LevelBuilder b = ProofRoom();
+  b.Cell(6, 5) = kCellPortal;
+  b.AddPortal(6, 5, "proof.dat", 5, 5, 0, 0);
+  return b;
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+const Scene& SceneFor(SoundId sound) {
+  // The knife swings (miss), the pistol hurts the enemy, the knife hits it, the shotgun kills it, the pistol
+  // sets off the barrel.
+  static const Scene fight{"fight", FightScene,
+                           "1 1 CTRL\n10\n1 2 CTRL\n82\n1 1 CTRL\n8\n1 3 CTRL\n22\n1 2 CTRL\n20\n"};
+  static const Scene use{"use", UseScene, "1 E\n5\n1 E\n5\n"};
+  static const Scene hurt{"hurt", HurtScene, "200\n"};
+  // 25 shotgun shots spend the 50 rounds; the next presses find none.
+  static const Scene empty{"empty", ProofRoom, "1 3\n" + Repeat("1 CTRL\n22\n", 27)};
+  static const Scene portal{"portal", PortalScene, "1 E\n5\n"};
+  switch (sound) {
+    case SoundId::kDoorOpen:
+    case SoundId::kDoorClose:
+    case SoundId::kSwitch: return use;
+    case SoundId::kPickupHealth:
+    case SoundId::kPlayerHurt:
+    case SoundId::kPlayerDie: return hurt;
+    case SoundId::kDryFire: return empty;
+    case SoundId::kPortal: return portal;
+    default: return fight;
+  }
+}
+
+TEST_F(SoundProof, EveryEffectIsHeardWhereItHappens) {
+  for (const SoundEffectSpec& spec : kSoundEffects) {
+    SCOPED_TRACE(spec.name);
+    const Scene& scene = SceneFor(spec.id);
+    std::filesystem::remove_all("assets/sounds");
+    WriteTone(std::string("assets/sounds/") + spec.fileName, 10000, 2000);
+    const Mix m = Run(scene.level(), scene.script);
+    EXPECT_GE(m.FirstSound(), 0) << "silent in the " << scene.name << " scene";
+  }
+}
+
 TEST_F(SoundProof, PausingAndLosingTheFocusLetASoundPlayOn) {
   WriteTone("assets/sounds/pistol.wav", 9000, 20 * kBlock);
   const Mix m = Run(Room(), "1 CTRL\n1 ESC\n5\n1 ESC\n3 UNFOCUSED\n20\n");
