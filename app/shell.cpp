@@ -12,6 +12,7 @@
 #include "app/launch_options.h"
 #include "app/save_slots.h"
 #include "app/screenshot.h"
+#include "app/sound_output.h"
 #include "app/static_tables.h"
 #include "app/tick_clock.h"
 #include "game/cutscene_handoff.h"
@@ -35,6 +36,8 @@ bool StartEngine(Engine& engine, const char** errorText) {
     CarryOutSaveEffects(engine, installed);
   }
   CarryOutEffects(engine.game.requests);
+  ApplySoundSettings(engine.sound, engine.controls);
+  RefreshSoundBank(engine.sound, engine.game.world.currentLevel.path);
 
   if (!platform::OpenGameWindow(kWindowTitle, kWindowX, kWindowY, kClientWidth, kClientHeight, errorText)) {
     return false;

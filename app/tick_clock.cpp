@@ -5,8 +5,14 @@
 #include "app/effects_runner.h"
 #include "app/engine.h"
 #include "app/save_slots.h"
+#include "app/sound_output.h"
 #include "game/game_tick.h"
 #include "platform/platform.h"
+
+// Each tick mixes one block of sound (PlayTickSounds).
+static_assert(kMixRate % static_cast<int32_t>(kTicksPerSecond) == 0 &&
+                  kMixFramesPerTick == kMixRate / static_cast<int32_t>(kTicksPerSecond),
+              "one mix block per game tick");
 
 namespace {
 
@@ -48,6 +54,7 @@ int RunDueTicks(Engine& engine, uint64_t delta) {
     clock.tickAccumulator -= clock.counterFrequency;
     GameTick(engine.game);
     clock.ticksRun += 1;
+    PlayTickSounds(engine.sound, engine.game);
     ++ran;
     if (CarryOutGameEffects(engine)) {
       ResetClock(clock);

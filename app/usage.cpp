@@ -19,7 +19,7 @@ const HelpRow kGameFiles[] = {
     {"assets\\", "content: in the working folder, else beside the program, else share/tarsk/assets"},
     {"assets\\map.dat", "the first level, when no LEVEL is given"},
     {"assets\\textures\\texturepack.bin", "the texture pack (else the generated textures)"},
-    {"assets\\sounds\\", "the WAV files of cutscene sounds"},
+    {"assets\\sounds\\", "the WAV files of the sound effects and of cutscene sounds"},
     {"screenshot.bmp", "written by F12"},
 };
 const int32_t kGameFileCount = static_cast<int32_t>(sizeof kGameFiles / sizeof kGameFiles[0]);

@@ -9,6 +9,7 @@
 #include "game/game_text.h"
 #include "game/messages.h"
 #include "game/play_mode.h"
+#include "world/effects.h"
 #include "world/fixed.h"
 #include "world/grid_ray.h"
 
@@ -20,6 +21,8 @@ constexpr WeaponSpec kWeapons[3] = {
     {1, 35, 999999, 16, 12, 5, 1},
     {2, 70, 999999, 32, 22, 7, 1},
 };
+// The sound of a shot (or a swing), by the weapon's row of kWeapons.
+constexpr SoundId kShotSounds[3] = {SoundId::kKnifeSwing, SoundId::kPistol, SoundId::kShotgun};
 constexpr int32_t kEmptyCooldown = 12;  // ticks: a press without enough ammunition
 
 constexpr int32_t kMinTargetDepth = 16;  // targets at this depth or nearer are never hit, world units
@@ -165,6 +168,7 @@ void ExplodeBarrel(GameState& game, int32_t i) {
   player.hurtFlashTimer = kBarrelHurtFlash;
   player.score += kBarrelScore;
   ShowMessage(game.message, kBarrelExplodedMessage);
+  PushSound(game.requests, SoundId::kBarrelExplode, barrel.x, barrel.y);
   SpawnExplosionLight(game.lighting, barrel.x, barrel.y);
 
   // Walls do not shield and other barrels are not set off. Enemies already gone (sprite 0) are left alone:
@@ -173,11 +177,14 @@ void ExplodeBarrel(GameState& game, int32_t i) {
     const EntityRecord& e = world.entities.records[j];
     if (j == i || states.kind[j] != kKindEnemy || states.state[j] == kEnemyDying || e.sprite == 0) continue;
     if (!Within(e.x, barrel.x, kBlastEnemyReach) || !Within(e.y, barrel.y, kBlastEnemyReach)) continue;
-    if (DamageEnemy(states, j, kBlastEnemyDamage) != 0) player.score += kBlastKillScore;
+    const int32_t killed = DamageEnemy(states, j, kBlastEnemyDamage);
+    if (killed != 0) player.score += kBlastKillScore;
+    PushSound(game.requests, killed != 0 ? SoundId::kEnemyDie : SoundId::kEnemyHurt, e.x, e.y);
   }
 
   if (Within(player.x, barrel.x, kBlastPlayerReach) && Within(player.y, barrel.y, kBlastPlayerReach)) {
-    DamagePlayer(player, kBlastPlayerDamage);
+    const int32_t died = DamagePlayer(player, kBlastPlayerDamage);
+    PushSound(game.requests, died != 0 ? SoundId::kPlayerDie : SoundId::kPlayerHurt, player.x, player.y);
   }
 }
 
@@ -198,23 +205,29 @@ void WeaponTick(GameState& game) {
   const WeaponSpec& weapon = WeaponFor(player.currentWeapon);
   if (weapon.ammoPerShot > 0 && player.ammo < weapon.ammoPerShot) {
     player.fireCooldown = kEmptyCooldown;  // no shot, no flash; the shotgun does not fall back to the pistol
+    PushSound(game.requests, SoundId::kDryFire, player.x, player.y);
     return;
   }
   player.ammo -= weapon.ammoPerShot;
   player.fireCooldown = weapon.cooldown;
   player.muzzleFlashTimer = weapon.flashTicks;
   if (weapon.muzzleLight != 0) SpawnMuzzleFlashLight(game.lighting, player.x, player.y);
+  PushSound(game.requests, kShotSounds[&weapon - kWeapons], player.x, player.y);
 
   const int32_t wall = WallDistanceAhead(world.grid, game.trig, player.x, player.y, player.angle);
   const int32_t target = FindShotTarget(world, game.trig, weapon.reach, weapon.halfWidth, wall);
   if (target < 0) return;  // a miss: the ammunition is spent and the timers set all the same
 
+  const EntityRecord& hit = world.entities.records[target];
+  if (player.currentWeapon == kWeaponKnife) PushSound(game.requests, SoundId::kKnifeHit, hit.x, hit.y);
   if (world.entityStates.kind[target] == kKindEnemy) {
-    if (DamageEnemy(world.entityStates, target, weapon.damage) != 0) {
+    const int32_t killed = DamageEnemy(world.entityStates, target, weapon.damage);
+    if (killed != 0) {
       world.entityStates.timer[target] = 0;  // the dying count starts
       player.score += kShotKillScore;
       GiveAmmo(player, kShotKillAmmo);
     }
+    PushSound(game.requests, killed != 0 ? SoundId::kEnemyDie : SoundId::kEnemyHurt, hit.x, hit.y);
   } else {
     ExplodeBarrel(game, target);  // whatever the damage
   }

@@ -190,12 +190,22 @@ void SetCommandLineText(const char* text);
 // The whole command line, program name first. Never null.
 const char* CommandLine();
 
-// ---- Sound (SDL: one voice; web: Web Audio; headless: records calls) ----
+// ---- Sound (SDL: an audio device; Win32: winmm; web: Web Audio; headless: records calls and the stream) ----
 
 // Starts a WAV file (content path rules), replacing any sound playing; loops when loop is true.
 void PlayWave(const char* path, bool loop);
 // Stops the sound playing, if any.
 void StopWave();
+// The loudness of the WAV files PlayWave plays, 0 (silence) .. 100 (as the file holds them).
+void SetWaveVolume(int32_t percent);
+
+// The engine's mix as a stream: 44100 Hz stereo 16-bit frames (interleaved left, right), fed one game tick's
+// block at a time, played in the order fed. The back end holds at most kMaxQueuedSoundFrames of it: what
+// would go beyond is dropped from its oldest end, so a sound plays at most about 50 ms after the tick that
+// asked for it. Nothing fed (a stalled or frozen game) is silence. Without an audio device it is dropped.
+constexpr int32_t kSoundStreamRate = 44100;
+constexpr int32_t kMaxQueuedSoundFrames = 1470;  // two ticks of 735 frames
+void FeedSound(const int16_t* frames, int32_t frameCount);
 
 // ---- Shared memory and the editor process (platform/posix) ----
 

@@ -18,6 +18,8 @@
 #   - the idle game uses under a fifth of a core;
 #   - tarsk-preview.exe starting tarsk.exe --preview:NAME gets the frames the Linux programs get, and the
 #     server ends with 0 when its editor is killed;
+#   - a shot fired by Ctrl is found, byte for byte, in the stream the game fed waveOut (each ALSA stream wine
+#     opens written to a file), as tarsk-sim --audio mixes it;
 #   - a sound cue of the closing cutscene plays (wine's winmm into a null ALSA device), and Tab stops it.
 # A private wine prefix, display and working folder are made for the run; every process started is stopped
 # at the end, whatever happened.
@@ -46,10 +48,18 @@ done
 work="$(mktemp -d /tmp/tarsk-wine.XXXXXX)"
 started=()  # every process this script started, stopped at the end
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# A home of its own: wine's prefix, and the ALSA configuration that gives wine one (null) sound output.
+# A home of its own: wine's prefix, and the ALSA configuration that gives wine one (null) sound output whose
+# every stream is also written to a file of its own under $work/audio (wine does not mix: the game's stream is
+# one file, each cue another), named by its rate, channels and bits.
 export HOME="$work/home"
-mkdir -p "$HOME"
-printf 'pcm.!default { type null }\n' > "$HOME/.asoundrc"
+mkdir -p "$HOME" "$work/audio"
+cat >"$work/capture.sh" <<CAPTURE
+#!/bin/sh
+exec cat >"$work/audio/stream-\$\$-\$1-\$2-\$3.raw"
+CAPTURE
+chmod +x "$work/capture.sh"
+printf 'pcm.!default { type file slave.pcm "null" file "|%s %%r %%c %%b" format "raw" }\n' "$work/capture.sh" \
+  >"$HOME/.asoundrc"
 
 cleanup() {
   exec 2>/dev/null  # no word from the shell about the processes it ends here
@@ -100,8 +110,9 @@ pass "the unit suite under wine: $unit tests passed"
 # ---- The zip ----
 unzip -q "$zip" -d "$work/zip"
 game="$work/zip/tarsk-$version-windows"
+# The episode's sounds are every WAV file of assets/sounds/ (the cues' and the effects').
 expected="README.txt THIRD-PARTY-NOTICES.txt assets/cellar.dat assets/finale.dat assets/map.dat
-assets/sounds/alarm.wav assets/sounds/ambient.wav assets/sounds/machine.wav assets/sounds/radio.wav
+$(cd "$root" && LC_ALL=C ls assets/sounds/*.wav)
 assets/textures/texturepack.bin docs/compatibility.md docs/demo-format.md docs/level-format.md tarsk-cli.exe
 tarsk-level.exe tarsk-preview.exe tarsk-sim.exe tarsk-texpack.exe tarsk.exe"
 held="$(cd "$game" && find . -type f ! -name 'LICENSE*' ! -name 'COPYING*' | sed 's|^\./||' | LC_ALL=C sort |
@@ -321,6 +332,40 @@ xdotool key --clearmodifiers alt+F4
 wait_game_end
 [[ "$game_code" == 0 ]] || fail "closing the window ended the game with $game_code"
 pass "closing the window (Alt+F4) exits with 0"
+
+# ---- Sound: a shot fired by a key is in what the game emitted, as the frames tarsk-sim mixes for it ----
+printf '2\n1 CTRL\n60\n' >"$ref/shot.txt"
+(cd "$ref" && "$linux_bin/tarsk-sim" --script shot.txt --audio shot.wav) || fail "tarsk-sim --audio"
+start_game
+tap Control_L
+found=""
+for _ in $(seq 100); do
+  # The shot's first 512 frames after its first one (the mix's third tick block), on frame boundaries, in any
+  # stream written at 44100 Hz stereo 16-bit.
+  found="$(python3 - "$ref/shot.wav" "$work"/audio/*-44100-2-16.raw <<'FIND' 2>/dev/null || true
+import sys
+mix = open(sys.argv[1], 'rb').read()
+at = 44 + 2 * 735 * 4
+needle = mix[at + 4:at + 4 + 511 * 4]
+assert needle.strip(b'\0')
+for path in sys.argv[2:]:
+    data = open(path, 'rb').read()
+    i = data.find(needle)
+    while i >= 0 and i % 4:
+        i = data.find(needle, i + 1)
+    if i >= 0:
+        print(path)
+        break
+FIND
+)"
+  [[ -n "$found" ]] && break
+  sleep 0.2
+done
+[[ -n "$found" ]] || fail "the shot is not in what the game emitted: streams $(ls "$work/audio")"
+xdotool key --clearmodifiers alt+F4
+wait_game_end
+[[ "$game_code" == 0 ]] || fail "the game ended with $game_code after the shot"
+pass "a shot fired by Ctrl is in the game's stream through wine ($(basename "$found")), as tarsk-sim mixes it"
 
 # ---- Sound: the closing cutscene starts by itself with its cues; Tab skips it and stops the sound ----
 # wine's winmm trace says what PlaySoundA did with each cue.

@@ -57,7 +57,7 @@ bool OnPath(const std::string& name) {
 // The children's environment: ours without any display or SDL driver choice, then this display with SDL's
 // X11 video and dummy audio drivers. In a sanitizer build leak checking is off for them: the game's window
 // brings in X11, D-Bus and GL libraries that keep allocations past exit.
-std::vector<std::string> ChildEnvironment(const std::string& display) {
+std::vector<std::string> ChildEnvironment(const std::string& display, const std::vector<std::string>& variables) {
   static const char* const kDropped[] = {
       "DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "ASAN_OPTIONS="};
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -71,6 +71,11 @@ std::vector<std::string> ChildEnvironment(const std::string& display) {
   env.push_back("SDL_VIDEODRIVER=x11");
   env.push_back("SDL_AUDIODRIVER=dummy");
   env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0");
+  for (const std::string& v : variables) {
+    const std::string name = v.substr(0, v.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+    env.push_back(v);
+  }
   return env;
 }
 
@@ -149,6 +154,10 @@ bool Desktop::Start(std::string* why) {
   return true;
 }
 
+void Desktop::SetChildVariable(const std::string& name, const std::string& value) {
+  variables_.push_back(name + "=" + value);
+}
+
 pid_t Desktop::Spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::string& logName) {
   return SpawnWithFd(argv, cwd, logName, -1);
 }
@@ -157,7 +166,7 @@ pid_t Desktop::SpawnWithFd(const std::vector<std::string>& argv, const std::stri
                            const std::string& logName, int fdForThree) {
   // Everything the child needs is made before fork: after it, only async-signal-safe calls.
   std::vector<std::string> args = argv;
-  std::vector<std::string> env = ChildEnvironment(display_);
+  std::vector<std::string> env = ChildEnvironment(display_, variables_);
   std::vector<char*> argp = Pointers(args);
   std::vector<char*> envp = Pointers(env);
   const std::string logPath = dir_ + "/" + logName + ".log";

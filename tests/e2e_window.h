@@ -44,6 +44,10 @@ class Desktop {
   // earlier wait answers with the code it had.
   bool WaitForExit(pid_t pid, int timeoutMs, int* exitCode);
 
+  // Sets NAME=value in the environment of the programs spawned from now on, over what it would be otherwise
+  // (e.g. SDL_AUDIODRIVER, which is "dummy" unless set here).
+  void SetChildVariable(const std::string& name, const std::string& value);
+
   // What a spawned program wrote so far.
   std::string Log(const std::string& logName) const;
 
@@ -58,6 +62,7 @@ class Desktop {
 
   std::vector<pid_t> children_;               // started and not yet reaped, in start order
   std::vector<std::pair<pid_t, int>> ended_;  // reaped children and their exit codes, for a later wait
+  std::vector<std::string> variables_;        // NAME=value set for the children over their defaults
   std::string display_;                       // ":N"
   std::string dir_;                           // the session's folder: logs, the window manager's ready mark
 };

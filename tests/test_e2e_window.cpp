@@ -210,6 +210,48 @@ TEST_F(E2eWindow, AnEnemyShotDeadIsGoneAndScores) {
   EXPECT_SAME_SCREENSHOT(e2e::ScreenshotEqualTo(desktop_, game_, won), won);
 }
 
+// What the real game emits: SDL's disk audio driver writes exactly what the device was fed (paced as a real
+// device). A shot fired by a key press is found there, channel by channel, as the frames tarsk-sim mixes
+// for the same shot.
+TEST_F(E2eWindow, AShotFiredByAKeyIsInWhatTheGameEmits) {
+  ASSERT_NO_FATAL_FAILURE(WriteLevel(LevelBuilder()));
+  ASSERT_EQ(::mkdir("assets/sounds", 0777), 0);
+  std::filesystem::copy_file(std::string(TARSK_SOURCE_DIR) + "/assets/sounds/pistol.wav",
+                             "assets/sounds/pistol.wav");
+  SimRun sim = RunSim("2\n1 CTRL\n60\n", "--audio mix.wav");
+  ASSERT_EQ(sim.exitCode, 0) << sim.err;
+  const std::string mix = ReadAll("mix.wav");
+  // The shot's first 512 frames (its tick's block starts the mix's sound: the third tick's, frame 1470).
+  constexpr size_t kWavHeader = 44;
+  constexpr size_t kFrameBytes = 4;
+  constexpr size_t kNeedleFrames = 512;
+  const size_t shotAt = kWavHeader + 2 * 735 * kFrameBytes;
+  ASSERT_GE(mix.size(), shotAt + kNeedleFrames * kFrameBytes);
+  const std::string needle = mix.substr(shotAt + kFrameBytes, (kNeedleFrames - 1) * kFrameBytes);
+  ASSERT_NE(needle, std::string(needle.size(), '\0'));
+
+  const std::string emitted = dir_.path() + "/emitted.raw";
+  desktop_.SetChildVariable("SDL_AUDIODRIVER", "disk");
+  desktop_.SetChildVariable("SDL_DISKAUDIOFILE", emitted);
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  ASSERT_NO_FATAL_FAILURE(Press("Control_L"));
+  // The device writes at its own pace: look until the shot is there, on frame boundaries.
+  bool found = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(e2e::kWaitTimeoutMs);
+  while (!found && std::chrono::steady_clock::now() < until) {
+    const std::string bytes = ReadAll(emitted);
+    for (size_t at = bytes.find(needle); at != std::string::npos; at = bytes.find(needle, at + 1)) {
+      if (at % kFrameBytes == 0) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) e2e::Pause(200);
+  }
+  EXPECT_TRUE(found) << "the shot's frames are not in what the game emitted: " << desktop_.Log("game");
+  PressAndExpectExitCodeZero("alt+F4");
+}
+
 TEST_F(E2eWindow, StandingStillAmongEnemiesEndsOnTheDeathPanel) {
   // Four enemies at arm's length around the start: thirteen blows of 8 kill within a few seconds.
   LevelBuilder level;

@@ -95,6 +95,15 @@ void PlayWave(const char* path, bool loop) {
 
 void StopWave() { tarsk_web_stop_sound(); }
 
+void SetWaveVolume(int32_t percent) {
+  tarsk_web_set_cue_volume(percent < 0 ? 0 : (percent > 100 ? 100 : percent));
+}
+
+// Web Audio schedules each block right after the one before, at most 50 ms ahead.
+void FeedSound(const int16_t* frames, int32_t frameCount) {
+  if (frames != nullptr && frameCount > 0) tarsk_web_feed_sound(frames, frameCount);
+}
+
 void ReportProblem(const char* line) { tarsk_web_report(line != nullptr ? line : ""); }
 const char* TakeProblemLogNotice() { return nullptr; }
 

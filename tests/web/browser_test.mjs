@@ -394,6 +394,37 @@ step('the keys the game reads do not scroll the page', async () => {
             'the page is long enough to scroll');
 });
 
+step('a shot fired by a key is mixed into the stream Web Audio plays', async () => {
+  // First a second of play, so the earlier step's shot (Space fires too) has ended and its cooldown passed.
+  const start = await page.evaluate(() => window.Module.tarskWeb.streamFed);
+  await until(() => page.evaluate((from) => window.Module.tarskWeb.streamFed >= from + 44100, start),
+              () => 'a second of the stream');
+  const fedBefore = await page.evaluate(() => {
+    window.Module.tarskWeb.streamPeak = 0;
+    return window.Module.tarskWeb.streamFed;
+  });
+  // Held until the shot is heard, so a pass surely sees it. The pistol underfoot: its own samples, peaking
+  // at -1 dBFS.
+  await page.keyboard.down('Control');
+  let peak;
+  let seen = {};
+  try {
+    peak = await until(async () => {
+      seen = await page.evaluate(() => {
+        const web = window.Module.tarskWeb;
+        return {peak: web.streamPeak, fed: web.streamFed, dropped: web.streamDropped,
+                audio: web.audio ? web.audio.state : 'none'};
+      });
+      return seen.peak > 20000 ? seen.peak : undefined;
+    }, () => `the shot in the stream (${JSON.stringify(seen)})`);
+  } finally {
+    await page.keyboard.up('Control');
+  }
+  assert.ok(peak <= 29300, `peak ${peak}`);
+  const fed = await page.evaluate(() => window.Module.tarskWeb.streamFed);
+  assert.ok(fed > fedBefore && fed % 735 === 0, `${fed} frames fed, in blocks of one tick`);
+});
+
 step('the button and Alt+Enter toggle fullscreen, the picture at a whole scale that fits', async () => {
   const picture = () => page.evaluate(() => {
     const box = document.getElementById('screen').getBoundingClientRect();

@@ -3,8 +3,9 @@
 // JSON summary of the final state.
 //
 //   tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [--saves DIR]
-//             [-- ARG...]
+//             [--audio FILE] [-- ARG...]
 //   tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [--saves DIR]
+//             [--audio FILE]
 //   tarsk-sim --help | -h | --version
 
 #include <cerrno>
@@ -45,6 +46,7 @@ struct Options {
   uint64_t frameEvery = 0;
   std::string statePath;
   std::string savesDir;
+  std::string audioPath;
   std::vector<std::string> engineArgs;
 };
 
@@ -58,9 +60,9 @@ struct Options {
 
 constexpr const char* kUsageLine =
     "usage: tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE|-]\n"
-    "                 [--saves DIR] [-- ARG...]\n"
+    "                 [--saves DIR] [--audio FILE] [-- ARG...]\n"
     "       tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE|-]\n"
-    "                 [--saves DIR]\n"
+    "                 [--saves DIR] [--audio FILE]\n"
     "       tarsk-sim --help | -h | --version\n";
 
 void Help() {
@@ -82,6 +84,9 @@ void Help() {
       "                   -- --load=NAME starts from a save there; with --replay, where a demo that saved\n"
       "                   and loaded writes and reads its saves. Without it nothing is saved, F5 says\n"
       "                   the save was not written and F9 that there is no save folder.\n"
+      "  --audio FILE     write the run's sound as a WAV file (44100 Hz, stereo, 16-bit): the game's mix, one\n"
+      "                   block of 735 frames per game tick, so a sound asked for in the Nth tick of the run\n"
+      "                   starts at frame (N - 1) x 735\n"
       "  -- ARG...        the game's own command line: a level file and option words (see tarsk --help)\n"
       "  --replay FILE    play back a demo written by `tarsk --record FILE`: its launch, then every pass it\n"
       "                   holds with the keys, focus, ticks and FPS figure recorded (pass T is the Tth pass\n"
@@ -139,6 +144,8 @@ Options ParseArgs(int argc, char** argv) {
       o.statePath = value("--state");
     } else if (a == "--saves") {
       o.savesDir = value("--saves");
+    } else if (a == "--audio") {
+      o.audioPath = value("--audio");
     } else if (a == "-h" || a == "--help") {
       Help();
       std::exit(FinishOutput(stdout));
@@ -171,6 +178,38 @@ void WriteFrame(const Options& o, uint64_t pass) {
   std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(pass));
   std::string path = o.framesDir + name;
   if (!WritePng(path.c_str(), pixels, kScreenWidth, kScreenHeight)) Fail("cannot write frame '" + path + "'");
+}
+
+// The recorded stream as a WAV file: 44100 Hz, stereo, 16-bit PCM, little-endian.
+void WriteAudio(const std::string& path) {
+  const std::vector<int16_t>& stream = headless::SoundStream();
+  std::string bytes;
+  auto put16 = [&](uint32_t v) {
+    bytes += static_cast<char>(v & 0xFF);
+    bytes += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  const uint32_t dataBytes = static_cast<uint32_t>(stream.size() * 2);
+  bytes += "RIFF";
+  put32(36 + dataBytes);
+  bytes += "WAVEfmt ";
+  put32(16);
+  put16(1);  // PCM
+  put16(2);
+  put32(platform::kSoundStreamRate);
+  put32(platform::kSoundStreamRate * 4);
+  put16(4);
+  put16(16);
+  bytes += "data";
+  put32(dataBytes);
+  for (int16_t v : stream) put16(static_cast<uint16_t>(v));
+  std::ofstream out(path, std::ios::binary);
+  if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+    Fail("cannot write audio file '" + path + "'");
+  }
 }
 
 void ApplyStep(const ScriptStep& step) {
@@ -274,6 +313,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!LaunchFromDemo(*engine, demo, error)) Fail(error);
     headless::KeepPresentedFrames(!o.framesDir.empty());
+    headless::KeepSoundStream(!o.audioPath.empty());
     pass = RunDemo(o, demo, *engine, &diverged);
   } else {
     headless::Reset();
@@ -286,8 +326,10 @@ int main(int argc, char** argv) {
     const char* error = nullptr;
     if (!LaunchEngine(*engine, &error)) Fail(error != nullptr ? error : "the engine did not start");
     headless::KeepPresentedFrames(!o.framesDir.empty());  // only the frames written are copied
+    headless::KeepSoundStream(!o.audioPath.empty());
     pass = RunScript(o, steps, *engine);
   }
+  if (!o.audioPath.empty()) WriteAudio(o.audioPath);
 
   if (!o.statePath.empty()) {
     std::string state = DumpEngineState(*engine, pass);
