@@ -630,23 +630,18 @@ int LineOfLoadError(const LevelLoadError& e, const SourceLines& lines) {
   const auto at = [](const std::vector<int>& list, int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : 0;
   };
-  switch (PlaceOfRule(e.rule)) {
+  switch (PlaceOf(e)) {
     case FaultPlace::kEntity: return at(lines.entities, e.index);
     case FaultPlace::kPortal: return at(lines.portals, e.index);
     case FaultPlace::kCell: return lines.grid + e.index / kGridSize;
     case FaultPlace::kLightmapCell:
       return lines.lightmapGrid != 0 ? lines.lightmapGrid + e.index / kGridSize : lines.lighting;
-    case FaultPlace::kLighting: return e.index >= 0 ? at(lines.lights, e.index) : lines.lighting;
+    case FaultPlace::kLightingHeader:
+    case FaultPlace::kLight: return e.index >= 0 ? at(lines.lights, e.index) : lines.lighting;
     case FaultPlace::kStart: return lines.start;
-    case FaultPlace::kScript:
-      switch (e.scriptRule) {
-        case ScriptRule::kTextNoNul:
-        case ScriptRule::kTextByte: return at(lines.texts, e.index);
-        case ScriptRule::kScriptFlags:
-        case ScriptRule::kEventCount:
-        case ScriptRule::kTextCount: return lines.cutscene;
-        default: return at(lines.events, e.index);
-      }
+    case FaultPlace::kCutscene: return lines.cutscene;
+    case FaultPlace::kText: return at(lines.texts, e.index);
+    case FaultPlace::kEvent: return at(lines.events, e.index);
     case FaultPlace::kFile: return 0;
   }
   return 0;

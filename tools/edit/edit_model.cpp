@@ -79,8 +79,7 @@ LevelProblem PlaceOfRefusal(const LevelBuilder& level, const LevelLoadError& e) 
     p.cellX = static_cast<int32_t>(index % kGridSize);
     p.cellY = static_cast<int32_t>(index / kGridSize);
   };
-  switch (PlaceOfRule(e.rule)) {
-    case FaultPlace::kCell: cell(e.index); break;
+  switch (PlaceOf(e)) {
     case FaultPlace::kEntity:
       if (e.index >= 0 && e.index < static_cast<int32_t>(level.entities.size())) {
         p.entity = e.index;
@@ -96,21 +95,12 @@ LevelProblem PlaceOfRefusal(const LevelBuilder& level, const LevelLoadError& e) 
       }
       break;
     case FaultPlace::kStart:
-      if (e.rule == LevelRule::kStartCell) {
-        cell(e.index);
-      } else {
-        p.cellX = std::min<int32_t>(level.startX, kGridSize - 1);
-        p.cellY = std::min<int32_t>(level.startY, kGridSize - 1);
-      }
-      break;
-    case FaultPlace::kScript:
-      if (e.scriptRule == ScriptRule::kMoveTargetCell) {  // the detail is the target's cell
-        p.cellX = static_cast<int32_t>(e.detail % kGridSize);
-        p.cellY = static_cast<int32_t>(e.detail / kGridSize);
-      }
+      p.cellX = std::min<int32_t>(level.startX, kGridSize - 1);
+      p.cellY = std::min<int32_t>(level.startY, kGridSize - 1);
       break;
     default: break;
   }
+  if (const int64_t at = CellOf(e); at >= 0 && at < kCellCount && PlaceOf(e) != FaultPlace::kPortal) cell(at);
   char reason[256];
   FormatLevelLoadError(e, reason, sizeof reason);
   p.text = CellText(p.cellX, p.cellY) + ": the engine refuses the level: " + reason;
