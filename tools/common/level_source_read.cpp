@@ -598,9 +598,9 @@ SourceResult ReadLevelSource(const std::string& text, LevelBuilder& level, Sourc
     bool lit = ReadLighting(top, level, lines);
 
     const bool scripted = !level.events.empty() || !level.texts.empty() || level.scriptFlags != 0;
-    int smallest = lit ? 5 : scripted ? 4 : !level.portals.empty() ? 2 : 1;
+    int smallest = SmallestLevelVersion(lit, scripted, !level.portals.empty());
     if (const toml::node* v = top.Find("version")) {
-      int64_t version = top.Int("version", 1, 5);
+      int64_t version = top.Int("version", kLevelFirstVersion, kLevelLastVersion);
       if (version < smallest) {
         Throw(LineOf(*v), "version " + std::to_string(version) + " cannot hold this level; it needs version " +
                               std::to_string(smallest) + " or later");
@@ -608,10 +608,10 @@ SourceResult ReadLevelSource(const std::string& text, LevelBuilder& level, Sourc
       smallest = static_cast<int>(version);
     }
     level.version = static_cast<uint16_t>(smallest);
-    if (level.version == 1) {
+    if (level.version < kLevelPortalsSince) {
       for (EntityRecord& e : level.entities) {  // version 1 stores positions as 16.16
-        e.x = static_cast<int32_t>(static_cast<uint32_t>(e.x) << 16);
-        e.y = static_cast<int32_t>(static_cast<uint32_t>(e.y) << 16);
+        e.x = static_cast<int32_t>(static_cast<uint32_t>(e.x) << kVersion1PositionShift);
+        e.y = static_cast<int32_t>(static_cast<uint32_t>(e.y) << kVersion1PositionShift);
       }
     }
     result.ok = true;
