@@ -573,7 +573,7 @@ SourceResult ReadLevelSource(const std::string& text, LevelBuilder& level, Sourc
   lines = SourceLines{};
   for (uint8_t& cell : level.grid) cell = 0;
   try {
-    toml::table root = toml::parse(text);
+    toml::table root = ParseToml(text);
     Table top(root, "level");
     top.AllowOnly({"version", "start", "ceiling", "floor", "grid", "legend", "entity", "portal", "cutscene",
                    "lighting", "light", "lightmap"});
@@ -618,8 +618,6 @@ SourceResult ReadLevelSource(const std::string& text, LevelBuilder& level, Sourc
   } catch (const toml::parse_error& e) {
     result.error = std::to_string(e.source().begin.line) + ":" + std::to_string(e.source().begin.column) + ": " +
                    SyntaxErrorText(e.description());
-  } catch (const TomlPreconditionBroken&) {
-    result.error = "the TOML syntax is broken (a character stands where none can)";
   } catch (const Fault& f) {
     result.error = (f.line > 0 ? std::to_string(f.line) + ": " : std::string()) + f.message;
   }
