@@ -44,7 +44,7 @@ int32_t Number(const std::string& text, int32_t lo, int32_t hi, const char* what
 }
 
 int32_t CellArg(const std::string& t, const char* what) { return Number(t, 0, kGridSize - 1, what); }
-int32_t UnitArg(const std::string& t, const char* what) { return Number(t, 0, 2047, what); }
+int32_t UnitArg(const std::string& t, const char* what) { return Number(t, 0, kWorldExtent - 1, what); }
 int32_t AngleArg(const std::string& t) { return Number(t, 0, kAngleMask, "ANGLE"); }
 // A cell code as a number or as the level source's grid character for it ('#', 'D', 'P', ...).
 uint8_t CodeArg(const std::string& t) {
