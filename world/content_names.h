@@ -7,7 +7,7 @@ constexpr int32_t kLevelFileNameBytes = 32;  // a portal's file-name field
 constexpr int32_t kSoundFileNameBytes = 64;  // the part of a text entry that may name a sound
 
 // What the game and every tool say of a path that names a directory where a file is wanted.
-constexpr const char kIsDirectoryText[] = "is a directory";
+inline constexpr char kIsDirectoryText[] = "is a directory";
 
 // Which rule of a file name (portal destination or sound cue) failed.
 enum class FileNameFault : uint8_t {

@@ -69,7 +69,6 @@ struct LevelRuleRow {
 // The header's and the script's counts say the same.
 inline constexpr char kEventCountMessage[] = "eventCount {v} is above {hi}";
 inline constexpr char kTextCountMessage[] = "textCount {v} is above {hi}";
-inline constexpr char kEnterableCellMessage[] = "cell {cell} has code {v}, not {enterable}";
 
 constexpr int32_t kLevelRuleCount = static_cast<int32_t>(LevelRule::kStartCell) + 1;
 constexpr int32_t kLightingRuleCount = static_cast<int32_t>(LightingRule::kLightColour) + 1;
