@@ -9,8 +9,10 @@
 #include "world/level_rules.h"
 
 // A message with a misspelt field would print the field's braces: no row may, for any of its messages, with
-// a fault or as the documents describe it.
+// a fault or as the documents describe it. Numbers at the ends of their range are written too (the sanitizer
+// build holds the formatter to defined arithmetic on them).
 TEST(LevelRules, EveryMessageFieldIsFilledIn) {
+  const int64_t numbers[][2] = {{7, 0}, {7, kOpSoundCue}, {INT64_MAX, INT64_MAX}, {INT64_MIN, -1}};
   for (const LevelRuleRow& row : kLevelRuleRows) {
     LevelLoadError fault;
     fault.rule = row.rule;
@@ -18,8 +20,8 @@ TEST(LevelRules, EveryMessageFieldIsFilledIn) {
     fault.scriptRule = row.scriptRule;
     fault.nameFault = FileNameFault::kBadEnding;
     fault.index = 3;
-    fault.value = 7;
-    for (int64_t detail : {int64_t{0}, int64_t{kOpSoundCue}}) {
+    for (const auto& [value, detail] : numbers) {
+      fault.value = value;
       fault.detail = detail;
       char text[256];
       const std::string message = FormatLevelLoadError(fault, text, sizeof text);
@@ -49,6 +51,12 @@ TEST(LevelRules, AFaultFindsItsRow) {
   EXPECT_STREQ(FormatLevelLoadError(fault, text, sizeof text), "cell (1, 1): code 16 is above 15");
   EXPECT_EQ(rules::Keep(&fault, LevelRule::kGridCode, 0, kMaxCellCode), 1);
   EXPECT_EQ(rules::Keep(&fault, LevelRule::kGridCode, 0, kMaxCellCode + 1), 0);
+  // An event's time and its duration, summed without overflow however large they are.
+  const LevelRuleRow& span = RowOf(ScriptRule::kEventSpan);
+  EXPECT_TRUE(Keeps(span, kLastSceneTick - kMaxScriptTicks, kMaxScriptTicks));
+  EXPECT_FALSE(Keeps(span, kLastSceneTick - kMaxScriptTicks + 1, kMaxScriptTicks));
+  EXPECT_FALSE(Keeps(span, INT64_MAX, INT64_MAX));
+  EXPECT_TRUE(Keeps(span, INT64_MIN, -1));
 }
 
 // docs/level-format.md lists the rules as the table has them: to update it, paste the output of

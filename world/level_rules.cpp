@@ -139,7 +139,7 @@ bool NumberOf(const LevelRuleRow& row, const LevelLoadError& e, const char* name
       {"lo", row.low},
       {"hi", row.high},
       {"end", row.high + 1},
-      {"sum", e.value + e.detail},
+      {"sum", static_cast<int64_t>(static_cast<uint64_t>(e.value) + static_cast<uint64_t>(e.detail))},
       {"v0", e.value < 0 ? 0 : e.value},
   };
   for (const Named& number : numbers) {

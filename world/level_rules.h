@@ -297,7 +297,9 @@ constexpr bool Keeps(const LevelRuleRow& row, int64_t value, int64_t detail = 0)
       return value >= 0 && value <= UINT32_MAX && static_cast<uint32_t>(value) < static_cast<uint32_t>(detail);
     case RuleTest::kBits: return (value & ~row.high) == 0;
     case RuleTest::kOneOf: return value >= 0 && value < 63 && ((row.high >> value) & 1) != 0;
-    case RuleTest::kSumAtMost: return value + detail <= row.high;
+    case RuleTest::kSumAtMost:  // value + detail <= high, without overflowing
+      return detail >= 0 ? value <= row.high - detail
+                         : detail < row.high - INT64_MAX || value <= row.high - detail;
   }
   return true;
 }
