@@ -56,14 +56,17 @@ void AddNameFault(Writer& w, const LevelRuleRow& row, const LevelLoadError& e) {
     case FileNameFault::kBadByte:
       w.Add("the character ");
       AddByte(w, e.value);
-      w.Add(" at offset %" PRId32 " is not allowed (only printable ASCII without \\ / : * ? < > | \")",
-            e.nameOffset);
+      w.Add(" at offset %" PRId32 " is not allowed (only printable ASCII without", e.nameOffset);
+      for (const char* excluded = kExcludedNameBytes; *excluded != '\0'; ++excluded) w.Add(" %c", *excluded);
+      w.Add(")");
       break;
     case FileNameFault::kNoNul:
       w.Add("no terminating NUL within %" PRId64 " bytes (at most %" PRId64 " characters)", row.high + 1,
             row.high);
       break;
-    case FileNameFault::kBadEnding: w.Add("must have at least 5 characters and end in \"%s\"", row.word); break;
+    case FileNameFault::kBadEnding:
+      w.Add("must have at least %" PRId32 " characters and end in \"%s\"", kMinFileNameChars, row.word);
+      break;
     case FileNameFault::kNone: w.Add("is not valid"); break;
   }
 }
