@@ -21,7 +21,7 @@ int32_t ValidateScript(const ScriptEvent* events, int32_t eventCount, const char
     int32_t b = 0;
     while (b < kTextCapacity && texts[t][b] != '\0') {
       uint8_t c = static_cast<uint8_t>(texts[t][b]);
-      if (c != 0x0A && c < 0x20) return Fail(fault, ScriptRule::kTextByte, t, c, b);
+      if (c != kTextLineBreak && c < kFirstTextByte) return Fail(fault, ScriptRule::kTextByte, t, c, b);
       ++b;
     }
     if (b == kTextCapacity) return Fail(fault, ScriptRule::kTextNoNul, t, 0);

@@ -68,7 +68,9 @@ constexpr uint32_t kScriptFlagAutostart = 1;             // the only scriptFlags
 
 constexpr int32_t kMaxScriptEvents = 128;
 constexpr int32_t kMaxTexts = 32;
-constexpr int32_t kTextCapacity = 96;  // bytes of a text entry, NUL included
+constexpr int32_t kTextCapacity = 96;     // bytes of a text entry, NUL included
+constexpr uint8_t kFirstTextByte = 0x20;  // the bytes below are control bytes, and only the line break is allowed
+constexpr uint8_t kTextLineBreak = 0x0A;  // breaks a caption's line
 
 // The script opcodes, as level files store them.
 enum ScriptOpcode : uint8_t {
