@@ -306,6 +306,31 @@ TEST(EditCommands, TheProblemsListNamesEachProblemAtItsPlace) {
   EXPECT_TRUE(entityNamed) << "a click on the problem selects the entity";
 }
 
+// The editor's warnings of a cell say what the engine's rules say, on every cell code: the start, an entity
+// and a light are "inside a wall" exactly where the engine keeps them out (the start where the loader refuses
+// it, a light where no light passes), and the portal cell the engine lets them stand in is no wall.
+TEST(EditCommands, CellWarningsAgreeWithTheEnginesRulesOnEveryCode) {
+  for (int32_t code = 0; code <= kMaxCellCode; ++code) {
+    SCOPED_TRACE("code " + std::to_string(code));
+    auto s = NewSession();
+    Lines(*s, {"cell 5 5 " + std::to_string(code)});
+    if (code == kCellPortal) Lines(*s, {"portal add 5 5 map.dat 2 2 0"});
+    Lines(*s, {"entity add health 352 352", "lighting mode=dynamic", "light add 352 352", "start 5 5 0"});
+    const std::string got = Lines(*s, {"problems"});
+    const auto says = [&](const std::string& warning) { return got.find(warning) != std::string::npos; };
+
+    LevelProblem refusal;
+    const bool loads = CheckWithEngine(s->model, &refusal);
+    LevelGrid grid;
+    SetCell(grid, 5, 5, static_cast<uint8_t>(code));
+    EXPECT_EQ(loads, IsEnterableCode(code)) << refusal.text;
+    EXPECT_EQ(says("cell (5, 5): the start is inside a wall\n"), !loads) << got;
+    EXPECT_EQ(says("cell (5, 5): entity 0 is inside a wall\n"), !IsEnterableCode(code)) << got;
+    EXPECT_EQ(says("cell (5, 5): light 0 is inside a wall"), !IsLightPassable(grid, 5, 5)) << got;
+    EXPECT_FALSE(says("the start cannot reach")) << got;
+  }
+}
+
 // ---- tarsk-edit --batch ----
 
 TEST(EditBatch, ABadLineStopsTheBatchWithItsPlaceAndNothingIsWritten) {

@@ -167,9 +167,10 @@ TEST_F(LevelTool, SourceFaultsAndLoaderRefusalsNameTheSourceLine) {
       // TOML syntax in the tool's words, with line and column.
       {"TOML syntax", start + "grid = [\n", "bad.toml:2:10: TOML syntax error in an array: the file ends first"},
       // Input on which the TOML reader breaks its own preconditions (undefined behaviour in a release build
-      // where they are assumptions) ends as a syntax error.
-      {"a table header cut short", "[+\n", "bad.toml: the TOML syntax is broken"},
-      {"an array closed by a brace", "a=[}\n", "bad.toml: the TOML syntax is broken"},
+      // where they are assumptions) ends as a syntax error, with its line and column like every other.
+      {"a table header cut short", "[+\n", "bad.toml:1:2: TOML syntax error: '+' cannot stand here"},
+      {"an array closed by a brace", "a=[}\n", "bad.toml:1:4: TOML syntax error: '}' cannot stand here"},
+      {"a table header cut short further down", start + "  [+\n", "bad.toml:2:4: TOML syntax error: '+'"},
       // Letters from U+00A1 to U+0499 where whitespace may stand once reached a point the TOML reader
       // marks unreachable.
       {"a Cyrillic key", start + "\xD0\x90 = 1\n" + Grid(), "bad.toml:2:"},

@@ -46,7 +46,7 @@ int32_t Number(const std::string& text, int32_t lo, int32_t hi, const char* what
 }
 
 int32_t CellArg(const std::string& t, const char* what) { return Number(t, 0, kGridSize - 1, what); }
-int32_t UnitArg(const std::string& t, const char* what) { return Number(t, 0, 2047, what); }
+int32_t UnitArg(const std::string& t, const char* what) { return Number(t, 0, kWorldExtent - 1, what); }
 int32_t AngleArg(const std::string& t) { return Number(t, 0, kAngleMask, "ANGLE"); }
 // A cell code as a number or as the level source's grid character for it ('#', 'D', 'P', ...).
 uint8_t CodeArg(const std::string& t) {
@@ -303,8 +303,8 @@ size_t LightmapIndex(int32_t x, int32_t y) {
   return static_cast<size_t>(y) * static_cast<size_t>(kGridSize) + static_cast<size_t>(x);
 }
 
-// Lights, the lighting header and the lightmap exist from version 5 on.
-void Lit(EditorModel& m) { m.level.version = 5; }
+// Lights, the lighting header and the lightmap exist from their version on.
+void Lit(EditorModel& m) { m.level.version = kLevelLightingSince; }
 
 size_t LightArg(EditorModel& m, const std::string& t) {
   if (m.level.lights.empty()) Refuse("the level has no lights");
@@ -407,8 +407,8 @@ void CmdLightmapFill(EditSession& s, const Args& a, std::string&) {
 
 // ---- The cutscene ----
 
-// The cutscene exists from version 4 on.
-void Scripted(EditorModel& m) { m.level.version = std::max<uint16_t>(m.level.version, 4); }
+// The cutscene exists from its version on.
+void Scripted(EditorModel& m) { m.level.version = std::max<uint16_t>(m.level.version, kLevelScriptSince); }
 
 void CmdTextAdd(EditSession& s, const Args& a, std::string& out) {
   if (s.model.level.texts.size() >= static_cast<size_t>(kMaxTexts)) Refuse("a level holds at most 32 texts");
@@ -699,7 +699,7 @@ constexpr CommandEntry kCommands[] = {
 // The level source's text of one entity as KEY = VALUE pairs (the source writer's own keys and forms).
 KeyValues SourceKeysOf(const EntityRecord& e) {
   auto staging = std::make_unique<LevelStaging>();
-  staging->version = 2;
+  staging->version = kLevelPortalsSince;  // entity positions in world units
   staging->entityCount = 1;
   staging->entities[0] = e;
   std::istringstream text(WriteLevelSource(*staging));
@@ -805,7 +805,8 @@ bool EntityWithKeys(const EntityRecord* base, int32_t x, int32_t y, const KeyVal
     }
     SetKey(merged, key, text ? "\"" + value + "\"" : value);
   }
-  std::string source = "version = 2\nstart = { cell = [1, 1] }\ngrid = \"\"\"\n";
+  std::string source =
+      "version = " + std::to_string(kLevelPortalsSince) + "\nstart = { cell = [1, 1] }\ngrid = \"\"\"\n";
   for (int row = 0; row < kGridSize; ++row) source += std::string(kGridSize, '.') + "\n";
   source += "\"\"\"\n[[entity]]\nat = [" + std::to_string(x) + ", " + std::to_string(y) + "]\n";
   for (const auto& [key, value] : merged) source += key + " = " + value + "\n";

@@ -19,10 +19,9 @@
 
 namespace {
 
-// Cells the player may walk through on the way from the start: empty, doors (E opens them), open doors.
-bool Walkable(uint8_t code) { return code == 0 || code == 5 || code == 6; }
-// Cells an entity, the start or a portal may stand in.
-bool Open(uint8_t code) { return code == 0 || code == 6; }
+// Cells the player may walk through on the way from the start: the enterable ones and closed doors (E opens
+// them), but portal cells, which are reached (they are enterable) and lead elsewhere.
+bool Walkable(uint8_t code) { return code != kCellPortal && (IsEnterableCode(code) || code == kCellClosedDoor); }
 
 std::string CellText(int32_t x, int32_t y) {
   return "cell (" + std::to_string(x) + ", " + std::to_string(y) + ")";
@@ -36,10 +35,9 @@ bool InRect(int32_t x, int32_t y, int32_t x0, int32_t y0, int32_t x1, int32_t y1
 
 // The smallest file version that holds what the level uses (as the source reader chooses it).
 uint16_t NeededVersion(const LevelBuilder& level) {
-  if (level.version == 5 || !level.lights.empty()) return 5;
-  if (!level.events.empty() || !level.texts.empty() || level.scriptFlags != 0) return 4;
-  if (!level.portals.empty()) return 2;
-  return 1;
+  return static_cast<uint16_t>(SmallestLevelVersion(
+      level.version >= kLevelLightingSince || !level.lights.empty(),
+      !level.events.empty() || !level.texts.empty() || level.scriptFlags != 0, !level.portals.empty()));
 }
 
 uint16_t FileVersion(const LevelBuilder& level) { return std::max(level.version, NeededVersion(level)); }
@@ -70,8 +68,7 @@ LevelProblem PlaceOfRefusal(const LevelBuilder& level, const LevelLoadError& e) 
     p.cellX = static_cast<int32_t>(index % kGridSize);
     p.cellY = static_cast<int32_t>(index / kGridSize);
   };
-  switch (PlaceOfRule(e.rule)) {
-    case FaultPlace::kCell: cell(e.index); break;
+  switch (PlaceOf(e)) {
     case FaultPlace::kEntity:
       if (e.index >= 0 && e.index < static_cast<int32_t>(level.entities.size())) {
         p.entity = e.index;
@@ -87,21 +84,12 @@ LevelProblem PlaceOfRefusal(const LevelBuilder& level, const LevelLoadError& e) 
       }
       break;
     case FaultPlace::kStart:
-      if (e.rule == LevelRule::kStartCell) {
-        cell(e.index);
-      } else {
-        p.cellX = std::min<int32_t>(level.startX, kGridSize - 1);
-        p.cellY = std::min<int32_t>(level.startY, kGridSize - 1);
-      }
-      break;
-    case FaultPlace::kScript:
-      if (e.scriptRule == ScriptRule::kMoveTargetCell) {  // the detail is the target's cell
-        p.cellX = static_cast<int32_t>(e.detail % kGridSize);
-        p.cellY = static_cast<int32_t>(e.detail / kGridSize);
-      }
+      p.cellX = std::min<int32_t>(level.startX, kGridSize - 1);
+      p.cellY = std::min<int32_t>(level.startY, kGridSize - 1);
       break;
     default: break;
   }
+  if (const int64_t at = CellOf(e); at >= 0 && at < kCellCount && PlaceOf(e) != FaultPlace::kPortal) cell(at);
   char reason[256];
   FormatLevelLoadError(e, reason, sizeof reason);
   p.text = CellText(p.cellX, p.cellY) + ": the engine refuses the level: " + reason;
@@ -112,7 +100,7 @@ LevelProblem PlaceOfRefusal(const LevelBuilder& level, const LevelLoadError& e) 
 
 void NewLevel(EditorModel& model) {
   model.level = LevelBuilder{};
-  model.level.version = 1;
+  model.level.version = kLevelFirstVersion;
   model.camera = EditCamera{};
   model.camera.x = model.level.startX * kCellSize + kCellSize / 2;
   model.camera.y = model.level.startY * kCellSize + kCellSize / 2;
@@ -151,10 +139,10 @@ bool OpenLevel(EditorModel& model, const std::string& path, std::string* error) 
   SourceLines lines;
   SourceResult read = ReadLevelSource(text, level, lines);
   if (!read.ok) return fail(named + ":" + read.error);
-  if (level.version == 1) {
+  if (level.version < kLevelPortalsSince) {
     for (EntityRecord& e : level.entities) {  // the reader stores version-1 positions as 16.16
-      e.x >>= 16;
-      e.y >>= 16;
+      e.x >>= kVersion1PositionShift;
+      e.y >>= kVersion1PositionShift;
     }
   }
   model.level = level;
@@ -183,15 +171,16 @@ void StageModel(const EditorModel& model, LevelStaging& s) {
   std::copy_n(l.entities.begin(), s.entityCount, s.entities);
   s.portalCount = static_cast<int32_t>(std::min<size_t>(l.portals.size(), kMaxPortals));
   std::copy_n(l.portals.begin(), s.portalCount, s.portals);
-  if (s.version >= 4) {
+  if (s.version >= kLevelScriptSince) {
     s.eventCount = static_cast<int32_t>(std::min<size_t>(l.events.size(), kMaxScriptEvents));
     std::copy_n(l.events.begin(), s.eventCount, s.events);
     s.textCount = static_cast<int32_t>(std::min<size_t>(l.texts.size(), kMaxTexts));
-    for (int32_t i = 0; i < s.textCount; ++i) std::copy_n(l.texts[static_cast<size_t>(i)].begin(), 96, s.texts[i]);
+    for (int32_t i = 0; i < s.textCount; ++i)
+      std::copy_n(l.texts[static_cast<size_t>(i)].begin(), kTextCapacity, s.texts[i]);
     s.scriptFlags = l.scriptFlags;
   }
-  // Levels before version 5 play with the reset lighting, whatever the builder holds.
-  if (s.version == 5) {
+  // Levels before the lighting block play with the reset lighting, whatever the builder holds.
+  if (s.version >= kLevelLightingSince) {
     s.lightingHeader = l.lighting;
     s.lightCount = static_cast<int32_t>(std::min<size_t>(l.lights.size(), kMaxLevelLights));
     std::copy_n(l.lights.begin(), s.lightCount, s.lights);
@@ -210,10 +199,10 @@ std::string LevelSourceText(const EditorModel& model) {
 std::vector<uint8_t> LevelFileBytes(const EditorModel& model) {
   LevelBuilder b = model.level;
   b.version = FileVersion(b);
-  if (b.version == 1) {
+  if (b.version < kLevelPortalsSince) {
     for (EntityRecord& e : b.entities) {
-      e.x = static_cast<int32_t>(static_cast<uint32_t>(e.x) << 16);
-      e.y = static_cast<int32_t>(static_cast<uint32_t>(e.y) << 16);
+      e.x = static_cast<int32_t>(static_cast<uint32_t>(e.x) << kVersion1PositionShift);
+      e.y = static_cast<int32_t>(static_cast<uint32_t>(e.y) << kVersion1PositionShift);
     }
   }
   return b.Build();
@@ -335,7 +324,7 @@ bool PasteClip(LevelBuilder& level, const GridClip& clip, int32_t x, int32_t y, 
   for (EntityRecord e : clip.entities) {
     e.x += x * kCellSize;
     e.y += y * kCellSize;
-    if (e.x > 2047 || e.y > 2047) continue;
+    if (e.x >= kWorldExtent || e.y >= kWorldExtent) continue;
     result.entities.push_back(e);
   }
   for (PortalRecord p : clip.portals) {
@@ -345,7 +334,10 @@ bool PasteClip(LevelBuilder& level, const GridClip& clip, int32_t x, int32_t y, 
     result.portals.push_back(p);
   }
   if (result.entities.size() > kMaxEntities || result.portals.size() > kMaxPortals) {
-    if (error != nullptr) *error = "the level would hold more than 32 entities or 16 portals";
+    if (error != nullptr) {
+      *error = "the level would hold more than " + std::to_string(kMaxEntities) + " entities or " +
+               std::to_string(kMaxPortals) + " portals";
+    }
     return false;
   }
   level = std::move(result);
@@ -353,7 +345,7 @@ bool PasteClip(LevelBuilder& level, const GridClip& clip, int32_t x, int32_t y, 
 }
 
 bool CameraMayStand(const LevelBuilder& level, int32_t x, int32_t y) {
-  if (x < 0 || y < 0 || x > 2047 || y > 2047) return false;
+  if (x < 0 || y < 0 || x >= kWorldExtent || y >= kWorldExtent) return false;
   auto world = std::make_unique<World>();
   std::copy(std::begin(level.grid), std::end(level.grid), world->grid.cells);
   return CanStandAt(*world, x, y) != 0;
@@ -375,22 +367,24 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
     problems.push_back(LevelProblem{CellText(x, y) + ": " + what, x, y, entity, portal});
   };
   auto code = [&](int32_t x, int32_t y) { return l.grid[y * kGridSize + x]; };
+  // The start's cell; a start outside the grid is the engine's refusal, and is looked at on the grid's edge.
+  const int32_t startX = std::min<int32_t>(l.startX, kGridSize - 1);
+  const int32_t startY = std::min<int32_t>(l.startY, kGridSize - 1);
 
-  if (!Open(code(l.startX & 31, l.startY & 31)) && code(l.startX & 31, l.startY & 31) != 10) {
-    add(l.startX & 31, l.startY & 31, "the start is inside a wall");
-  }
+  if (!IsEnterableCode(code(startX, startY))) add(startX, startY, "the start is inside a wall");
   for (size_t i = 0; i < l.entities.size(); ++i) {
     const EntityRecord& e = l.entities[i];
     int32_t x = CellOfUnit(e.x), y = CellOfUnit(e.y);
-    if (!Open(code(x, y))) add(x, y, "entity " + std::to_string(i) + " is inside a wall", static_cast<int32_t>(i));
+    if (!IsEnterableCode(code(x, y)))
+      add(x, y, "entity " + std::to_string(i) + " is inside a wall", static_cast<int32_t>(i));
   }
   std::vector<uint8_t> hasPortal(kCellCount, 0);
   for (size_t i = 0; i < l.portals.size(); ++i) {
     const PortalRecord& p = l.portals[i];
-    const int32_t x = std::min<int32_t>(p.cellX, 31), y = std::min<int32_t>(p.cellY, 31);
+    const int32_t x = std::min<int32_t>(p.cellX, kGridSize - 1), y = std::min<int32_t>(p.cellY, kGridSize - 1);
     hasPortal[static_cast<size_t>(y) * kGridSize + static_cast<size_t>(x)] = 1;
-    char name[33] = {};
-    std::copy_n(p.fileName, 32, name);
+    char name[kLevelFileNameBytes + 1] = {};
+    std::copy_n(p.fileName, kLevelFileNameBytes, name);
     const std::string where = "portal " + std::to_string(i) + ": destination \"" + name + "\"";
     const std::string file =
         levelFolder.empty() ? std::string(name) : (std::filesystem::path(levelFolder) / name).string();
@@ -409,27 +403,30 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
   }
   for (int32_t y = 0; y < kGridSize; ++y) {
     for (int32_t x = 0; x < kGridSize; ++x) {
-      if (code(x, y) == 10 && hasPortal[static_cast<size_t>(y) * kGridSize + static_cast<size_t>(x)] == 0) {
+      if (code(x, y) == kCellPortal &&
+          hasPortal[static_cast<size_t>(y) * kGridSize + static_cast<size_t>(x)] == 0) {
         add(x, y, "a portal cell without a portal");
       }
     }
   }
 
   // Lighting and the cutscene.
+  LevelGrid grid;
+  std::copy(std::begin(l.grid), std::end(l.grid), grid.cells);
   for (size_t i = 0; i < l.lights.size(); ++i) {
     const int32_t x = CellOfUnit(l.lights[i].x), y = CellOfUnit(l.lights[i].y);
-    if (!Open(code(x, y))) add(x, y, "light " + std::to_string(i) + " is inside a wall, outside the open grid");
+    if (!IsLightPassable(grid, x, y))
+      add(x, y, "light " + std::to_string(i) + " is inside a wall, outside the open grid");
   }
-  if (FileVersion(l) == 5 && l.lighting.mode != kLightingOff &&
+  if (FileVersion(l) >= kLevelLightingSince && l.lighting.mode != kLightingOff &&
       std::all_of(l.lightmap.begin(), l.lightmap.end(), [](uint32_t c) { return c == kDefaultLightmapColour; })) {
-    add(l.startX & 31, l.startY & 31, "the lightmap is left at the default colour in a lit level");
+    add(startX, startY, "the lightmap is left at the default colour in a lit level");
   }
   for (size_t i = 0; i < l.texts.size(); ++i) {
     for (char c : l.texts[i]) {
       if (c == '\0') break;
       if (ShowsFallbackGlyph(static_cast<uint8_t>(c))) {
-        add(l.startX & 31, l.startY & 31,
-            "text " + std::to_string(i) + " has characters the game's font draws as '?'");
+        add(startX, startY, "text " + std::to_string(i) + " has characters the game's font draws as '?'");
         break;
       }
     }
@@ -443,7 +440,7 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
     const std::string file =
         (std::filesystem::path(levelFolder.empty() ? "." : levelFolder) / "sounds" / name).string();
     if (access(file.c_str(), R_OK) != 0) {
-      add(l.startX & 31, l.startY & 31,
+      add(startX, startY,
           "event " + std::to_string(i) + ": the sound \"" + name + "\" is missing (no " + file + ")");
     }
   }
@@ -451,20 +448,20 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
   // Reachability: flood from the start over walkable cells; portal cells are reached but lead elsewhere.
   std::vector<uint8_t> reached(kCellCount, 0);
   std::vector<int32_t> stack;
-  const int32_t start = (l.startY & 31) * kGridSize + (l.startX & 31);
+  const int32_t start = startY * kGridSize + startX;
   reached[static_cast<size_t>(start)] = 1;
   stack.push_back(start);
   while (!stack.empty()) {
     int32_t c = stack.back();
     stack.pop_back();
     const int32_t cx = c % kGridSize, cy = c / kGridSize;
-    if (code(cx, cy) == 10 && c != start) continue;
+    if (code(cx, cy) == kCellPortal && c != start) continue;
     const int32_t next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
     for (const auto& n : next) {
       if (n[0] < 0 || n[0] >= kGridSize || n[1] < 0 || n[1] >= kGridSize) continue;
       const int32_t i = n[1] * kGridSize + n[0];
       const uint8_t k = code(n[0], n[1]);
-      if (reached[static_cast<size_t>(i)] == 0 && (Walkable(k) || k == 10)) {
+      if (reached[static_cast<size_t>(i)] == 0 && (Walkable(k) || IsEnterableCode(k))) {
         reached[static_cast<size_t>(i)] = 1;
         stack.push_back(i);
       }

@@ -63,7 +63,7 @@ SceneKeys KeysOfSection(const std::string& text, const std::string& header) {
 
 std::string StagedSource(const LightingHeader& header, const LightSource* light) {
   auto staging = std::make_unique<LevelStaging>();
-  staging->version = 5;
+  staging->version = kLevelLightingSince;
   staging->lightingHeader = header;
   if (light != nullptr) {
     staging->lightCount = 1;
