@@ -6,7 +6,6 @@
 // read from captures of the screen against tarsk-sim's frame.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -107,6 +106,12 @@ class E2eWindow : public ::testing::TestWithParam<e2e::Build> {
     ASSERT_NE(ready, e2e::Readiness::kBroken) << why;
     if (ready == e2e::Readiness::kAbsent) GTEST_SKIP() << why;
     if (!desktop_.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+    // The episode, in the working folder: every program of every build reads the same content from here.
+    ASSERT_TRUE(std::filesystem::create_directory("assets"));
+    for (const char* part : {"map.dat", "cellar.dat", "finale.dat", "textures", "sounds"}) {
+      std::filesystem::copy(std::string(TARSK_SOURCE_DIR) + "/assets/" + part, std::string("assets/") + part,
+                            std::filesystem::copy_options::recursive);
+    }
   }
 
   bool Wine() const { return launch_.build == e2e::Build::kWine; }
@@ -180,7 +185,6 @@ class E2eWindow : public ::testing::TestWithParam<e2e::Build> {
   }
 
   void WriteLevel(const LevelBuilder& level) {
-    ASSERT_EQ(::mkdir("assets", 0777), 0);
     ASSERT_TRUE(level.WriteTo("assets/map.dat"));  // the level the game starts without an argument
   }
 
@@ -390,8 +394,6 @@ TEST_P(E2eWindow, TheIdleGameLeavesTheProcessorMostlyFree) {
 TEST_P(E2eWindow, ThePreviewRoundTripGivesTheLinuxFramesAndTheServerEndsWithItsEditor) {
   const std::vector<std::string> request = {"--level", "assets/map.dat", "--mode", "2", "--frames",
                                             "2",       "--turn",         "128"};
-  LevelBuilder level;
-  ASSERT_NO_FATAL_FAILURE(WriteLevel(level));
   std::vector<std::string> reference = {ProgramPath("tarsk-preview"), "--engine", ProgramPath("tarsk")};
   reference.insert(reference.end(), request.begin(), request.end());
   reference.insert(reference.end(), {"--out", "linux.png"});
@@ -445,11 +447,6 @@ class E2eWineWindow : public E2eWindow {};
 // The closing cutscene of the episode starts by itself with its sound cues: wine's winmm trace shows the first
 // played (into the null sound output of the test's prefix), and Tab, which skips the cutscene, stops it.
 TEST_P(E2eWineWindow, ACutscenesSoundCuePlaysAndTabStopsIt) {
-  std::filesystem::create_directory("assets");
-  for (const char* part : {"finale.dat", "textures", "sounds"}) {
-    std::filesystem::copy(std::string(TARSK_SOURCE_DIR) + "/assets/" + part, std::string("assets/") + part,
-                          std::filesystem::copy_options::recursive);
-  }
   ASSERT_NO_FATAL_FAILURE(StartGame({"assets\\finale.dat"}, {"WINEDEBUG=+winmm"}));
   const std::string played =
       "Done playing=L\"assets\\\\sounds\\\\machine.wav\" => ok!";  // wine doubles a backslash
