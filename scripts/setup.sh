@@ -9,7 +9,7 @@
 #              checks of CI
 #              (scripts/test.sh)
 #     desktop  an X server without a screen, a window manager, and what drives and photographs them
-#              (the end-to-end window tests, scripts/desktop-check.sh)
+#              (the end-to-end window tests, CTest label window)
 #     windows  the mingw-w64 cross compiler, wine, and what the Windows build and its proof under wine need
 #              (scripts/build-windows.sh, scripts/test-windows.sh)
 #     web      the browser build and its test: CMake and emscripten (its system libraries come prebuilt), a host
