@@ -39,9 +39,10 @@ char SourceCell(const std::string& path, int x, int y) {
   return 0;
 }
 
-// Polls the source until cell (x, y) reads want; saves (Ctrl+S) before each look.
-bool SourceCellBecomes(e2e::Desktop& d, const std::string& path, int x, int y, char want) {
-  for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 300) {
+// Polls the source until cell (x, y) reads want, at most timeoutMs; saves (Ctrl+S) before each look.
+bool SourceCellBecomes(e2e::Desktop& d, const std::string& path, int x, int y, char want,
+                       int timeoutMs = e2e::kWaitTimeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 300) {
     e2e::Tap(d, "ctrl+s");
     e2e::Pause(150);
     if (SourceCell(path, x, y) == want) return true;
@@ -149,26 +150,34 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
 
   // The select tool (the fifth of the tool panel at (16, 150)): a rectangle on the wall, dragged from inside to
   // (8, 4), moves it; one undo puts it back.
-  auto drag = [&](int x0, int y0, int x1, int y1) {
+  // A step of the pointer is held for `hold` ms: the editor takes the pointer's place once a frame, so a press
+  // and a move within one of its frames count as a press where the move ended. How long its frames are here is
+  // not known: an attempt that moved nothing is made again with longer holds.
+  auto drag = [&](int x0, int y0, int x1, int y1, int hold) {
     e2e::OnWindow(desktop, &editor,
                   {"xdotool", "mousemove", "--window", "{window}", std::to_string(CellPixelX(x0)),
                    std::to_string(CellPixelY(y0))});
-    e2e::Pause(200);
+    e2e::Pause(hold);
     desktop.Run({"xdotool", "mousedown", "1"});
-    e2e::Pause(200);
+    e2e::Pause(hold);
     e2e::OnWindow(desktop, &editor,
                   {"xdotool", "mousemove", "--window", "{window}", std::to_string(CellPixelX(x1)),
                    std::to_string(CellPixelY(y1))});
-    e2e::Pause(200);
+    e2e::Pause(hold);
     desktop.Run({"xdotool", "mouseup", "1"});
-    e2e::Pause(200);
+    e2e::Pause(hold);
   };
-  e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "16", "150"});
-  e2e::Pause(200);
-  desktop.Run({"xdotool", "click", "1"});
-  drag(6, 2, 6, 2);
-  drag(6, 2, 8, 4);
-  ASSERT_TRUE(SourceCellBecomes(desktop, level, 8, 4, '#')) << "the selected rectangle did not move";
+  constexpr int kMoveLookMs = 20000;  // how long the result of one attempt is looked for
+  bool moved = false;
+  for (int hold = 200; hold <= 5000 && !moved; hold *= 3) {
+    e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "16", "150"});
+    e2e::Pause(hold);
+    desktop.Run({"xdotool", "click", "1"});
+    drag(6, 2, 6, 2, hold);
+    drag(6, 2, 8, 4, hold);
+    moved = SourceCellBecomes(desktop, level, 8, 4, '#', kMoveLookMs);
+  }
+  ASSERT_TRUE(moved) << "the selected rectangle did not move";
   EXPECT_EQ(SourceCell(level, 6, 2), '.');
   e2e::Tap(desktop, "ctrl+z");
   ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 2, '#')) << "one undo did not take the move back";
