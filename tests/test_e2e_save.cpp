@@ -36,7 +36,7 @@ class E2eSave : public ::testing::Test {
 
   TempWorkDir dir_;
   e2e::Desktop desktop_;
-  e2e::Game game_;
+  e2e::Program game_;
   bool hadDataHome_ = false;
   std::string oldDataHome_;
 };
@@ -50,7 +50,7 @@ TEST_F(E2eSave, F5AWalkAndF9ShowTheViewOfTheSave) {
   std::filesystem::remove("screenshot.bmp");
 
   std::string why;
-  ASSERT_TRUE(e2e::StartGame(desktop_, dir_.path(), {}, &game_, &why)) << why;
+  ASSERT_TRUE(e2e::StartGame(desktop_, e2e::LinuxLaunch(), dir_.path(), {}, &game_, &why)) << why;
   const std::string first = e2e::Screenshot(desktop_, game_);  // the game samples the keys from here on
   ASSERT_EQ(first.size(), e2e::kScreenshotBytes) << desktop_.Log("game");
   ASSERT_TRUE(e2e::Press(desktop_, game_, "F5", &why)) << why;
@@ -59,9 +59,7 @@ TEST_F(E2eSave, F5AWalkAndF9ShowTheViewOfTheSave) {
   EXPECT_EQ(std::filesystem::file_size(dir_.path() + "/data/tarsk/saves/auto.sav"), kSaveFileBytes);
   EXPECT_EQ(e2e::ScreenshotEqualTo(desktop_, game_, saved), saved) << "the view of the save never settled";
 
-  e2e::KeyDown(desktop_, "w");
-  e2e::Pause(600);
-  e2e::KeyUp(desktop_, "w");
+  e2e::Tap(desktop_, "w", 600);
   const std::string walked = e2e::Screenshot(desktop_, game_);
   ASSERT_EQ(walked.size(), e2e::kScreenshotBytes);
   EXPECT_NE(walked, saved) << "the walk did not move the view";

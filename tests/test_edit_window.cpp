@@ -39,14 +39,24 @@ char SourceCell(const std::string& path, int x, int y) {
   return 0;
 }
 
-// Polls the source until cell (x, y) reads want; saves (Ctrl+S) before each look.
-bool SourceCellBecomes(e2e::Desktop& d, const std::string& path, int x, int y, char want) {
-  for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 300) {
+// Polls the source until cell (x, y) reads want, at most timeoutMs; saves (Ctrl+S) before each look.
+bool SourceCellBecomes(e2e::Desktop& d, const std::string& path, int x, int y, char want,
+                       int timeoutMs = e2e::kWaitTimeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 300) {
     e2e::Tap(d, "ctrl+s");
     e2e::Pause(150);
     if (SourceCell(path, x, y) == want) return true;
   }
   return false;
+}
+
+// tarsk-edit started in dir with args, its layout in a config folder there, until its window has the focus.
+bool StartEditor(e2e::Desktop& desktop, const std::string& dir, const std::vector<std::string>& args,
+                 e2e::Program* editor, std::string* why) {
+  std::vector<std::string> argv = {ProgramPath("tarsk-edit")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return e2e::StartProgram(desktop, argv, dir, "^tarsk-edit$", "editor", {"XDG_CONFIG_HOME=" + dir + "/config"},
+                           editor, why);
 }
 
 // Where the first layout shows the 3D view's picture: the view panel at (734, 22), its title bar and padding.
@@ -98,13 +108,8 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
   const std::string level = dir.path() + "/level.toml";
   ASSERT_EQ(SourceCell(level, 6, 2), '.');
 
-  const pid_t editor =
-      desktop.Spawn({"env", "XDG_CONFIG_HOME=" + dir.path() + "/config", ProgramPath("tarsk-edit"), "level.toml"},
-                    dir.path(), "editor");
-  ASSERT_GT(editor, 0);
-  const std::string window = e2e::FindWindowByName(desktop, "^tarsk-edit$");
-  ASSERT_FALSE(window.empty()) << "no editor window: " << desktop.Log("editor");
-  ASSERT_TRUE(e2e::Focus(desktop, window, &why)) << why;
+  e2e::Program editor;
+  ASSERT_TRUE(StartEditor(desktop, dir.path(), {"level.toml"}, &editor, &why)) << why;
 
   // The window is drawing once its view shows the level as it was opened; a click before that could land
   // before the panels exist.
@@ -113,7 +118,7 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
   auto viewShows = [&](const std::vector<uint32_t>& frame) {
     for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 500) {
       int w = 0, h = 0;
-      if (desktop.Run({"import", "-window", window, shotPath}) == 0 &&
+      if (e2e::OnWindow(desktop, &editor, {"import", "-window", "{window}", shotPath}) == 0 &&
           ReadPng(shotPath.c_str(), shot.data(), shot.size(), &w, &h) && ShowsFrameTwice(shot, w, h, frame)) {
         return true;
       }
@@ -121,18 +126,19 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
     }
     return false;
   };
-  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});  // no map tooltip over the view
+  e2e::OnWindow(desktop, &editor,
+                {"xdotool", "mousemove", "--window", "{window}", "5", "850"});  // no map tooltip over the view
   ASSERT_TRUE(viewShows(before)) << "the view panel never showed the level (window picture in " << shotPath << ")";
 
   // Paint (the first tool, code 1) on cell (6, 2): press, hold, release.
   const std::string x = std::to_string(CellPixelX(6)), y = std::to_string(CellPixelY(2));
-  desktop.Run({"xdotool", "mousemove", "--window", window, x, y});
+  e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", x, y});
   e2e::Pause(200);
   desktop.Run({"xdotool", "mousedown", "1"});
   e2e::Pause(200);
   desktop.Run({"xdotool", "mouseup", "1"});
   ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 2, '#')) << "the painted wall was not saved";
-  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
+  e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "5", "850"});
   e2e::Tap(desktop, "ctrl+z");
   ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 2, '.')) << "undo did not take the wall back";
   e2e::Tap(desktop, "ctrl+y");
@@ -144,24 +150,34 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
 
   // The select tool (the fifth of the tool panel at (16, 150)): a rectangle on the wall, dragged from inside to
   // (8, 4), moves it; one undo puts it back.
-  auto drag = [&](int x0, int y0, int x1, int y1) {
-    desktop.Run({"xdotool", "mousemove", "--window", window, std::to_string(CellPixelX(x0)),
-                 std::to_string(CellPixelY(y0))});
-    e2e::Pause(200);
+  // A step of the pointer is held for `hold` ms: the editor takes the pointer's place once a frame, so a press
+  // and a move within one of its frames count as a press where the move ended. How long its frames are here is
+  // not known: an attempt that moved nothing is made again with longer holds.
+  auto drag = [&](int x0, int y0, int x1, int y1, int hold) {
+    e2e::OnWindow(desktop, &editor,
+                  {"xdotool", "mousemove", "--window", "{window}", std::to_string(CellPixelX(x0)),
+                   std::to_string(CellPixelY(y0))});
+    e2e::Pause(hold);
     desktop.Run({"xdotool", "mousedown", "1"});
-    e2e::Pause(200);
-    desktop.Run({"xdotool", "mousemove", "--window", window, std::to_string(CellPixelX(x1)),
-                 std::to_string(CellPixelY(y1))});
-    e2e::Pause(200);
+    e2e::Pause(hold);
+    e2e::OnWindow(desktop, &editor,
+                  {"xdotool", "mousemove", "--window", "{window}", std::to_string(CellPixelX(x1)),
+                   std::to_string(CellPixelY(y1))});
+    e2e::Pause(hold);
     desktop.Run({"xdotool", "mouseup", "1"});
-    e2e::Pause(200);
+    e2e::Pause(hold);
   };
-  desktop.Run({"xdotool", "mousemove", "--window", window, "16", "150"});
-  e2e::Pause(200);
-  desktop.Run({"xdotool", "click", "1"});
-  drag(6, 2, 6, 2);
-  drag(6, 2, 8, 4);
-  ASSERT_TRUE(SourceCellBecomes(desktop, level, 8, 4, '#')) << "the selected rectangle did not move";
+  constexpr int kMoveLookMs = 20000;  // how long the result of one attempt is looked for
+  bool moved = false;
+  for (int hold = 200; hold <= 5000 && !moved; hold *= 3) {
+    e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "16", "150"});
+    e2e::Pause(hold);
+    desktop.Run({"xdotool", "click", "1"});
+    drag(6, 2, 6, 2, hold);
+    drag(6, 2, 8, 4, hold);
+    moved = SourceCellBecomes(desktop, level, 8, 4, '#', kMoveLookMs);
+  }
+  ASSERT_TRUE(moved) << "the selected rectangle did not move";
   EXPECT_EQ(SourceCell(level, 6, 2), '.');
   e2e::Tap(desktop, "ctrl+z");
   ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 2, '#')) << "one undo did not take the move back";
@@ -170,7 +186,7 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
   // Closing the window of a saved level quits at once; the layout went to the config folder, not here.
   e2e::Tap(desktop, "alt+F4");
   int code = -1;
-  ASSERT_TRUE(desktop.WaitForExit(editor, e2e::kWaitTimeoutMs, &code)) << "the editor did not quit";
+  ASSERT_TRUE(desktop.WaitForExit(editor.pid, e2e::kWaitTimeoutMs, &code)) << "the editor did not quit";
   EXPECT_EQ(code, 0);
   EXPECT_NE(access("imgui.ini", F_OK), 0);
   EXPECT_EQ(access("config/tarsk/tarsk-edit.ini", F_OK), 0);
@@ -211,19 +227,14 @@ TEST(E2eWindowEdit, ALightPlacedWithTheMouseShowsAndTheScrubberShowsTheCutscene)
   ASSERT_TRUE(ReadPng("before.png", before.data(), before.size(), &fw, &fh));
   const std::string level = dir.path() + "/level.toml";
 
-  const pid_t editor =
-      desktop.Spawn({"env", "XDG_CONFIG_HOME=" + dir.path() + "/config", ProgramPath("tarsk-edit"), "level.toml"},
-                    dir.path(), "editor");
-  ASSERT_GT(editor, 0);
-  const std::string window = e2e::FindWindowByName(desktop, "^tarsk-edit$");
-  ASSERT_FALSE(window.empty()) << "no editor window: " << desktop.Log("editor");
-  ASSERT_TRUE(e2e::Focus(desktop, window, &why)) << why;
+  e2e::Program editor;
+  ASSERT_TRUE(StartEditor(desktop, dir.path(), {"level.toml"}, &editor, &why)) << why;
   const std::string shotPath = dir.path() + "/window.png";
   std::vector<uint32_t> shot(2000 * 1200);
   auto viewShows = [&](const std::vector<uint32_t>& frame) {
     for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 500) {
       int w = 0, h = 0;
-      if (desktop.Run({"import", "-window", window, shotPath}) == 0 &&
+      if (e2e::OnWindow(desktop, &editor, {"import", "-window", "{window}", shotPath}) == 0 &&
           ReadPng(shotPath.c_str(), shot.data(), shot.size(), &w, &h) && ShowsFrameTwice(shot, w, h, frame)) {
         return true;
       }
@@ -232,7 +243,8 @@ TEST(E2eWindowEdit, ALightPlacedWithTheMouseShowsAndTheScrubberShowsTheCutscene)
     return false;
   };
   auto click = [&](int x, int y, const char* modifier = nullptr) {
-    desktop.Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    e2e::OnWindow(desktop, &editor,
+                  {"xdotool", "mousemove", "--window", "{window}", std::to_string(x), std::to_string(y)});
     e2e::Pause(200);
     if (modifier != nullptr) e2e::KeyDown(desktop, modifier);
     desktop.Run({"xdotool", "mousedown", "1"});
@@ -249,14 +261,14 @@ TEST(E2eWindowEdit, ALightPlacedWithTheMouseShowsAndTheScrubberShowsTheCutscene)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(ReadPng("expected.png", expected.data(), expected.size(), &fw, &fh));
   };
-  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
+  e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "5", "850"});
   ASSERT_TRUE(viewShows(before)) << "the view panel never showed the level (window picture in " << shotPath << ")";
 
   // The light tool (the ninth of the tool panel), then a click on cell (5, 2), ahead of the camera.
   click(16, 242);
   click(CellPixelX(5), CellPixelY(2));
   ASSERT_TRUE(SourceGets(desktop, level, "[[light]]")) << "the light placed with the mouse was not saved";
-  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
+  e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "5", "850"});
   serverFrame("view expected.png");
   EXPECT_FALSE(std::equal(before.begin(), before.end(), expected.begin())) << "the light changes nothing";
   EXPECT_TRUE(viewShows(expected)) << "the view does not show the light (window picture in " << shotPath << ")";
@@ -266,14 +278,14 @@ TEST(E2eWindowEdit, ALightPlacedWithTheMouseShowsAndTheScrubberShowsTheCutscene)
   click(1250, 584 + 19 + 8 + 23 + 9, "ctrl");
   desktop.Run({"xdotool", "type", "--delay", "50", "60"});
   e2e::Tap(desktop, "Return");
-  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
+  e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "5", "850"});
   serverFrame("view expected.png tick=60");
   EXPECT_TRUE(viewShows(expected)) << "the view does not show the cutscene at tick 60 (window picture in "
                                    << shotPath << ")";
 
-  kill(editor, SIGTERM);
+  kill(editor.pid, SIGTERM);
   int code = -1;
-  EXPECT_TRUE(desktop.WaitForExit(editor, e2e::kWaitTimeoutMs, &code)) << "the editor did not end";
+  EXPECT_TRUE(desktop.WaitForExit(editor.pid, e2e::kWaitTimeoutMs, &code)) << "the editor did not end";
 }
 
 // What is unsaved is asked for before New and Open throw it away (Escape keeps it, D discards it), a level
@@ -299,26 +311,19 @@ TEST(E2eWindowEdit, UnsavedChangesAreAskedForAndAnOpenedLevelKeepsNothingOfTheOl
   ASSERT_TRUE(ReadPng("c.png", cView.data(), cView.size(), &fw, &fh));
   const std::string a = dir.path() + "/a.toml", b = dir.path() + "/b.toml";
 
-  auto start = [&](const std::string& levelFile, pid_t* editor, std::string* window) {
-    *editor =
-        desktop.Spawn({"env", "XDG_CONFIG_HOME=" + dir.path() + "/config", ProgramPath("tarsk-edit"), levelFile},
-                      dir.path(), "editor");
-    ASSERT_GT(*editor, 0);
-    *window = e2e::FindWindowByName(desktop, "^tarsk-edit$");
-    ASSERT_FALSE(window->empty()) << "no editor window: " << desktop.Log("editor");
-    ASSERT_TRUE(e2e::Focus(desktop, *window, &why)) << why;
+  auto start = [&](const std::string& levelFile, e2e::Program* editor) {
+    ASSERT_TRUE(StartEditor(desktop, dir.path(), {levelFile}, editor, &why)) << why;
   };
-  pid_t editor = 0;
-  std::string window;
-  start("a.toml", &editor, &window);
+  e2e::Program editor;
+  start("a.toml", &editor);
   const std::string shotPath = dir.path() + "/window.png";
   std::vector<uint32_t> shot(2000 * 1200);
   // The panels exist once the view shows the level.
   auto viewShows = [&](const std::vector<uint32_t>& frame) {
-    desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
+    e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "5", "850"});
     for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 500) {
       int w = 0, h = 0;
-      if (desktop.Run({"import", "-window", window, shotPath}) == 0 &&
+      if (e2e::OnWindow(desktop, &editor, {"import", "-window", "{window}", shotPath}) == 0 &&
           ReadPng(shotPath.c_str(), shot.data(), shot.size(), &w, &h) && ShowsFrameTwice(shot, w, h, frame)) {
         return true;
       }
@@ -328,13 +333,14 @@ TEST(E2eWindowEdit, UnsavedChangesAreAskedForAndAnOpenedLevelKeepsNothingOfTheOl
   };
   ASSERT_TRUE(viewShows(before)) << "the view panel never showed the level (window picture in " << shotPath << ")";
   auto click = [&](int x, int y) {
-    desktop.Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    e2e::OnWindow(desktop, &editor,
+                  {"xdotool", "mousemove", "--window", "{window}", std::to_string(x), std::to_string(y)});
     e2e::Pause(200);
     desktop.Run({"xdotool", "mousedown", "1"});
     e2e::Pause(200);
     desktop.Run({"xdotool", "mouseup", "1"});
     e2e::Pause(200);
-    desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
+    e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "5", "850"});
   };
   auto typePath = [&](const std::string& path) {  // into the File dialog's field, which has the focus
     e2e::Pause(600);
@@ -384,11 +390,11 @@ TEST(E2eWindowEdit, UnsavedChangesAreAskedForAndAnOpenedLevelKeepsNothingOfTheOl
   }
   e2e::Tap(desktop, "alt+F4");
   int code = -1;
-  ASSERT_TRUE(desktop.WaitForExit(editor, e2e::kWaitTimeoutMs, &code)) << "the saved editor did not quit";
+  ASSERT_TRUE(desktop.WaitForExit(editor.pid, e2e::kWaitTimeoutMs, &code)) << "the saved editor did not quit";
   EXPECT_EQ(code, 0);
 
   // c.dat, a wall, the window closed: Save (Enter) asks for a source's name, and once saved the editor quits.
-  start("c.dat", &editor, &window);
+  start("c.dat", &editor);
   ASSERT_TRUE(viewShows(cView)) << "the view panel never showed c.dat (window picture in " << shotPath << ")";
   click(CellPixelX(6), CellPixelY(3));
   e2e::Tap(desktop, "alt+F4");
@@ -396,7 +402,7 @@ TEST(E2eWindowEdit, UnsavedChangesAreAskedForAndAnOpenedLevelKeepsNothingOfTheOl
   e2e::Tap(desktop, "Return");
   typePath("c.toml");
   code = -1;
-  ASSERT_TRUE(desktop.WaitForExit(editor, e2e::kWaitTimeoutMs, &code)) << "Quit -> Save did not quit";
+  ASSERT_TRUE(desktop.WaitForExit(editor.pid, e2e::kWaitTimeoutMs, &code)) << "Quit -> Save did not quit";
   EXPECT_EQ(code, 0);
   EXPECT_EQ(SourceCell(dir.path() + "/c.toml", 6, 3), '#');
 }
@@ -431,10 +437,9 @@ TEST(E2eWindowEdit, AnEditorKilledLeavesNeitherServerNorBlock) {
   e2e::Desktop desktop;
   std::string why;
   if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
-  const pid_t editor = desktop.Spawn(
-      {"env", "XDG_CONFIG_HOME=" + dir.path() + "/config", ProgramPath("tarsk-edit")}, dir.path(), "editor");
-  ASSERT_GT(editor, 0);
-  ASSERT_FALSE(e2e::FindWindowByName(desktop, "^tarsk-edit$").empty()) << desktop.Log("editor");
+  e2e::Program program;
+  ASSERT_TRUE(StartEditor(desktop, dir.path(), {}, &program, &why)) << why;
+  const pid_t editor = program.pid;
   // The window shows its first view: its server runs, and the block's name is already gone.
   bool serving = false;
   for (int waited = 0; waited < e2e::kWaitTimeoutMs && !serving; waited += 100) {

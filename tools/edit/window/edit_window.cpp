@@ -431,8 +431,10 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
   }
   auto w = std::make_unique<Window>();
   w->commands.session = &session;
+  // Hidden until the renderer is made: for an OpenGL renderer SDL replaces the window with a new one, and only
+  // the final window may ever be seen.
   w->window = SDL_CreateWindow("tarsk-edit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
-                               kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (w->window != nullptr) w->pictures.renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (w->pictures.renderer == nullptr && w->window != nullptr)
     w->pictures.renderer = SDL_CreateRenderer(w->window, -1, 0);
@@ -441,6 +443,7 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     SDL_Quit();
     return 1;
   }
+  SDL_ShowWindow(w->window);
   w->pictures.viewTexture = SDL_CreateTexture(w->pictures.renderer, SDL_PIXELFORMAT_RGB888,
                                               SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
   SDL_SetTextureScaleMode(w->pictures.viewTexture, SDL_ScaleModeNearest);
