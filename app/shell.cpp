@@ -111,7 +111,7 @@ void SampleInput(Engine& engine) {
   // A replay hands the pass its recorded sample; otherwise the platform is read through the controls.
   engine.sample = engine.feed.active != 0 ? engine.feed.sample
                                           : PollInput(engine.controls, engine.sampler, engine.game.options.paused);
-  SampleKeyboard(engine.game.input, engine.sample, engine.game.world.player.currentWeapon, engine.game.requests);
+  ApplyInputSample(engine.game.input, engine.sample, engine.game.world.player.currentWeapon, engine.game.requests);
 }
 
 bool MainLoopPass(Engine& engine) {

@@ -12,7 +12,7 @@ constexpr int kBindingCount = 24;  // just-pressed rows: twelve single bindings,
                                    // digits, two weapon steps, the quick save and the quick load
 
 // One just-pressed binding's own down level (0/1).
-struct KeyBinding {
+struct RowLevel {
   uint8_t down = 0;
 };
 
@@ -45,7 +45,7 @@ struct InputState {
   // tick; the next tick turns by it, and it is cleared with the just-pressed flags.
   int32_t mouseTurn = 0;
   // Down levels of the just-pressed rows of the action table, in table order.
-  KeyBinding bindings[kBindingCount] = {};
+  RowLevel rowLevels[kBindingCount] = {};
   // Whether the game window was the foreground window at the last sample.
   int32_t windowFocused = 1;
 };
@@ -73,7 +73,7 @@ struct ActionBinding {
 };
 
 // Every binding, held keys first, then the just-pressed rows in the order they are sampled (which is the
-// order of InputState::bindings). A key may appear in several rows: it then sets each of them. The help's key
+// order of InputState::rowLevels). A key may appear in several rows: it then sets each of them. The help's key
 // table and the man page are written from this table, in its order (app/usage.cpp); the controls file starts
 // from it (app/controls.h).
 // clang-format off

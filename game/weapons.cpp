@@ -16,7 +16,7 @@
 namespace {
 
 // Indexed by WeaponId: knife, pistol, shotgun.
-constexpr WeaponSpec kWeapons[3] = {
+constexpr WeaponStats kWeapons[3] = {
     {0, 30, 64, 24, 8, 3, 0},
     {1, 35, 999999, 16, 12, 5, 1},
     {2, 70, 999999, 32, 22, 7, 1},
@@ -40,20 +40,21 @@ constexpr int32_t kBlastKillScore = 150;
 constexpr int32_t kBlastPlayerReach = 96;  // world units on each axis
 constexpr int32_t kBlastPlayerDamage = 25;
 
-// A flash light: lit at full intensity, loses `decay` per tick and switches itself off at 0.
+// A burst light (a muzzle flash, an explosion): lit at full intensity, loses `decay` per tick and switches
+// itself off at 0.
 constexpr int32_t kFlashLightType = 3;
 constexpr int32_t kFlashLightFlags = 3;  // active, needs line of sight
-struct FlashLightSpec {
+struct BurstLight {
   int32_t slot;
   int32_t radius;     // world units
   int32_t intensity;  // 0..255
   uint32_t colour;    // 0x00RRGGBB
   int32_t decay;      // intensity lost per tick
 };
-constexpr FlashLightSpec kMuzzleFlashLight{kMuzzleFlashLightSlot, 350, 240, 0xFFFFEE, 60};
-constexpr FlashLightSpec kExplosionLight{kExplosionLightSlot, 450, 255, 0xFFAA33, 12};
+constexpr BurstLight kMuzzleFlashLight{kMuzzleFlashLightSlot, 350, 240, 0xFFFFEE, 60};
+constexpr BurstLight kExplosionLight{kExplosionLightSlot, 450, 255, 0xFFAA33, 12};
 
-void SpawnFlashLight(LightingState& lighting, const FlashLightSpec& spec, int32_t x, int32_t y) {
+void SpawnFlashLight(LightingState& lighting, const BurstLight& spec, int32_t x, int32_t y) {
   LightSource light;
   light.x = x;
   light.y = y;
@@ -72,7 +73,7 @@ bool Within(int32_t a, int32_t b, int32_t reach) { return std::llabs(static_cast
 
 }  // namespace
 
-const WeaponSpec& WeaponFor(int32_t currentWeapon) {
+const WeaponStats& WeaponFor(int32_t currentWeapon) {
   if (currentWeapon == kWeaponKnife) return kWeapons[kWeaponKnife];
   if (currentWeapon == kWeaponShotgun) return kWeapons[kWeaponShotgun];
   return kWeapons[kWeaponPistol];
@@ -202,7 +203,7 @@ void WeaponTick(GameState& game) {
       game.input.firePressed == 0 || player.fireCooldown != 0) {
     return;
   }
-  const WeaponSpec& weapon = WeaponFor(player.currentWeapon);
+  const WeaponStats& weapon = WeaponFor(player.currentWeapon);
   if (weapon.ammoPerShot > 0 && player.ammo < weapon.ammoPerShot) {
     player.fireCooldown = kEmptyCooldown;  // no shot, no flash; the shotgun does not fall back to the pistol
     PushSound(game.requests, SoundId::kDryFire, player.x, player.y);
