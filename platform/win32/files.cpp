@@ -232,8 +232,11 @@ bool RunningExecutablePath(char* out, size_t outSize) {
   return Narrow(wide, out, outSize);
 }
 
-// %APPDATA%\tarsk\NAME.
-bool UserConfigPath(const char* name, char* out, size_t outSize) {
+namespace {
+
+// %APPDATA%\tarsk\ followed by name, into out. False, with out empty, when there is no %APPDATA% or the path
+// does not fit.
+bool InAppDataTarsk(const char* name, char* out, size_t outSize) {
   if (out == nullptr || outSize == 0) return false;
   out[0] = '\0';
   wchar_t wide[kPathCapacity];
@@ -248,6 +251,11 @@ bool UserConfigPath(const char* name, char* out, size_t outSize) {
   return true;
 }
 
+}  // namespace
+
+// %APPDATA%\tarsk\NAME.
+bool UserConfigPath(const char* name, char* out, size_t outSize) { return InAppDataTarsk(name, out, outSize); }
+
 // The game on Windows is the Win32 back end's (its gamepad: platform/win32/gamepad.cpp); the headless back end
 // built for Windows says the same.
 const SystemHelpFacts& HelpFacts() {
@@ -256,20 +264,7 @@ const SystemHelpFacts& HelpFacts() {
 }
 
 // %APPDATA%\tarsk\saves\.
-bool UserSaveFolder(char* out, size_t outSize) {
-  if (out == nullptr || outSize == 0) return false;
-  out[0] = '\0';
-  wchar_t wide[kPathCapacity];
-  char appData[kPathCapacity];
-  DWORD units = ::GetEnvironmentVariableW(L"APPDATA", wide, kPathCapacity);
-  if (units == 0 || units >= kPathCapacity || !Narrow(wide, appData, sizeof appData)) return false;
-  int length = std::snprintf(out, outSize, "%s\\tarsk\\saves\\", appData);
-  if (length < 0 || static_cast<size_t>(length) >= outSize) {
-    out[0] = '\0';
-    return false;
-  }
-  return true;
-}
+bool UserSaveFolder(char* out, size_t outSize) { return InAppDataTarsk("saves\\", out, outSize); }
 
 bool WriteFileReplacing(const char* path, const void* bytes, size_t count) {
   if (path == nullptr || path[0] == '\0') return false;
