@@ -677,7 +677,7 @@ void CmdCheck(EditSession& s, const Args&, std::string& out) {
     out += std::string(SeverityName(p.severity)) + ": " + p.text + "\n";
     errors += p.severity == ProblemSeverity::kError ? 1 : 0;
   }
-  if (errors > 0) throw CheckFail{std::to_string(errors) + (errors == 1 ? " error" : " errors") + " remain"};
+  if (errors > 0) throw CheckFail{std::to_string(errors) + (errors == 1 ? " error remains" : " errors remain")};
   out += "check: no errors\n";
 }
 
