@@ -124,6 +124,15 @@ bool ResolveContentPath(const char* path, char* out, size_t outSize);
 // fit in out.
 bool UserConfigPath(const char* name, char* out, size_t outSize);
 
+// What the game's help says of this system, as ASCII phrases without line breaks: the folder UserConfigPath
+// uses, as a user names it ("$XDG_CONFIG_HOME/tarsk/ (~/.config/tarsk/ when XDG_CONFIG_HOME is not set)"), and
+// what the game reads a gamepad through ("SDL's game controller mappings").
+struct SystemHelpFacts {
+  const char* configFolder;
+  const char* gamepadReader;
+};
+const SystemHelpFacts& HelpFacts();
+
 // ---- Where content is found (platform/posix) ----
 
 // Chooses where relative content paths under assets\ are looked up, once at start-up, in this order: the

@@ -579,7 +579,8 @@ TEST_F(Demo, ReplayTakesNoScriptAndNoCommandLine) {
     ProgramRun r = Replay("good.dem", extra);
     EXPECT_EQ(r.exitCode, 2) << extra;
     EXPECT_EQ(r.err,
-              "tarsk-sim: --replay takes its input and command line from the demo: not with --script or --\n");
+              "tarsk-sim: --replay takes its input and command line from the demo: not with --script or -- "
+              "(tarsk-sim --help tells the usage)\n");
   }
 }
 

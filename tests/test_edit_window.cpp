@@ -276,6 +276,131 @@ TEST(E2eWindowEdit, ALightPlacedWithTheMouseShowsAndTheScrubberShowsTheCutscene)
   EXPECT_TRUE(desktop.WaitForExit(editor, e2e::kWaitTimeoutMs, &code)) << "the editor did not end";
 }
 
+// What is unsaved is asked for before New and Open throw it away (Escape keeps it, D discards it), a level
+// opened over another keeps nothing of the other's selection, and Quit -> Save of a level opened from a .dat
+// saves it under a name and quits.
+TEST(E2eWindowEdit, UnsavedChangesAreAskedForAndAnOpenedLevelKeepsNothingOfTheOld) {
+  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  e2e::Desktop desktop;
+  std::string why;
+  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+  {
+    std::ofstream script("make.txt");
+    script << "entity add enemy 288 288\nsave a.toml\ncamera 160 160 0\nview before.png\n"
+              "new\nentity add health 480 480\nsave b.toml\nbuild c.dat\ncamera 160 160 0\nview c.png\n";
+  }
+  ProgramRun made = RunProgram("tarsk-edit", {"--batch", "make.txt"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  std::vector<uint32_t> before(kScreenPixels), cView(kScreenPixels);
+  int fw = 0, fh = 0;
+  ASSERT_TRUE(ReadPng("before.png", before.data(), before.size(), &fw, &fh));
+  ASSERT_TRUE(ReadPng("c.png", cView.data(), cView.size(), &fw, &fh));
+  const std::string a = dir.path() + "/a.toml", b = dir.path() + "/b.toml";
+
+  auto start = [&](const std::string& levelFile, pid_t* editor, std::string* window) {
+    *editor =
+        desktop.Spawn({"env", "XDG_CONFIG_HOME=" + dir.path() + "/config", ProgramPath("tarsk-edit"), levelFile},
+                      dir.path(), "editor");
+    ASSERT_GT(*editor, 0);
+    *window = e2e::FindWindowByName(desktop, "^tarsk-edit$");
+    ASSERT_FALSE(window->empty()) << "no editor window: " << desktop.Log("editor");
+    ASSERT_TRUE(e2e::Focus(desktop, *window, &why)) << why;
+  };
+  pid_t editor = 0;
+  std::string window;
+  start("a.toml", &editor, &window);
+  const std::string shotPath = dir.path() + "/window.png";
+  std::vector<uint32_t> shot(2000 * 1200);
+  // The panels exist once the view shows the level.
+  auto viewShows = [&](const std::vector<uint32_t>& frame) {
+    desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
+    for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 500) {
+      int w = 0, h = 0;
+      if (desktop.Run({"import", "-window", window, shotPath}) == 0 &&
+          ReadPng(shotPath.c_str(), shot.data(), shot.size(), &w, &h) && ShowsFrameTwice(shot, w, h, frame)) {
+        return true;
+      }
+      e2e::Pause(500);
+    }
+    return false;
+  };
+  ASSERT_TRUE(viewShows(before)) << "the view panel never showed the level (window picture in " << shotPath << ")";
+  auto click = [&](int x, int y) {
+    desktop.Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    e2e::Pause(200);
+    desktop.Run({"xdotool", "mousedown", "1"});
+    e2e::Pause(200);
+    desktop.Run({"xdotool", "mouseup", "1"});
+    e2e::Pause(200);
+    desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
+  };
+  auto typePath = [&](const std::string& path) {  // into the File dialog's field, which has the focus
+    e2e::Pause(600);
+    e2e::Tap(desktop, "ctrl+a");
+    desktop.Run({"xdotool", "type", "--delay", "50", path});
+    e2e::Tap(desktop, "Return");
+    e2e::Pause(600);
+  };
+
+  // A wall painted, then Ctrl+N: Escape keeps the level and its change.
+  click(CellPixelX(6), CellPixelY(2));
+  e2e::Tap(desktop, "ctrl+n");
+  e2e::Pause(600);
+  e2e::Tap(desktop, "Escape");
+  e2e::Pause(600);
+  ASSERT_TRUE(SourceCellBecomes(desktop, a, 6, 2, '#')) << "New threw the unsaved wall away";
+
+  // Another wall, then Ctrl+N: D discards it and starts a new level, saved by its first Ctrl+S as level.toml.
+  click(CellPixelX(7), CellPixelY(2));
+  e2e::Tap(desktop, "ctrl+n");
+  e2e::Pause(600);
+  e2e::Tap(desktop, "d");
+  e2e::Pause(600);
+  e2e::Tap(desktop, "ctrl+s");
+  typePath("level.toml");
+  EXPECT_EQ(SourceCell(dir.path() + "/level.toml", 6, 2), '.') << "no new level";
+  EXPECT_EQ(SourceCell(a, 7, 2), '.') << "the discarded wall was saved";
+
+  // a.toml again, its enemy selected (the select tool, then a click just above its foot); then b.toml: Delete
+  // has nothing selected there, and b's entity stays.
+  e2e::Tap(desktop, "ctrl+o");
+  typePath("a.toml");
+  click(16, 150);
+  click(202 + 8 + 8 + 72, 22 + 19 + 8 + 8 + 70);
+  e2e::Tap(desktop, "ctrl+o");
+  typePath("b.toml");
+  e2e::Tap(desktop, "Delete");
+  e2e::Pause(600);
+  click(16, 58);  // the paint tool
+  click(CellPixelX(8), CellPixelY(2));
+  ASSERT_TRUE(SourceCellBecomes(desktop, b, 8, 2, '#')) << "b.toml was not the level open";
+  {
+    std::ifstream in(b);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("[[entity]]"), std::string::npos) << "the old selection deleted b's entity";
+  }
+  e2e::Tap(desktop, "alt+F4");
+  int code = -1;
+  ASSERT_TRUE(desktop.WaitForExit(editor, e2e::kWaitTimeoutMs, &code)) << "the saved editor did not quit";
+  EXPECT_EQ(code, 0);
+
+  // c.dat, a wall, the window closed: Save (Enter) asks for a source's name, and once saved the editor quits.
+  start("c.dat", &editor, &window);
+  ASSERT_TRUE(viewShows(cView)) << "the view panel never showed c.dat (window picture in " << shotPath << ")";
+  click(CellPixelX(6), CellPixelY(3));
+  e2e::Tap(desktop, "alt+F4");
+  e2e::Pause(600);
+  e2e::Tap(desktop, "Return");
+  typePath("c.toml");
+  code = -1;
+  ASSERT_TRUE(desktop.WaitForExit(editor, e2e::kWaitTimeoutMs, &code)) << "Quit -> Save did not quit";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(SourceCell(dir.path() + "/c.toml", 6, 3), '#');
+}
+
 // The engine processes serving the editor with process id editor (their block is named after it).
 std::vector<pid_t> ServersOf(pid_t editor) {
   const std::string marker = "--preview:tarsk-edit-" + std::to_string(editor) + "-";

@@ -490,27 +490,28 @@ TEST(PreviewTool, ExplainsBadInputAndARefusal) {
   struct Case {
     const char* args;
     const char* message;
+    int exitCode;  // 2 for bad usage, 1 for a failure on the way
   } cases[] = {
-      {"--x east", "--x needs a whole number"},
-      {"--frobnicate 1", "unknown option '--frobnicate'"},
-      {"--level nowhere.dat", "cannot use the level 'nowhere.dat'"},
-      {"--caption 'snow \xE2\x98\x83'", "U+2603 has no Windows-1251 byte"},
-      {"--engine ./nothing", "no engine to start"},
+      {"--x east", "--x needs a whole number", 2},
+      {"--frobnicate 1", "unknown option '--frobnicate'", 2},
+      {"--level nowhere.dat", "cannot use the level 'nowhere.dat'", 1},
+      {"--caption 'snow \xE2\x98\x83'", "U+2603 has no Windows-1251 byte", 2},
+      {"--engine ./nothing", "no engine to start", 1},
       // The request is checked by the engine's rules before the engine starts: field and range named.
-      {"--x 2048", "the request is refused: cameraX 2048 is not in 0..2047"},
-      {"--y 5000", "cameraY 5000 is not in 0..2047"},
-      {"--fade 99", "cutsceneFade 99 is not in 0..16"},
-      {"--mode 7", "the request is refused: lighting header: mode 7 is above 2"},
-      {"--frames -1", "--frames needs a whole number from 1 to 1000, not '-1'"},
-      {"--frames 0", "--frames needs a whole number from 1 to 1000, not '0'"},
-      {"--frames 1001", "--frames needs a whole number from 1 to 1000, not '1001'"},
-      {"--textures garbage.bin", "cannot use the texture pack 'garbage.bin': magic \"garb\" is not \"TKTX\""},
-      {"--textures .", "cannot use the texture pack '.': is a directory"},
+      {"--x 2048", "the request is refused: cameraX 2048 is not in 0..2047", 1},
+      {"--y 5000", "cameraY 5000 is not in 0..2047", 1},
+      {"--fade 99", "cutsceneFade 99 is not in 0..16", 1},
+      {"--mode 7", "the request is refused: lighting header: mode 7 is above 2", 1},
+      {"--frames -1", "--frames needs a whole number from 1 to 1000, not '-1'", 2},
+      {"--frames 0", "--frames needs a whole number from 1 to 1000, not '0'", 2},
+      {"--frames 1001", "--frames needs a whole number from 1 to 1000, not '1001'", 2},
+      {"--textures garbage.bin", "cannot use the texture pack 'garbage.bin': magic \"garb\" is not \"TKTX\"", 1},
+      {"--textures .", "cannot use the texture pack '.': is a directory", 1},
   };
   std::ofstream("garbage.bin") << "garbage, not a pack";
   for (const Case& c : cases) {
     ToolRun r = RunTool(c.args);
-    EXPECT_EQ(r.exitCode, 1) << c.args;
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
   }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,14 +72,15 @@ TEST_F(LevelTool, BadAndMissingFilesNameTheRuleAndExitWith1) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST_F(LevelTool, BadUsageExitsWith2AndPrintsUsage) {
+TEST_F(LevelTool, BadUsageExitsWith2WithOneLine) {
   const std::vector<std::vector<std::string>> usages = {
       {}, {"check"}, {"pack", "a.dat"}, {"CHECK", "a.dat"}, {"build", "a.toml"}, {"dump"}, {"dump", "a", "b"}};
   for (const auto& args : usages) {
     ToolRun run = RunLevelTool(args);
     EXPECT_EQ(run.exitCode, 2) << args.size();
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("usage: tarsk-level check FILE...\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("tarsk-level: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
   EXPECT_NE(RunLevelTool({"pack", "a.dat"}).err.find("unknown command \"pack\""), std::string::npos);
 }

@@ -1,4 +1,5 @@
-// The user's configuration folder: $XDG_CONFIG_HOME/tarsk, or ~/.config/tarsk (the XDG base directory rules).
+// The user's configuration folder: $XDG_CONFIG_HOME/tarsk, or ~/.config/tarsk (the XDG base directory rules),
+// and what the help says of this system.
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +24,14 @@ bool UserConfigPath(const char* name, char* out, size_t outSize) {
     return false;
   }
   return true;
+}
+
+// The game on this system is the SDL back end's; the headless back end (tests, tools) says the same.
+const SystemHelpFacts& HelpFacts() {
+  static constexpr SystemHelpFacts kFacts = {
+      "$XDG_CONFIG_HOME/tarsk/ (~/.config/tarsk/ when XDG_CONFIG_HOME is not set)",
+      "SDL's game controller mappings"};
+  return kFacts;
 }
 
 }  // namespace platform

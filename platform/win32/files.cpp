@@ -248,4 +248,11 @@ bool UserConfigPath(const char* name, char* out, size_t outSize) {
   return true;
 }
 
+// The game on Windows is the Win32 back end's (its gamepad: platform/win32/gamepad.cpp); the headless back end
+// built for Windows says the same.
+const SystemHelpFacts& HelpFacts() {
+  static constexpr SystemHelpFacts kFacts = {"%APPDATA%\\tarsk\\", "XInput"};
+  return kFacts;
+}
+
 }  // namespace platform

@@ -16,6 +16,8 @@
 #include "tools/common/level_source.h"
 #include "tools/common/level_source_names.h"
 #include "tools/common/png_io.h"
+#include "tools/common/whole_file.h"
+#include "tools/edit/command_words.h"
 #include "tools/edit/edit_scene.h"
 #include "world/content_names.h"
 #include "world/world.h"
@@ -36,9 +38,9 @@ int32_t Number(const std::string& text, int32_t lo, int32_t hi, const char* what
   char* end = nullptr;
   errno = 0;
   long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || value < lo || value > hi) {
+  if (text.empty() || end != text.c_str() + text.size() || errno != 0 || value < lo || value > hi) {
     Refuse(std::string(what) + " must be a whole number " + std::to_string(lo) + ".." + std::to_string(hi) +
-           ", not \"" + text + "\"");
+           ", not " + QuotedWord(text));
   }
   return static_cast<int32_t>(value);
 }
@@ -52,7 +54,7 @@ uint8_t CodeArg(const std::string& t) {
     for (uint8_t code = 0; code < 16; ++code) {
       if (level_source::kCellChars[code] == t[0]) return code;
     }
-    Refuse("CODE \"" + t + "\" is neither a cell code 0..15 nor a grid character");
+    Refuse("CODE " + QuotedWord(t) + " is neither a cell code 0..15 nor a grid character");
   }
   return static_cast<uint8_t>(Number(t, 0, 15, "CODE"));
 }
@@ -67,7 +69,7 @@ KeyValues Pairs(const Args& args, size_t from) {
   for (size_t i = from; i < args.size(); ++i) {
     const size_t eq = args[i].find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == args[i].size()) {
-      Refuse("\"" + args[i] + "\" is not KEY=VALUE");
+      Refuse(QuotedWord(args[i]) + " is not KEY=VALUE");
     }
     pairs.emplace_back(args[i].substr(0, eq), args[i].substr(eq + 1));
   }
@@ -87,9 +89,9 @@ std::string HeldPath(EditSession& s, const std::string& path) {
 void WriteFile(EditSession& s, const std::string& path, const void* data, size_t size) {
   const std::string target = HeldPath(s, path);
   std::FILE* f = std::fopen(target.c_str(), "wb");
-  if (f == nullptr) Refuse("cannot write " + path + ": " + std::strerror(errno));
+  if (f == nullptr) Refuse("cannot write " + QuoteArgument(path) + ": " + std::strerror(errno));
   const bool ok = std::fwrite(data, 1, size, f) == size;
-  if (std::fclose(f) != 0 || !ok) Refuse("cannot write " + path);
+  if (std::fclose(f) != 0 || !ok) Refuse("cannot write " + QuoteArgument(path));
 }
 
 EntityRecord& EntityArg(EditorModel& m, const std::string& t) {
@@ -119,7 +121,7 @@ void CmdSave(EditSession& s, const Args& a, std::string& out) {
   WriteFile(s, a[0], text.data(), text.size());
   s.model.path = a[0];
   s.model.dirty = false;
-  out += a[0] + ": saved\n";
+  out += QuoteArgument(a[0]) + ": saved\n";
 }
 
 void CmdBuild(EditSession& s, const Args& a, std::string& out) {
@@ -128,8 +130,8 @@ void CmdBuild(EditSession& s, const Args& a, std::string& out) {
   if (!CheckWithEngine(s.model, &refusal)) Refuse(refusal.text + "; nothing written");
   const std::vector<uint8_t> bytes = LevelFileBytes(s.model);
   WriteFile(s, a[0], bytes.data(), bytes.size());
-  out += a[0] + ": version " + std::to_string(bytes[4] | (bytes[5] << 8)) + ", " + std::to_string(bytes.size()) +
-         " bytes\n";
+  out += QuoteArgument(a[0]) + ": version " + std::to_string(bytes[4] | (bytes[5] << 8)) + ", " +
+         std::to_string(bytes.size()) + " bytes\n";
 }
 
 void CmdCell(EditSession& s, const Args& a, std::string&) {
@@ -186,22 +188,13 @@ void CmdEntityAdd(EditSession& s, const Args& a, std::string& out) {
   EntityRecord e;
   std::string why;
   if (!hasSprite) {
-    // The sprite whose zero behaviour word means this kind: the engine's own choice for it.
-    KeyValues probe = keys;
+    KeyValues probe = keys;  // a kind the reader refuses is named by its reason
     probe.emplace_back("sprite", "1");
     if (!EntityWithKeys(nullptr, x, y, probe, e, &why)) Refuse(why);
-    const int32_t kind = static_cast<int32_t>(e.behaviour & 0xFF);
-    auto world = std::make_unique<World>();
-    std::string sprite;
-    for (uint32_t candidate = 1; candidate < 16 && sprite.empty() && a[0] != "auto"; ++candidate) {
-      world->entities.entityCount = 1;
-      world->entities.records[0] = EntityRecord{};
-      world->entities.records[0].sprite = candidate;
-      InitEntityStates(*world);
-      if (world->entityStates.kind[0] == kind) sprite = std::to_string(candidate);
-    }
-    if (sprite.empty()) Refuse("kind \"" + a[0] + "\" has no sprite of its own: give sprite=N");
-    keys.emplace_back("sprite", sprite);
+    uint32_t sprite = 0;
+    for (const EntityKindDefault& d : EntityKindDefaults()) sprite = a[0] == d.kind ? d.sprite : sprite;
+    if (sprite == 0) Refuse("kind " + QuotedWord(a[0]) + " has no sprite of its own: give sprite=N");
+    keys.emplace_back("sprite", std::to_string(sprite));
   }
   if (!EntityWithKeys(nullptr, x, y, keys, e, &why)) Refuse(why);
   Checkpoint(s.model);
@@ -239,13 +232,13 @@ void CmdEntityDelete(EditSession& s, const Args& a, std::string&) {
 void CmdPortalAdd(EditSession& s, const Args& a, std::string& out) {
   const int32_t x = CellArg(a[0], "X"), y = CellArg(a[1], "Y");
   const int32_t ax = CellArg(a[3], "AX"), ay = CellArg(a[4], "AY"), angle = AngleArg(a[5]);
-  if (a.size() == 7 && a[6] != "fade") Refuse("the last word may only be \"fade\", not \"" + a[6] + "\"");
+  if (a.size() == 7 && a[6] != "fade") Refuse("the last word may only be \"fade\", not " + QuotedWord(a[6]));
   PortalRecord p;
   if (a[2].size() > 31) Refuse("TO has " + std::to_string(a[2].size()) + " characters, at most 31 fit");
   SetFileName(p, a[2]);
   if (!IsValidLevelFileName(p.fileName)) {
-    Refuse("TO \"" + a[2] +
-           "\" is not a level file name: 5..31 characters ending in .dat, without \\ / : * ? < > | \"");
+    Refuse("TO " + QuotedWord(a[2]) +
+           " is not a level file name: 5..31 characters ending in .dat, without \\ / : * ? < > | \"");
   }
   const auto& portals = s.model.level.portals;
   for (size_t i = 0; i < portals.size(); ++i) {
@@ -270,7 +263,7 @@ void CmdPortalSet(EditSession& s, const Args& a, std::string&) {
     if (key == "to") {
       if (value.size() > 31) Refuse("to has " + std::to_string(value.size()) + " characters, at most 31 fit");
       SetFileName(p, value);
-      if (!IsValidLevelFileName(p.fileName)) Refuse("to \"" + value + "\" is not a level file name");
+      if (!IsValidLevelFileName(p.fileName)) Refuse("to " + QuotedWord(value) + " is not a level file name");
     } else if (key == "ax") {
       p.destX = static_cast<uint16_t>(CellArg(value, "ax"));
     } else if (key == "ay") {
@@ -280,7 +273,7 @@ void CmdPortalSet(EditSession& s, const Args& a, std::string&) {
     } else if (key == "fade") {
       p.fade = static_cast<uint8_t>(Number(value, 0, 1, "fade"));
     } else {
-      Refuse("unknown key \"" + key + "\" (to, ax, ay, angle, fade)");
+      Refuse("unknown key " + QuotedWord(key) + " (to, ax, ay, angle, fade)");
     }
   }
   Checkpoint(s.model);
@@ -302,7 +295,7 @@ uint32_t ColourArg(const std::string& t) {
   std::string digits;
   if (t.size() == 8 && (t.rfind("0x", 0) == 0 || t.rfind("0X", 0) == 0)) digits = t.substr(2);
   if (digits.size() != 6 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    Refuse("COLOUR must be 0xRRGGBB, not \"" + t + "\"");
+    Refuse("COLOUR must be 0xRRGGBB, not " + QuotedWord(t));
   return static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
 }
 
@@ -471,7 +464,7 @@ void CmdEventDelete(EditSession& s, const Args& a, std::string&) {
 }
 
 void CmdAutostart(EditSession& s, const Args& a, std::string&) {
-  if (a[0] != "on" && a[0] != "off") Refuse("say on or off, not \"" + a[0] + "\"");
+  if (a[0] != "on" && a[0] != "off") Refuse("say on or off, not " + QuotedWord(a[0]));
   Checkpoint(s.model);
   Scripted(s.model);
   s.model.level.scriptFlags = a[0] == "on" ? kScriptFlagAutostart : 0;
@@ -559,14 +552,14 @@ void CmdView(EditSession& s, const Args& a, std::string& out) {
       if (s.model.level.events.empty()) Refuse("tick: the level has no cutscene");
       options.cutsceneTick = Number(value, 0, static_cast<int32_t>(kLastSceneTick), "tick");
     } else {
-      Refuse("unknown key \"" + key + "\" (mode=M, phase=P, tick=T)");
+      Refuse("unknown key " + QuotedWord(key) + " (mode=M, phase=P, tick=T)");
     }
   }
   std::string why;
   if (!RenderLiveView(s.view, s.model, options, &why)) Refuse(why);
   const std::string target = HeldPath(s, a[0]);
   if (!WritePng(target.c_str(), s.view.client.block->frame, kScreenWidth, kScreenHeight)) {
-    Refuse("cannot write " + a[0]);
+    Refuse("cannot write " + QuoteArgument(a[0]));
   }
   s.lastViewPath = a[0];
   out += a[0] + "\n";
@@ -743,33 +736,37 @@ void DropKey(KeyValues& keys, const std::string& key) {
 
 // The words of a line: blank-separated, a word in double quotes may hold blanks, '#' before a word starts a
 // comment.
-std::vector<std::string> Words(const std::string& line) {
+// The words of a command table name ("entity add").
+std::vector<std::string> NameWords(const char* name) {
   std::vector<std::string> words;
-  std::istringstream in(line);
-  for (;;) {
-    in >> std::ws;
-    const int next = in.peek();
-    if (next == EOF || next == '#') break;
-    std::string w;
-    if (next == '"') {
-      // A quoted word: \" and \\ stand for themselves, \n for a line break (a caption's).
-      in.get();
-      for (int c = in.get(); c != EOF && c != '"'; c = in.get()) {
-        if (c == '\\' && in.peek() != EOF) {
-          c = in.get();
-          if (c == 'n') c = '\n';
-        }
-        w.push_back(static_cast<char>(c));
-      }
-    } else {
-      in >> w;
-    }
-    words.push_back(w);
-  }
+  SplitCommandWords(name, words, nullptr);
   return words;
 }
 
 }  // namespace
+
+const std::vector<EntityKindDefault>& EntityKindDefaults() {
+  static const std::vector<EntityKindDefault> table = [] {
+    std::vector<EntityKindDefault> rows{{"auto", 0}};
+    auto world = std::make_unique<World>();
+    for (const char* kind : level_source::kKindNames) {
+      // The kind's code as the reader writes it, then the first sprite the engine reads as that kind.
+      EntityRecord probe;
+      EntityWithKeys(nullptr, 0, 0, {{"kind", kind}, {"sprite", "1"}}, probe, nullptr);
+      uint32_t sprite = 0;
+      for (uint32_t candidate = 1; candidate < 16 && sprite == 0; ++candidate) {
+        world->entities.entityCount = 1;
+        world->entities.records[0] = EntityRecord{};
+        world->entities.records[0].sprite = candidate;
+        InitEntityStates(*world);
+        if (world->entityStates.kind[0] == static_cast<int32_t>(probe.behaviour & 0xFF)) sprite = candidate;
+      }
+      rows.push_back({kind, sprite});
+    }
+    return rows;
+  }();
+  return table;
+}
 
 const EditCommandInfo& EditCommand(int index) { return kCommands[index].info; }
 const int kEditCommandCount = static_cast<int>(std::size(kCommands));
@@ -784,16 +781,16 @@ bool EntityWithKeys(const EntityRecord* base, int32_t x, int32_t y, const KeyVal
   for (const auto& [key, value] : keys) {
     // Keys and values are checked before they go into source text: a value can never add a key or a table.
     if (key.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") != std::string::npos) {
-      return fail("\"" + key + "\" is not a key");
+      return fail(QuotedWord(key) + " is not a key");
     }
     if (key == "at" || key == "cell") return fail("the position is X Y (entity add) or entity move");
     if (value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.+-") !=
         std::string::npos) {
-      return fail(key + ": \"" + value + "\" is not a value");
+      return fail(key + ": " + QuotedWord(value) + " is not a value");
     }
     const bool text = key == "kind";
     if (!text && value.find_first_not_of("0123456789xXabcdefABCDEF.+-_") != std::string::npos) {
-      return fail(key + " must be a number, not \"" + value + "\"");
+      return fail(key + " must be a number, not " + QuotedWord(value));
     }
     if (key == "behaviour") {
       for (const char* k : {"kind", "health", "speed", "range"}) DropKey(merged, k);
@@ -831,12 +828,16 @@ bool EntityWithKeys(const EntityRecord* base, int32_t x, int32_t y, const KeyVal
 
 CommandResult RunEditCommand(EditSession& session, const std::string& line) {
   CommandResult result;
-  const std::vector<std::string> words = Words(line);
+  std::vector<std::string> words;
+  if (!SplitCommandWords(line, words, &result.error)) {
+    result.ok = false;
+    return result;
+  }
   if (words.empty()) return result;
   const CommandEntry* entry = nullptr;
   size_t nameWords = 0;
   for (const CommandEntry& c : kCommands) {
-    const std::vector<std::string> name = Words(c.info.name);
+    const std::vector<std::string> name = NameWords(c.info.name);
     if (name.size() <= words.size() && std::equal(name.begin(), name.end(), words.begin()) &&
         name.size() > nameWords) {
       entry = &c;
@@ -845,16 +846,17 @@ CommandResult RunEditCommand(EditSession& session, const std::string& line) {
   }
   if (entry == nullptr) {
     result.ok = false;
-    result.error = "unknown command \"" + words[0] + "\"";
+    result.error = "unknown command " + QuotedWord(words[0]);
     // A command of two words with a wrong second one: name the ones there are.
     std::vector<std::string> second;
     for (const CommandEntry& c : kCommands) {
-      const std::vector<std::string> name = Words(c.info.name);
+      const std::vector<std::string> name = NameWords(c.info.name);
       if (name.size() == 2 && name[0] == words[0]) second.push_back(name[1]);
     }
     if (!second.empty()) {
-      result.error = words[0] + ": " + (words.size() > 1 ? "unknown \"" + words[1] + "\"; " : std::string()) +
-                     "use " + words[0] + " ";
+      result.error = words[0] + ": " +
+                     (words.size() > 1 ? "unknown " + QuotedWord(words[1]) + "; " : std::string()) + "use " +
+                     words[0] + " ";
       for (size_t i = 0; i < second.size(); ++i) {
         result.error += (i == 0 ? "" : i + 1 == second.size() ? " or " : ", ") + second[i];
       }
@@ -879,37 +881,23 @@ CommandResult RunEditCommand(EditSession& session, const std::string& line) {
   return result;
 }
 
-std::string QuoteArgument(const std::string& word) {
-  if (!word.empty() && word.find_first_of(" \t\n\"#\\") == std::string::npos) return word;
-  std::string out = "\"";
-  for (char c : word) {
-    if (c == '\n') {
-      out += "\\n";
-    } else {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 void DropHeldWrites(EditSession& session) {
   for (const auto& [part, path] : session.heldWrites) std::remove(part.c_str());
   session.heldWrites.clear();
 }
 
 int RunEditBatch(EditSession& session, const std::string& scriptPath, std::FILE* out, std::FILE* err) {
-  std::error_code ignored;
-  std::ifstream in(scriptPath);
-  if (std::filesystem::is_directory(scriptPath, ignored) || !in) {
-    std::fprintf(err, "%s: cannot read the script: %s\n", scriptPath.c_str(),
-                 std::filesystem::is_directory(scriptPath, ignored) ? "is a directory" : std::strerror(errno));
+  std::string script, why;
+  if (!ReadWholeFile(scriptPath, script, &why)) {
+    std::fprintf(err, "%s: cannot read the script: %s\n", scriptPath.c_str(), why.c_str());
     return 2;
   }
   session.holdWrites = true;
-  std::string line;
   int number = 0;
-  while (std::getline(in, line)) {
+  for (size_t at = 0; at < script.size();) {
+    const size_t end = std::min(script.find('\n', at), script.size());
+    const std::string line = script.substr(at, end - at);
+    at = end + 1;
     ++number;
     CommandResult r = RunEditCommand(session, line);
     std::fputs(r.output.c_str(), out);

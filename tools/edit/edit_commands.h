@@ -3,11 +3,13 @@
 // snapshots the commands record.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tools/edit/command_words.h"
 #include "tools/edit/edit_model.h"
 #include "tools/edit/live_view.h"
 
@@ -36,9 +38,8 @@ struct CommandResult {
   std::string error;   // one line, without the command's location, when not ok
 };
 
-// Runs one line ("# comment" and blank lines do nothing). Words are separated by blanks; a word in double
-// quotes (a path with blanks, a text) may hold them, with \" for a quote, \\ for a backslash and \n for a
-// line break.
+// Runs one line ("# comment" and blank lines do nothing), split into words by SplitCommandWords
+// (tools/edit/command_words.h): a quote never closed or a NUL byte in a word refuses the line.
 CommandResult RunEditCommand(EditSession& session, const std::string& line);
 
 // Runs a script: one command per line. Prints output to out; a bad line is reported to err as
@@ -52,9 +53,15 @@ bool EntityWithKeys(const EntityRecord* base, int32_t x, int32_t y,
                     const std::vector<std::pair<std::string, std::string>>& keys, EntityRecord& out,
                     std::string* error);
 
-// A word as a command line must hold it: as it is, or in double quotes when it has blanks, quotes, line
-// breaks or '#'.
-std::string QuoteArgument(const std::string& word);
+// The kinds a new entity can be given by name, "auto" first (the sprite decides) and then the level source's
+// kinds, each with the sprite a new entity of that kind gets when none is named: the sprite whose zero
+// behaviour word the engine reads as that kind, 0 when no sprite is (auto, inert, key, switch). `entity add`
+// and the window's entity tool both take their defaults from this table.
+struct EntityKindDefault {
+  const char* kind;
+  uint32_t sprite;
+};
+const std::vector<EntityKindDefault>& EntityKindDefaults();
 
 // Drops held writes (their part files are removed).
 void DropHeldWrites(EditSession& session);

@@ -30,7 +30,8 @@ namespace {
 // How a command's arguments are measured, for the help and the man page.
 constexpr const char* kUnits =
     "Cells are a column and a row 0..31, positions world units (64 a cell), angles 1/512 turns, and the keys "
-    "those of the level source (docs/level-format.md). A word in double quotes may hold blanks.";
+    "those of the level source (docs/level-format.md). A word in double quotes may hold blanks, with \\\" for "
+    "a quote, \\\\ for a backslash and \\n for a line break; a line whose quote is never closed is refused.";
 
 // text broken into lines of at most 100 characters, each after indent.
 std::string Wrapped(const std::string& text, const std::string& indent) {

@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "game/level_file.h"
 #include "game/player.h"
 #include "render/font.h"
 #include "tools/common/level_source.h"
+#include "tools/common/whole_file.h"
+#include "tools/edit/command_words.h"
 #include "world/content_names.h"
 
 namespace {
@@ -32,15 +32,6 @@ int32_t CellOfUnit(int32_t units) { return std::clamp(units >> kCellShift, 0, kG
 
 bool InRect(int32_t x, int32_t y, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   return x >= x0 && x <= x1 && y >= y0 && y <= y1;
-}
-
-bool ReadWhole(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
 }
 
 // The smallest file version that holds what the level uses (as the source reader chooses it).
@@ -137,8 +128,9 @@ bool OpenLevel(EditorModel& model, const std::string& path, std::string* error) 
     if (error != nullptr) *error = why;
     return false;
   };
+  const std::string named = QuoteArgument(path);  // one line whatever the path holds
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) return fail(path + ": is a directory");
+  if (std::filesystem::is_directory(path, ignored)) return fail(named + ": is a directory");
   const std::string extension = std::filesystem::path(path).extension().string();
   std::string text;
   if (extension == ".dat") {
@@ -146,18 +138,19 @@ bool OpenLevel(EditorModel& model, const std::string& path, std::string* error) 
     LevelLoadError refusal;
     if (StageLevelFromExactPath(*staging, path.c_str(), kUseFileStartPose, 0, 0, &refusal) == 0) {
       char reason[256];
-      return fail(path + ": " + FormatLevelLoadError(refusal, reason, sizeof reason));
+      return fail(named + ": " + FormatLevelLoadError(refusal, reason, sizeof reason));
     }
     text = WriteLevelSource(*staging);
   } else if (extension == ".toml") {
-    if (!ReadWhole(path, text)) return fail(path + ": cannot read the file");
+    std::string why;
+    if (!ReadWholeFile(path, text, &why)) return fail(named + ": cannot read: " + why);
   } else {
-    return fail(path + ": not a level source (.toml) or level file (.dat)");
+    return fail(named + ": not a level source (.toml) or level file (.dat)");
   }
   LevelBuilder level;
   SourceLines lines;
   SourceResult read = ReadLevelSource(text, level, lines);
-  if (!read.ok) return fail(path + ":" + read.error);
+  if (!read.ok) return fail(named + ":" + read.error);
   if (level.version == 1) {
     for (EntityRecord& e : level.entities) {  // the reader stores version-1 positions as 16.16
       e.x >>= 16;

@@ -6,6 +6,7 @@
 //
 //   tarsk-frames [--scene start|busy|game] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--composed]
 //                [--png FILE]
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,8 @@
 #include "render/view.h"
 #include "tools/common/busy_scene.h"
 #include "tools/common/png_io.h"
+#include "tools/common/tool_usage.h"
+#include "tools/common/whole_file.h"
 #include "world/texture_atlas.h"
 #include "world/trig.h"
 
@@ -49,12 +52,7 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 on success, 1 when the PNG cannot be written, 2 for bad usage.\n";
 
-// A bad invocation: what is wrong, then the usage; exit code 2.
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "tarsk-frames: %s\n", problem.c_str());
-  std::fputs(kUsage, stderr);
-  return 2;
-}
+int Usage(const std::string& problem) { return FailUsage("tarsk-frames", problem); }
 
 }  // namespace
 
@@ -133,8 +131,10 @@ int main(int argc, char** argv) {
   for (uint32_t pixel : engine->render.frame.pixels) sum = sum * 31u + pixel;
   std::printf("%ld frames of %s in mode %d, checksum %08x\n", frames, scene.c_str(),
               engine->game.lighting.settings.mode, sum);
+  errno = 0;
   if (png != nullptr && !WritePng(png, engine->render.frame.pixels, kScreenWidth, kScreenHeight)) {
-    std::fprintf(stderr, "cannot write %s\n", png);
+    std::fprintf(stderr, "tarsk-frames: %s: cannot write: %s\n", png,
+                 errno != 0 ? FileErrorText(errno) : "the PNG was not written");
     return 1;
   }
   return 0;

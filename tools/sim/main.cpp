@@ -14,7 +14,6 @@
 #include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,9 +24,10 @@
 #include "platform/platform.h"
 #include "tools/common/png_io.h"
 #include "tools/common/state_dump.h"
+#include "tools/common/tool_usage.h"
+#include "tools/common/whole_file.h"
 #include "tools/sim/replay.h"
 #include "tools/sim/script.h"
-#include "world/content_names.h"
 
 namespace {
 
@@ -46,10 +46,13 @@ struct Options {
   std::vector<std::string> engineArgs;
 };
 
+// Bad usage and a file that cannot be read or written alike: one line naming the tool, exit code 2.
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "tarsk-sim: %s\n", message.c_str());
   std::exit(2);
 }
+
+[[noreturn]] void BadUsage(const std::string& problem) { ExitBadUsage("tarsk-sim", problem); }
 
 constexpr const char* kUsageLine =
     "usage: tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE|-]\n"
@@ -57,10 +60,8 @@ constexpr const char* kUsageLine =
     "       tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE|-]\n"
     "       tarsk-sim --help | -h | --version\n";
 
-void Usage(std::FILE* out) { std::fputs(kUsageLine, out); }
-
 void Help() {
-  Usage(stdout);
+  std::fputs(kUsageLine, stdout);
   std::printf(
       "\n"
       "Runs the game engine without a window, exactly one game tick per main-loop pass, so every run is\n"
@@ -95,7 +96,7 @@ uint64_t ParseCount(const char* option, const char* text) {
   errno = 0;
   unsigned long long value = std::strtoull(text, &end, 10);
   if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value == 0) {
-    Fail(std::string(option) + " needs a positive whole number, not '" + text + "'");
+    BadUsage(std::string(option) + " needs a positive whole number, not '" + text + "'");
   }
   return value;
 }
@@ -103,17 +104,14 @@ uint64_t ParseCount(const char* option, const char* text) {
 Options ParseArgs(int argc, char** argv) {
   Options o;
   if (argc < 2) {  // a run with nothing to read and nothing to write
-    std::fputs(
-        "tarsk-sim: nothing to do: give a --script FILE (or --replay FILE) to run, and --state or "
-        "--frames for what to write (tarsk-sim --help tells more)\n",
-        stderr);
-    Usage(stderr);
-    std::exit(2);
+    BadUsage(
+        "nothing to do: give a --script FILE (or --replay FILE) to run, and --state or --frames for what "
+        "to write");
   }
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) Fail(std::string(name) + " needs a value");
+      if (i + 1 >= argc) BadUsage(std::string(name) + " needs a value");
       return argv[++i];
     };
     if (a == "--") {
@@ -138,29 +136,22 @@ Options ParseArgs(int argc, char** argv) {
       WriteVersion(stdout, "tarsk-sim");
       std::exit(FinishOutput(stdout));
     } else {
-      Usage(stderr);
-      Fail("unknown option '" + a + "'");
+      BadUsage("unknown option '" + a + "'");
     }
   }
   if (!o.replayPath.empty() && (!o.scriptPath.empty() || o.hasEngineArgs)) {
-    Fail("--replay takes its input and command line from the demo: not with --script or --");
+    BadUsage("--replay takes its input and command line from the demo: not with --script or --");
   }
   if ((!o.frameAt.empty() || o.frameEvery != 0) && o.framesDir.empty()) {
-    Fail("--frame-at and --frame-every need --frames DIR");
+    BadUsage("--frame-at and --frame-every need --frames DIR");
   }
   return o;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
-    Fail("cannot read script '" + path + "': " + kIsDirectoryText);
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail("cannot read script '" + path + "': " + std::strerror(errno));
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+std::string ReadScript(const std::string& path) {
+  std::string text, why;
+  if (!ReadWholeFile(path, text, &why)) Fail("cannot read script '" + path + "': " + why);
+  return text;
 }
 
 void WriteFrame(const Options& o, uint64_t pass) {
@@ -233,7 +224,7 @@ int main(int argc, char** argv) {
   std::vector<ScriptStep> steps;
   if (!o.scriptPath.empty()) {
     std::string error;
-    if (!ParseSimScript(ReadWholeFile(o.scriptPath), steps, error)) Fail(o.scriptPath + ": " + error);
+    if (!ParseSimScript(ReadScript(o.scriptPath), steps, error)) Fail(o.scriptPath + ": " + error);
   }
   Demo demo;
   if (!o.replayPath.empty()) {
