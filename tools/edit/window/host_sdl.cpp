@@ -28,8 +28,11 @@ Host gHost;
 // Hands the event to ImGui unless the gate holds it back; false when it does.
 bool Feed(const SDL_Event& event, bool* closeAsked) {
   if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-    if (!gHost.gate.Admit(static_cast<uint32_t>(event.key.keysym.scancode), event.type == SDL_KEYDOWN))
-      return false;
+    const SDL_Scancode key = event.key.keysym.scancode;
+    const bool down = event.type == SDL_KEYDOWN;
+    const bool modifier = key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI;
+    const uint32_t control = static_cast<uint32_t>(key);
+    if (!(modifier ? gHost.gate.AdmitModifier(control, down) : gHost.gate.Admit(control, down))) return false;
   } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
     if (!gHost.gate.Admit(kMouseControl + event.button.button, event.type == SDL_MOUSEBUTTONDOWN)) return false;
   }

@@ -13,6 +13,7 @@
 #include <imgui_impl_opengl2.h>
 #include <imgui_impl_win32.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -40,7 +41,8 @@ struct Host {
   HDC dc = nullptr;
   HGLRC gl = nullptr;
   std::vector<GLuint> pictures;
-  std::vector<uint32_t> scratch;  // a picture's pixels in GL's byte order
+  std::vector<GLuint> opaquePictures;  // those of pictures that show every pixel whole
+  std::vector<uint32_t> scratch;       // a picture's pixels in GL's byte order
   PressGate gate;
   HeldMessage held[kHeldMessages] = {};
   int heldCount = 0;  // messages kept back for the next frame, in order
@@ -74,11 +76,20 @@ bool ControlOf(UINT message, WPARAM w, uint32_t* control, bool* down) {
   return true;
 }
 
+bool IsModifier(uint32_t control) {
+  return control == VK_CONTROL || control == VK_SHIFT || control == VK_MENU || control == VK_LCONTROL ||
+         control == VK_RCONTROL || control == VK_LSHIFT || control == VK_RSHIFT || control == VK_LMENU ||
+         control == VK_RMENU;
+}
+
 // Whether the gate lets a message through now (everything that is not a key or a button goes).
 bool Admitted(UINT message, WPARAM w) {
   uint32_t control = 0;
   bool down = false;
-  return !ControlOf(message, w, &control, &down) || gHost.gate.Admit(control, down);
+  if (!ControlOf(message, w, &control, &down)) return true;
+  const bool key =
+      message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+  return key && IsModifier(control) ? gHost.gate.AdmitModifier(control, down) : gHost.gate.Admit(control, down);
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -226,15 +237,16 @@ ImTextureID MakePicture(int width, int height, bool blended) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   gHost.pictures.push_back(texture);
-  // The opaque ones are told apart by their id's top bit, so a picture needs no record of its own.
-  const uintptr_t id = static_cast<uintptr_t>(texture) | (blended ? 0u : (uintptr_t{1} << 31));
-  return reinterpret_cast<ImTextureID>(id);
+  if (!blended) gHost.opaquePictures.push_back(texture);
+  // The renderer back end binds the id as the texture's name.
+  return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(texture));
 }
 
 void UpdatePicture(ImTextureID picture, const uint32_t* pixels, int width, int height) {
-  const uintptr_t id = reinterpret_cast<uintptr_t>(picture);
-  if (id == 0) return;
-  const bool opaque = (id & (uintptr_t{1} << 31)) != 0;
+  const GLuint texture = static_cast<GLuint>(reinterpret_cast<uintptr_t>(picture));
+  if (texture == 0) return;
+  const bool opaque =
+      std::find(gHost.opaquePictures.begin(), gHost.opaquePictures.end(), texture) != gHost.opaquePictures.end();
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   gHost.scratch.resize(count);
   // 0xAARRGGBB to the bytes R, G, B, A.
@@ -243,7 +255,7 @@ void UpdatePicture(ImTextureID picture, const uint32_t* pixels, int width, int h
     const uint32_t a = opaque ? 0xFF000000u : (c & 0xFF000000u);
     gHost.scratch[i] = a | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
   }
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(id & ~(uintptr_t{1} << 31)));
+  glBindTexture(GL_TEXTURE_2D, texture);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, gHost.scratch.data());
 }
 
