@@ -103,11 +103,11 @@ game="$work/zip/tarsk-$version-windows"
 expected="README.txt THIRD-PARTY-NOTICES.txt assets/cellar.dat assets/finale.dat assets/map.dat
 assets/sounds/alarm.wav assets/sounds/ambient.wav assets/sounds/machine.wav assets/sounds/radio.wav
 assets/textures/texturepack.bin docs/compatibility.md docs/demo-format.md docs/level-format.md tarsk-cli.exe
-tarsk-level.exe tarsk-preview.exe tarsk-sim.exe tarsk-texpack.exe tarsk.exe"
+tarsk-edit.exe tarsk-level.exe tarsk-preview.exe tarsk-sim.exe tarsk-texpack.exe tarsk.exe"
 held="$(cd "$game" && find . -type f ! -name 'LICENSE*' ! -name 'COPYING*' | sed 's|^\./||' | LC_ALL=C sort |
   tr '\n' ' ')"
 [[ "$held" == "$(echo $expected) " ]] || fail "the zip holds: $held"
-pass "the zip holds the six programs, the episode, the README with its documents and the notices, nothing else"
+pass "the zip holds the seven programs, the episode, the README with its documents and the notices, nothing else"
 
 # The reference: the Linux programs in a folder with the same content.
 ref="$work/ref"
