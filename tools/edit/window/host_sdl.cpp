@@ -57,8 +57,10 @@ bool OpenHostWindow(const char* title, int width, int height, std::string* why) 
     *why = SDL_GetError();
     return false;
   }
+  // Hidden until the renderer is made: for an OpenGL renderer SDL replaces the window with a new one, and only
+  // the final window may ever be seen.
   gHost.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (gHost.window != nullptr) gHost.renderer = SDL_CreateRenderer(gHost.window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (gHost.renderer == nullptr && gHost.window != nullptr)
     gHost.renderer = SDL_CreateRenderer(gHost.window, -1, 0);
@@ -69,6 +71,7 @@ bool OpenHostWindow(const char* title, int width, int height, std::string* why) 
     SDL_Quit();
     return false;
   }
+  SDL_ShowWindow(gHost.window);
   ImGui_ImplSDL2_InitForSDLRenderer(gHost.window);
   ImGui_ImplSDLRenderer_Init(gHost.renderer);
   return true;
