@@ -189,7 +189,7 @@ void QuickKey(e2e::Desktop& d, const std::string& keys) { d.Run({"xdotool", "key
 // A click with no hold at (x, y) of the program's window.
 void QuickClick(e2e::Desktop& d, e2e::Program* p, int x, int y) {
   e2e::OnWindow(d, p, {"xdotool", "mousemove", "--window", "{window}", std::to_string(x), std::to_string(y)});
-  e2e::Pause(300);  // the editor has taken the pointer's place before the press
+  e2e::Pause(500);  // the editor has taken the pointer's place before the press
   d.Run({"xdotool", "click", "1"});
 }
 

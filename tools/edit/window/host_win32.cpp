@@ -28,6 +28,7 @@ namespace {
 constexpr const char* kClassName = "TarskEditWindow";
 constexpr uint32_t kMouseControl = 0x10000u;  // a mouse button's control in the gate: this plus its number
 constexpr int kHeldMessages = 8;
+constexpr UINT kSystemTimerMessage = 0x0118;  // WM_SYSTIMER, which windows.h does not name
 
 struct HeldMessage {
   HWND window;
@@ -182,7 +183,9 @@ bool PumpHostEvents(int waitMs, bool* closeAsked) {
   // modifiers ImGui's back end asks for) stays that of the messages taken.
   MSG message;
   while (gHost.heldCount == 0 && ::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
-    any = true;
+    // Timers are no news: the system's own (the pointer's hover and leave tracking polls by one) would keep
+    // an idle editor drawing at the busy pace.
+    if (message.message != WM_TIMER && message.message != kSystemTimerMessage) any = true;
     if (message.message == WM_QUIT) {
       gHost.closeAsked = true;
       break;
