@@ -53,6 +53,7 @@ set(TARSK_DESCRIPTION_tarsk-sim "TARSK ENGINE 3D game without a window")
 set(TARSK_DESCRIPTION_tarsk-level "TARSK ENGINE 3D level files")
 set(TARSK_DESCRIPTION_tarsk-texpack "TARSK ENGINE 3D texture packs")
 set(TARSK_DESCRIPTION_tarsk-preview "TARSK ENGINE 3D preview client")
+set(TARSK_DESCRIPTION_tarsk-edit "TARSK ENGINE 3D level editor")
 set(TARSK_DESCRIPTION_tarsk-frames "TARSK ENGINE 3D frame counter")
 
 # tarsk_windows_resources(NAME): the icon, the version information (from project(VERSION)) and the manifest

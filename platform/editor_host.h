@@ -29,6 +29,9 @@ void DestroyOwnedBlock(OwnedBlock* block);
 // the block's event).
 void WaitForOwnedBlockWord(const OwnedBlock& block, size_t offset, uint32_t seen, uint32_t timeoutUs);
 void WakeOwnedBlockWord(const OwnedBlock& block, size_t offset);
+// Removes the block's name while it stays mapped, once the engine has the block open: nothing is left behind
+// however this process ends. POSIX unlinks the name; a Windows mapping's name goes with its last handle anyway.
+void ReleaseOwnedBlockName(OwnedBlock* block);
 
 // A child process started with one argument.
 struct ChildProcess {
@@ -39,6 +42,9 @@ struct ChildProcess {
 // Starts program with the single argument given (quoted for the child when it needs it), its idle sleeps
 // kept as short as the system allows. False with a reason in *why.
 bool StartChildProcess(const char* program, const char* argument, ChildProcess* child, const char** why);
+// StartChildProcess with the child's working folder set to folder.
+bool StartChildProcessIn(const char* program, const char* argument, const char* folder, ChildProcess* child,
+                         const char** why);
 // True once the child has ended, collecting its exit code (128 + signal when a signal ended it); waits for
 // the end when wait is true. A child that is not running counts as ended (exitCode untouched).
 bool ChildProcessEnded(ChildProcess* child, bool wait, int* exitCode);
@@ -52,6 +58,9 @@ const char* ProgramFileSuffix();
 // True when path names a program this process could start.
 bool IsProgramFile(const char* path);
 uint32_t CurrentProcessId();
+// Makes a new folder only this user may use, named prefix and a unique part, in the system's folder for
+// temporary files; its path into out (outSize bytes). False when it cannot be made.
+bool MakeScratchFolder(const char* prefix, char* out, size_t outSize);
 // Milliseconds of a clock that never goes back.
 uint64_t HostClockMs();
 // A pause of about 50 µs between two looks at a shared block (as short as the system allows).

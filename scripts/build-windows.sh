@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with Debian's mingw-w64 into build-windows/ (RelWithDebInfo as the Linux
 # build, warnings as errors) and writes dist/tarsk-VERSION-windows.zip: tarsk.exe and its console twin
-# tarsk-cli.exe, the tools, the sample episode under assets\, the README for Windows players with the
-# documents it names, the licence and the third-party notices, the programs without their symbols. Every
-# program links its runtime statically; the build stops when one would need a DLL that is not Windows' own.
+# tarsk-cli.exe, the level editor tarsk-edit.exe, the tools, the sample episode under assets\, the README for
+# Windows players with the documents it names, the licence and the third-party notices, the programs without
+# their symbols. Every program links its runtime statically; the build stops when one would need a DLL that
+# is not Windows' own.
 # The same sources give the same zip: the build folder's path is mapped away in what the compiler writes,
 # file dates are SOURCE_DATE_EPOCH (the last commit's by default), names sorted, modes fixed.
 #
@@ -28,14 +29,17 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+# The editor's Dear ImGui sources (Debian's source package, checked and unpacked once; nothing to do after).
+imgui="$("$root/scripts/fetch-imgui.sh")"
+cmake -S "$root" -B "$build" -DTARSK_IMGUI_SOURCE_DIR="$imgui" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARSK_WERROR=ON -DTARSK_REQUIRE_DEPENDENCIES=ON \
   -DCMAKE_C_FLAGS="-ffile-prefix-map=$root=." -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$root=." >/dev/null
 cmake --build "$build" -j "$jobs"
 
-programs=(tarsk tarsk-cli tarsk-sim tarsk-level tarsk-texpack tarsk-preview)
+programs=(tarsk tarsk-cli tarsk-edit tarsk-sim tarsk-level tarsk-texpack tarsk-preview)
 # The DLLs every Windows has; anything else would have to ship beside the programs.
-system_dlls=" kernel32.dll user32.dll gdi32.dll winmm.dll msvcrt.dll advapi32.dll shell32.dll ole32.dll "
+system_dlls=" kernel32.dll user32.dll gdi32.dll winmm.dll msvcrt.dll advapi32.dll shell32.dll ole32.dll opengl32.dll"
+system_dlls+=" dwmapi.dll imm32.dll "
 for program in "${programs[@]}" tarsk_tests; do
   while read -r dll; do
     if [[ "$system_dlls" != *" ${dll,,} "* ]]; then

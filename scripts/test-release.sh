@@ -108,8 +108,8 @@ pass "the package's files, Depends ($(dpkg-deb -f "$package" Depends | tr -d '\n
 
 # ---- The zips ----
 unzip -Z1 "$work/one/$windows" > "$work/windows.list"
-for path in tarsk.exe tarsk-cli.exe tarsk-sim.exe tarsk-level.exe tarsk-texpack.exe tarsk-preview.exe README.txt \
-  LICENSE.txt THIRD-PARTY-NOTICES.txt docs/level-format.md docs/demo-format.md docs/compatibility.md assets/map.dat; do
+for path in tarsk.exe tarsk-cli.exe tarsk-edit.exe tarsk-sim.exe tarsk-level.exe tarsk-texpack.exe tarsk-preview.exe \
+  README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt docs/level-format.md docs/demo-format.md docs/compatibility.md assets/map.dat; do
   grep -qx "tarsk-$version-windows/$path" "$work/windows.list" || fail "the Windows zip has no $path"
 done
 mkdir "$work/windows"

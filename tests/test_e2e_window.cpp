@@ -587,6 +587,7 @@ TEST(WindowsZip, HoldsTheProgramsTheEpisodeAndTheReadmeOnly) {
                                        "docs/demo-format.md",
                                        "docs/level-format.md",
                                        "tarsk-cli.exe",
+                                       "tarsk-edit.exe",
                                        "tarsk-level.exe",
                                        "tarsk-preview.exe",
                                        "tarsk-sim.exe",

@@ -13,6 +13,7 @@ namespace {
 struct Event {
   uint32_t control;
   bool down;
+  bool modifier = false;
 };
 
 // Feeds a back end's event stream through the gate as a window loop does: held events first, then new ones;
@@ -25,7 +26,7 @@ std::vector<std::string> Frames(const std::vector<std::vector<Event>>& arrivals,
     gate.FrameSeen();
     std::string frame;
     auto offer = [&](const Event& e) {
-      if (!gate.Admit(e.control, e.down)) return false;
+      if (!(e.modifier ? gate.AdmitModifier(e.control, e.down) : gate.Admit(e.control, e.down))) return false;
       frame += std::to_string(e.control) + (e.down ? "+" : "-");
       return true;
     };
@@ -53,6 +54,14 @@ TEST(PressGate, AQuickPressAndReleaseAreSeenInTwoFramesInOrder) {
       {"others wait too", {{{1, true}, {1, false}, {2, true}}}, {"1+", "1-2+", ""}},
       {"chord", {{{3, true}, {4, true}, {4, false}, {3, false}}}, {"3+4+", "4-3-", ""}},
       {"release of an old press", {{{5, true}}, {{5, false}, {6, true}, {6, false}}}, {"5+", "5-6+", "6-"}},
+      // A quick Ctrl+Y as xdotool types it: Ctrl goes up before Y; the frame that sees Y down sees Ctrl too.
+      {"modifier let go first",
+       {{{9, true, true}}, {{4, true}, {9, false, true}, {4, false}}},
+       {"9+", "4+", "9-4-"}},
+      {"modifier chord in one frame",
+       {{{9, true, true}, {4, true}, {9, false, true}, {4, false}}},
+       {"9+4+", "9-4-", ""}},
+      {"modifier alone", {{{9, true, true}}, {{9, false, true}}}, {"9+", "9-", ""}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -72,16 +73,32 @@ void DestroyOwnedBlock(OwnedBlock* block) {
   *block = OwnedBlock{};
 }
 
+void ReleaseOwnedBlockName(OwnedBlock* block) {
+  if (block->bytes == nullptr) return;
+  char objectName[sizeof block->name + 1];
+  std::snprintf(objectName, sizeof objectName, "/%s", block->name);
+  shm_unlink(objectName);
+}
+
 bool StartChildProcess(const char* program, const char* argument, ChildProcess* child, const char** why) {
+  return StartChildProcessIn(program, argument, nullptr, child, why);
+}
+
+bool StartChildProcessIn(const char* program, const char* argument, const char* folder, ChildProcess* child,
+                         const char** why) {
   *child = ChildProcess{};
   char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (folder != nullptr) posix_spawn_file_actions_addchdir_np(&actions, folder);
   // Linux lets a sleep end up to the thread's timer slack late (50 µs by default), and a child starts with
   // the slack of the thread that made it: the child's 1 ms idle sleeps get the least there is.
   int previousSlack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
   pid_t pid = -1;
-  int result = posix_spawn(&pid, program, nullptr, nullptr, argv, environ);
+  int result = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
   if (previousSlack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(previousSlack), 0, 0, 0);
+  posix_spawn_file_actions_destroy(&actions);
   if (result != 0) {
     *why = Why("cannot start the engine", program, result);
     return false;
@@ -126,6 +143,17 @@ bool ThisProgramPath(char* out, size_t outSize) {
 const char* ProgramFileSuffix() { return ""; }
 
 bool IsProgramFile(const char* path) { return access(path, X_OK) == 0; }
+
+bool MakeScratchFolder(const char* prefix, char* out, size_t outSize) {
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp == nullptr || tmp[0] != '/') tmp = "/tmp";
+  int n = std::snprintf(out, outSize, "%s/%s-XXXXXX", tmp, prefix);
+  if (n < 0 || static_cast<size_t>(n) >= outSize || mkdtemp(out) == nullptr) {
+    if (outSize > 0) out[0] = '\0';
+    return false;
+  }
+  return true;
+}
 
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 

@@ -82,9 +82,18 @@ void WakeOwnedBlockWord(const OwnedBlock& block, size_t /*offset*/) {
   if (block.wake != -1) ::SetEvent(reinterpret_cast<HANDLE>(block.wake));
 }
 
+// Nothing to do: the name goes with the mapping's last handle, and the engine's handle and ours both go when
+// their processes end.
+void ReleaseOwnedBlockName(OwnedBlock*) {}
+
 // The command line is the program, quoted, then the argument, quoted when it holds a blank (the preview
 // name holds no quote: the client refuses one).
 bool StartChildProcess(const char* program, const char* argument, ChildProcess* child, const char** why) {
+  return StartChildProcessIn(program, argument, nullptr, child, why);
+}
+
+bool StartChildProcessIn(const char* program, const char* argument, const char* folder, ChildProcess* child,
+                         const char** why) {
   *child = ChildProcess{};
   static char commandLine[32768];
   bool quoteArgument = std::strpbrk(argument, " \t") != nullptr || argument[0] == '\0';
@@ -98,7 +107,7 @@ bool StartChildProcess(const char* program, const char* argument, ChildProcess* 
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (::CreateProcessA(program, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process) ==
+  if (::CreateProcessA(program, commandLine, nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &process) ==
       0) {
     *why = Why("cannot start the engine", program);
     return false;
@@ -137,6 +146,24 @@ const char* ProgramFileSuffix() { return ".exe"; }
 bool IsProgramFile(const char* path) {
   DWORD attributes = ::GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// GetTempPathA's folder; the unique part is this process's id and a counter, tried until CreateDirectoryA
+// makes a folder that was not there. The user's temporary folder is the user's own.
+bool MakeScratchFolder(const char* prefix, char* out, size_t outSize) {
+  static unsigned counter = 0;
+  char temp[MAX_PATH + 1];
+  DWORD length = ::GetTempPathA(sizeof temp, temp);
+  if (length == 0 || length > MAX_PATH) return false;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    int n = std::snprintf(out, outSize, "%s%s-%lu-%u", temp, prefix,
+                          static_cast<unsigned long>(::GetCurrentProcessId()), counter++);
+    if (n < 0 || static_cast<size_t>(n) >= outSize) break;
+    if (::CreateDirectoryA(out, nullptr) != 0) return true;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  if (outSize > 0) out[0] = '\0';
+  return false;
 }
 
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(::GetCurrentProcessId()); }

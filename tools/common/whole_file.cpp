@@ -11,6 +11,8 @@
 
 const char* FileErrorText(int error) { return error == EISDIR ? kIsDirectoryText : std::strerror(error); }
 
+bool CanReadFile(const std::string& path) { return std::ifstream(path, std::ios::binary).is_open(); }
+
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* reason) {
   auto fail = [&](const char* why) {
     if (reason != nullptr) *reason = why;

@@ -8,5 +8,8 @@
 // out is then unchanged.
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* reason);
 
+// True when the file at path can be opened for reading.
+bool CanReadFile(const std::string& path);
+
 // The system's words for an error number, but the game's own for a folder (EISDIR).
 const char* FileErrorText(int error);

@@ -1,16 +1,16 @@
 // The editor's model: the level, undo snapshots, the clipboard and the checks.
 #include "tools/edit/edit_model.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "game/level_file.h"
 #include "game/player.h"
+#include "platform/editor_host.h"
 #include "render/font.h"
 #include "tools/common/level_source.h"
 #include "tools/common/level_source_names.h"
@@ -43,22 +43,22 @@ uint16_t NeededVersion(const LevelBuilder& level) {
 
 uint16_t FileVersion(const LevelBuilder& level) { return std::max(level.version, NeededVersion(level)); }
 
-// A scratch file for the loader, removed on destruction.
+// A scratch file for the loader in a folder of its own, both removed on destruction.
 struct ScratchFile {
-  std::string path;
+  std::string folder, path;
   explicit ScratchFile(const std::vector<uint8_t>& bytes) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarsk-edit-XXXXXX").string();
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) return;
-    bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    close(fd);
-    if (ok)
-      path = pattern;
-    else
-      std::remove(pattern.c_str());
+    char made[4096];
+    if (!platform::MakeScratchFolder("tarsk-edit", made, sizeof made)) return;
+    folder = made;
+    const std::string file = (std::filesystem::path(folder) / "level.dat").string();
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (out) path = file;
   }
   ~ScratchFile() {
-    if (!path.empty()) std::remove(path.c_str());
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
   }
 };
 
@@ -654,7 +654,7 @@ std::vector<LevelProblem> FindProblemsIn(const EditorModel& model, const std::st
     const std::string file =
         levelFolder.empty() ? std::string(name) : (std::filesystem::path(levelFolder) / name).string();
     if (!IsValidLevelFileName(p.fileName) || !checkDestinations) continue;  // the engine's refusal names it
-    if (access(file.c_str(), R_OK) != 0) {
+    if (!CanReadFile(file)) {
       add(x, y, where + " is missing (no " + file + ")", -1, static_cast<int32_t>(i), kError);
       continue;
     }
@@ -705,7 +705,7 @@ std::vector<LevelProblem> FindProblemsIn(const EditorModel& model, const std::st
     if (!IsValidSoundFileName(name)) continue;  // the engine's refusal names it
     const std::string file =
         (std::filesystem::path(levelFolder.empty() ? "." : levelFolder) / "sounds" / name).string();
-    if (access(file.c_str(), R_OK) != 0) {
+    if (!CanReadFile(file)) {
       add(startX, startY,
           "event " + std::to_string(i) + ": the sound \"" + name + "\" is missing (no " + file + ")");
     }

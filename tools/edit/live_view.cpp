@@ -1,9 +1,6 @@
 // The live view over the preview protocol's client side.
 #include "tools/edit/live_view.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +11,7 @@
 #include "platform/editor_host.h"
 #include "preview/preview_block.h"
 #include "tools/common/pack_files.h"
+#include "tools/common/whole_file.h"
 #include "tools/edit/command_words.h"
 #include "tools/edit/edit_model.h"
 #include "tools/edit/edit_scene.h"
@@ -62,7 +60,7 @@ const TextureAtlas& LevelAtlas(LiveView& view, const std::string& contentFolder)
     view.packCount = 0;
     const std::string pack = TexturePackOf(contentFolder);
     auto staging = std::make_unique<TexturePackStaging>();
-    if (access(pack.c_str(), R_OK) == 0 && LoadTexturePackFrom(pack.c_str(), *view.atlas, *staging) != 0) {
+    if (CanReadFile(pack) && LoadTexturePackFrom(pack.c_str(), *view.atlas, *staging) != 0) {
       uint8_t header[kTexturePackHeaderBytes] = {};
       if (std::FILE* f = std::fopen(pack.c_str(), "rb")) {  // the count the loader took
         if (std::fread(header, 1, sizeof header, f) == sizeof header)
@@ -163,10 +161,10 @@ bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions&
     }
     PreviewWait result = RequestPreviewFrame(view.client, kFrameTimeoutMs);
     if (result == PreviewWait::kFrameDone) {
-      // The server has the block mapped now: its POSIX name (the editor is built only there) is no longer
-      // needed, and removing it now leaves nothing behind however the editor ends.
+      // The server has the block mapped now: its name is no longer needed, and removing it now leaves
+      // nothing behind however the editor ends.
       if (!view.unlinked) {
-        shm_unlink(("/" + view.client.name).c_str());
+        platform::ReleaseOwnedBlockName(&view.client.mapping);
         view.unlinked = true;
       }
       return true;

@@ -1,25 +1,23 @@
-// The editor's window on Dear ImGui (SDL2 platform and SDL renderer back ends). Every edit goes through
+// The editor's window on Dear ImGui, on the system's window back end (window_host.h). Every edit goes through
 // RunEditCommand; after each change and each camera move the live view asks the preview server for a frame.
 #include "tools/edit/window/edit_window.h"
 
-#include <SDL.h>
 #include <imgui.h>
-#include <imgui_impl_sdl.h>
-#include <imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tools/edit/edit_commands.h"
 #include "tools/edit/edit_docs.h"
 #include "tools/edit/window/map_panel.h"
 #include "tools/edit/window/panels.h"
 #include "tools/edit/window/test_play.h"
+#include "tools/edit/window/window_host.h"
 #include "tools/edit/window/window_records.h"
 
 namespace {
@@ -50,7 +48,6 @@ struct FileState {
 
 // The window: each record belongs to the panel or step that changes it; the frame hands each panel its own.
 struct Window {
-  SDL_Window* window = nullptr;
   EditorCommands commands;
   WindowPictures pictures;
   ToolOptions tools;
@@ -66,12 +63,13 @@ struct Window {
   int busyFrames = kBusyFrames;
 };
 
-std::string ConfigFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  if (xdg != nullptr && xdg[0] != '\0') return std::string(xdg) + "/tarsk";
-  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config/tarsk";
-  return "";
+// The path of name in the user's configuration folder (made when missing); empty when there is none.
+std::string ConfigFile(const char* name) {
+  char path[4096];
+  if (!platform::UserConfigPath(name, path, sizeof path)) return "";
+  std::error_code ignored;
+  fs::create_directories(fs::path(path).parent_path(), ignored);
+  return path;
 }
 
 void LoadRecent(FileState& f) {
@@ -100,16 +98,12 @@ bool MakeSlotTextures(EditSession& session, WindowPictures& p) {
   const TextureAtlas& atlas = LevelAtlas(session.view, folder);
   std::vector<uint32_t> pixels(kTextureTexels);
   for (int s = 0; s < kTextureSlots; ++s) {
-    if (p.slots[s] == nullptr) {
-      p.slots[s] = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kTextureSize,
-                                     kTextureSize);
-      SDL_SetTextureBlendMode(p.slots[s], SDL_BLENDMODE_BLEND);
-    }
+    if (p.slots[s] == nullptr) p.slots[s] = MakePicture(kTextureSize, kTextureSize, true);
     for (int i = 0; i < kTextureTexels; ++i) {
       const uint32_t c = atlas.slots[s][i] & 0xFFFFFFu;
       pixels[static_cast<size_t>(i)] = c == kTransparentColour ? 0u : (0xFF000000u | c);
     }
-    SDL_UpdateTexture(p.slots[s], nullptr, pixels.data(), kTextureSize * 4);
+    UpdatePicture(p.slots[s], pixels.data(), kTextureSize, kTextureSize);
   }
   return true;
 }
@@ -123,7 +117,7 @@ void RefreshView(EditorCommands& c, const ViewLook& look, const WindowPictures& 
   if (look.scrub && !s.model.level.events.empty()) options.cutsceneTick = look.scrubTick;
   std::string why;
   if (RenderLiveView(s.view, s.model, options, &why)) {
-    SDL_UpdateTexture(p.viewTexture, nullptr, s.view.client.block->frame, kScreenWidth * 4);
+    UpdatePicture(p.viewTexture, s.view.client.block->frame, kScreenWidth, kScreenHeight);
   } else {
     c.status = "view: " + why;
   }
@@ -307,11 +301,11 @@ void Menus(Window& w) {
   ImGui::EndMainMenuBar();
 }
 
-// A key of the key table as the window reads it: the modifiers and the key's scancode.
+// A key of the key table as the window reads it: the modifiers and the back end's index of the key.
 struct KeyBinding {
   bool ctrl = false;
   bool shift = false;
-  SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
+  int key = -1;
   EditKeyAction action = EditKeyAction::kNone;
 };
 
@@ -333,7 +327,7 @@ std::vector<KeyBinding> KeyBindings() {
         break;
       }
     }
-    b.key = SDL_GetScancodeFromName(keys.c_str());
+    b.key = HostKeyIndex(keys.c_str());
     bindings.push_back(b);
   }
   return bindings;
@@ -362,8 +356,7 @@ void Shortcuts(Window& w) {
   ImGuiIO& io = ImGui::GetIO();
   if (io.WantTextInput) return;
   for (const KeyBinding& b : bindings) {
-    if (b.key != SDL_SCANCODE_UNKNOWN && ImGui::IsKeyPressed(b.key, false) && io.KeyCtrl == b.ctrl &&
-        io.KeyShift == b.shift) {
+    if (b.key >= 0 && ImGui::IsKeyPressed(b.key, false) && io.KeyCtrl == b.ctrl && io.KeyShift == b.shift) {
       RunKeyAction(w, b.action);
     }
   }
@@ -379,11 +372,11 @@ void UnsavedDialog(Window& w) {
   if (ImGui::BeginPopupModal("Unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
     ImGui::TextUnformatted("The level has unsaved changes.");
     const bool appearing = ImGui::IsWindowAppearing();  // the key that asked is not the answer
-    const bool save = ImGui::Button("Save (Enter)") || (!appearing && ImGui::IsKeyPressed(SDL_SCANCODE_RETURN));
+    const bool save = ImGui::Button("Save (Enter)") || (!appearing && KeyWasPressed("Return"));
     ImGui::SameLine();
-    const bool discard = ImGui::Button("Discard (D)") || (!appearing && ImGui::IsKeyPressed(SDL_SCANCODE_D));
+    const bool discard = ImGui::Button("Discard (D)") || (!appearing && KeyWasPressed("D"));
     ImGui::SameLine();
-    const bool cancel = ImGui::Button("Cancel (Esc)") || (!appearing && ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE));
+    const bool cancel = ImGui::Button("Cancel (Esc)") || (!appearing && KeyWasPressed("Escape"));
     if (save) {
       ImGui::CloseCurrentPopup();
       Save(w, false);
@@ -425,49 +418,26 @@ void PlaceWindows() {
 }  // namespace
 
 int RunEditWindow(EditSession& session, const std::string& levelPath) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "tarsk-edit: no window: %s\n", SDL_GetError());
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  std::string why;
+  if (!OpenHostWindow("tarsk-edit", kWindowWidth, kWindowHeight, &why)) {
+    std::fprintf(stderr, "tarsk-edit: no window: %s\n", why.c_str());
+    ImGui::DestroyContext();
     return 1;
   }
   auto w = std::make_unique<Window>();
   w->commands.session = &session;
-  // Hidden until the renderer is made: for an OpenGL renderer SDL replaces the window with a new one, and only
-  // the final window may ever be seen.
-  w->window = SDL_CreateWindow("tarsk-edit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
-                               kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-  if (w->window != nullptr) w->pictures.renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (w->pictures.renderer == nullptr && w->window != nullptr)
-    w->pictures.renderer = SDL_CreateRenderer(w->window, -1, 0);
-  if (w->pictures.renderer == nullptr) {
-    std::fprintf(stderr, "tarsk-edit: no window: %s\n", SDL_GetError());
-    SDL_Quit();
-    return 1;
-  }
-  SDL_ShowWindow(w->window);
-  w->pictures.viewTexture = SDL_CreateTexture(w->pictures.renderer, SDL_PIXELFORMAT_RGB888,
-                                              SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-  SDL_SetTextureScaleMode(w->pictures.viewTexture, SDL_ScaleModeNearest);
-  w->pictures.mapTexture =
-      SDL_CreateTexture(w->pictures.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                        kGridSize * kMapCellTexels, kGridSize * kMapCellTexels);
+  w->pictures.viewTexture = MakePicture(kScreenWidth, kScreenHeight, false);
+  w->pictures.mapTexture = MakePicture(kGridSize * kMapCellTexels, kGridSize * kMapCellTexels, false);
 
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
   // The layout lives in the user's config folder, never in the working folder.
-  const std::string config = ConfigFolder();
   ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  if (!config.empty()) {
-    std::error_code ignored;
-    fs::create_directories(config, ignored);
-    w->files.iniPath = config + "/tarsk-edit.ini";
-    w->files.recentPath = config + "/tarsk-edit-recent.txt";
-    io.IniFilename = w->files.iniPath.c_str();
-  }
+  w->files.iniPath = ConfigFile("tarsk-edit.ini");
+  w->files.recentPath = ConfigFile("tarsk-edit-recent.txt");
+  io.IniFilename = w->files.iniPath.empty() ? nullptr : w->files.iniPath.c_str();
   LoadRecent(w->files);
   ImGui::StyleColorsDark();
-  ImGui_ImplSDL2_InitForSDLRenderer(w->window);
-  ImGui_ImplSDLRenderer_Init(w->pictures.renderer);
 
   if (!levelPath.empty()) {
     if (Do(w->commands, "open " + QuoteArgument(levelPath))) RememberRecent(w->files, levelPath);
@@ -476,15 +446,12 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
   while (!w->files.quit) {
     // A few frames at the display's pace after each event or change (ImGui settles in two or three), then
     // an idle editor draws only a few frames a second.
-    SDL_Event event;
     // A change waits for nothing: its view is asked for and drawn in this pass.
     const int wait = w->commands.changed ? 0 : w->busyFrames > 0 ? kBusyWaitMs : kIdleWaitMs;
     w->busyFrames = std::max(0, w->busyFrames - 1);
-    for (bool got = SDL_WaitEventTimeout(&event, wait) != 0; got; got = SDL_PollEvent(&event) != 0) {
-      ImGui_ImplSDL2_ProcessEvent(&event);
-      if (event.type == SDL_QUIT) AskBeforeReplacing(*w, Replace::kQuit);
-      w->busyFrames = kBusyFrames;
-    }
+    bool closeAsked = false;
+    if (PumpHostEvents(wait, &closeAsked)) w->busyFrames = kBusyFrames;
+    if (closeAsked) AskBeforeReplacing(*w, Replace::kQuit);
     ReapTestGames(w->games);
     if (w->look.playLights) {  // the lights' animation runs on in the view
       ++w->look.lightPhase;
@@ -497,17 +464,7 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
       RefreshView(w->commands, w->look, w->pictures);
       w->problems = FindProblems(session.model, ContentFolderOf(session.model.path));
     }
-    ImGui_ImplSDLRenderer_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    // The back end reads the pointer through SDL's global mouse state, which SDL's X11 driver refreshes only on
-    // XInput2 raw events: pointers moved by XTest (remote desktops, xdotool) stay where they were. The window's
-    // own motion events are always there, so while the pointer is over the window its position comes from them.
-    if (SDL_GetMouseFocus() == w->window) {
-      int mx = 0, my = 0;
-      SDL_GetMouseState(&mx, &my);
-      ImGui::GetIO().MousePos = ImVec2(static_cast<float>(mx), static_cast<float>(my));
-    }
-    ImGui::NewFrame();
+    NewHostFrame();
     Menus(*w);
     PlaceWindows();
     ToolsPanel(w->tools, w->pictures);
@@ -536,24 +493,11 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     Shortcuts(*w);
     PathDialog(*w);
     UnsavedDialog(*w);
-    ImGui::Render();
-    SDL_SetRenderDrawColor(w->pictures.renderer, 16, 16, 20, 255);
-    SDL_RenderClear(w->pictures.renderer);
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
-    SDL_RenderPresent(w->pictures.renderer);
+    PresentHostFrame();
   }
 
   StopLiveView(session.view);
-  ImGui_ImplSDLRenderer_Shutdown();
-  ImGui_ImplSDL2_Shutdown();
+  CloseHostWindow();
   ImGui::DestroyContext();
-  for (SDL_Texture* t : w->pictures.slots) {
-    if (t != nullptr) SDL_DestroyTexture(t);
-  }
-  SDL_DestroyTexture(w->pictures.viewTexture);
-  SDL_DestroyTexture(w->pictures.mapTexture);
-  SDL_DestroyRenderer(w->pictures.renderer);
-  SDL_DestroyWindow(w->window);
-  SDL_Quit();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/level_file.h"
+#include "tools/edit/window/window_host.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void DrawMapLayers(const EditorModel& m, const Selection& sel, const WindowPictu
   auto at = [&](float x, float y) { return ImVec2(base.x + x * cell, base.y + y * cell); };
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->PushClipRect(origin, ImVec2(origin.x + area.x, origin.y + area.y), true);
-  dl->AddImage(reinterpret_cast<ImTextureID>(pictures.mapTexture), at(0, 0), at(kGridSize, kGridSize));
+  dl->AddImage(pictures.mapTexture, at(0, 0), at(kGridSize, kGridSize));
   for (int i = 0; i <= kGridSize; ++i) {
     const float f = static_cast<float>(i);
     dl->AddLine(at(f, 0), at(f, kGridSize), IM_COL32(60, 60, 70, 255));
@@ -101,8 +102,8 @@ void DrawMapLayers(const EditorModel& m, const Selection& sel, const WindowPictu
     const ImVec2 foot = at(static_cast<float>(e.x) / 64.0f, static_cast<float>(e.y) / 64.0f);
     const float half = cell * 0.4f;
     if (e.sprite != 0) {
-      dl->AddImage(reinterpret_cast<ImTextureID>(pictures.slots[e.sprite & 15]),
-                   ImVec2(foot.x - half, foot.y - 2 * half), ImVec2(foot.x + half, foot.y));
+      dl->AddImage(pictures.slots[e.sprite & 15], ImVec2(foot.x - half, foot.y - 2 * half),
+                   ImVec2(foot.x + half, foot.y));
     }
     dl->AddCircleFilled(foot, 2.5f, IM_COL32(255, 255, 255, 255));
     if (sel.entity == static_cast<int32_t>(i)) {
@@ -306,7 +307,7 @@ void PaintMap(EditSession& session, WindowPictures& pictures) {
       }
     }
   }
-  SDL_UpdateTexture(pictures.mapTexture, nullptr, pixels.data(), side * 4);
+  UpdatePicture(pictures.mapTexture, pixels.data(), side, side);
 }
 
 void MapPanel(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& sel,
@@ -351,7 +352,7 @@ void ToolsPanel(ToolOptions& tools, const WindowPictures& pictures) {
   }
   ImGui::Separator();
   ImGui::SliderInt("cell code", &tools.code, 0, 15);
-  if (tools.code > 0) ImGui::Image(reinterpret_cast<ImTextureID>(pictures.slots[tools.code]), ImVec2(48, 48));
+  if (tools.code > 0) ImGui::Image(pictures.slots[tools.code], ImVec2(48, 48));
   static const std::vector<const char*> kinds = [] {
     std::vector<const char*> names;
     for (const EntityKindDefault& d : EntityKindDefaults()) names.push_back(d.kind);

@@ -196,8 +196,7 @@ void TexturesPanel(EditorCommands& c, TextureFields& fields, WindowPictures& pic
     ImGui::PushID(slot);
     if (slot % 4 != 0) ImGui::SameLine();
     const bool chosen = slot == fields.slot;
-    if (ImGui::ImageButton(reinterpret_cast<ImTextureID>(pictures.slots[slot]), ImVec2(40, 40), ImVec2(0, 0),
-                           ImVec2(1, 1), chosen ? 3 : 1))
+    if (ImGui::ImageButton(pictures.slots[slot], ImVec2(40, 40), ImVec2(0, 0), ImVec2(1, 1), chosen ? 3 : 1))
       fields.slot = slot;
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("slot %d", slot);
     ImGui::PopID();
@@ -232,8 +231,7 @@ void ViewPanel(EditorCommands& c, const Selection& sel, const WindowPictures& pi
   ImGui::Begin("3D view");
   const ImVec2 area = ImGui::GetContentRegionAvail();
   const float scale = area.x >= 3 * kScreenWidth && area.y >= 3 * kScreenHeight + 30 ? 3.0f : 2.0f;
-  ImGui::Image(reinterpret_cast<ImTextureID>(pictures.viewTexture),
-               ImVec2(kScreenWidth * scale, kScreenHeight * scale));
+  ImGui::Image(pictures.viewTexture, ImVec2(kScreenWidth * scale, kScreenHeight * scale));
   const bool hovered = ImGui::IsItemHovered();
   if (ImGui::Button("Look from start")) {
     Do(c, "camera " + std::to_string(m.level.startX * 64 + 32) + " " + std::to_string(m.level.startY * 64 + 32) +
@@ -257,11 +255,11 @@ void ViewPanel(EditorCommands& c, const Selection& sel, const WindowPictures& pi
   }
   ImGui::Text("camera %d %d, angle %d", m.camera.x, m.camera.y, m.camera.angle);
   if (hovered) {
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    int forward =
-        (keys[SDL_SCANCODE_W] || keys[SDL_SCANCODE_UP]) - (keys[SDL_SCANCODE_S] || keys[SDL_SCANCODE_DOWN]);
-    int turn =
-        (keys[SDL_SCANCODE_D] || keys[SDL_SCANCODE_RIGHT]) - (keys[SDL_SCANCODE_A] || keys[SDL_SCANCODE_LEFT]);
+    const auto down = [](const char* key, const char* arrow) {
+      return static_cast<int>(KeyIsDown(key) || KeyIsDown(arrow));
+    };
+    int forward = down("W", "Up") - down("S", "Down");
+    int turn = down("D", "Right") - down("A", "Left");
     if (forward != 0 || turn != 0) {
       const int32_t angle = (m.camera.angle + turn * kCameraTurn) & kAngleMask;
       const double a = angle * 6.283185307179586 / 512.0;

@@ -21,6 +21,16 @@ class PressGate {
     return true;
   }
 
+  // Admit for a modifier key (Ctrl, Shift, Alt): its release also waits while a press of this frame is unseen,
+  // so the frame sees the chord that press was part of (a quick Ctrl+S may let Ctrl go before S).
+  bool AdmitModifier(uint32_t control, bool down) {
+    if (!holding_ && !down && count_ > 0) {
+      holding_ = true;
+      return false;
+    }
+    return Admit(control, down);
+  }
+
   // A frame has read the state: what was pressed has been seen, and held events may go on.
   void FrameSeen() {
     count_ = 0;

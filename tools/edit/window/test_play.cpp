@@ -1,9 +1,6 @@
 // Test-play: a scratch folder with the level and its content, and the game started in it.
 #include "tools/edit/window/test_play.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <string>
 
@@ -45,12 +42,12 @@ void TestPlay(EditorCommands& c, std::vector<TestGame>& games, bool fromCamera, 
     c.status = "cannot test-play: " + refusal.text;
     return;
   }
-  char pattern[] = "/tmp/tarsk-edit-play-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
+  char folder[4096];
+  if (!platform::MakeScratchFolder("tarsk-edit-play", folder, sizeof folder)) {
     c.status = "cannot test-play: no scratch folder";
     return;
   }
-  const fs::path scratch = pattern;
+  const fs::path scratch = folder;
   CopyContent(ContentFolderOf(play.path), scratch / "assets");
   if (c.session->view.texturesEdited) {  // the imported textures, saved or not
     std::string why;
@@ -62,25 +59,22 @@ void TestPlay(EditorCommands& c, std::vector<TestGame>& games, bool fromCamera, 
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   const std::string engine =
       c.session->view.enginePath.empty() ? EngineBesideThisProgram() : c.session->view.enginePath;
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(scratch.c_str()) != 0) _exit(127);
-    execl(engine.c_str(), engine.c_str(), "edit-play.dat", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (pid < 0) {
+  platform::ChildProcess game;
+  const char* why = nullptr;
+  if (!platform::StartChildProcessIn(engine.c_str(), "edit-play.dat", scratch.string().c_str(), &game, &why)) {
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
-    c.status = "cannot test-play: the game does not start";
+    c.status = std::string("cannot test-play: ") + why;
     return;
   }
-  games.push_back(TestGame{pid, scratch});
+  games.push_back(TestGame{game, scratch});
   c.status = "test-play started in " + scratch.string();
 }
 
 void ReapTestGames(std::vector<TestGame>& games) {
   for (auto it = games.begin(); it != games.end();) {
-    if (waitpid(it->pid, nullptr, WNOHANG) == it->pid) {
+    int exitCode = 0;
+    if (platform::ChildProcessEnded(&it->game, false, &exitCode)) {
       std::error_code ignored;
       fs::remove_all(it->folder, ignored);
       it = games.erase(it);

@@ -1,16 +1,15 @@
 // Test-play: the level built into a scratch folder with its content and played in the real game.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <vector>
 
+#include "platform/editor_host.h"
 #include "tools/edit/window/window_records.h"
 
 // A test-play game still running, and the scratch folder it plays in.
 struct TestGame {
-  pid_t pid;
+  platform::ChildProcess game;
   std::filesystem::path folder;
 };
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/edit/window/window_host.h"
+
 bool Do(EditorCommands& c, const std::string& line) {
   CommandResult r = RunEditCommand(*c.session, line);
   if (!r.ok) {
@@ -14,6 +16,16 @@ bool Do(EditorCommands& c, const std::string& line) {
   c.status = r.output.empty() ? line : r.output.substr(0, r.output.find('\n'));
   c.changed = true;
   return true;
+}
+
+bool KeyIsDown(const char* name) {
+  const int key = HostKeyIndex(name);
+  return key >= 0 && ImGui::IsKeyDown(key);
+}
+
+bool KeyWasPressed(const char* name) {
+  const int key = HostKeyIndex(name);
+  return key >= 0 && ImGui::IsKeyPressed(key);
 }
 
 std::string HexColour(const float rgb[3]) {

@@ -2,7 +2,6 @@
 // (edit_window.cpp) gathers them. Every edit goes through EditorCommands, as a command line.
 #pragma once
 
-#include <SDL.h>
 #include <imgui.h>
 
 #include <cstdint>
@@ -64,11 +63,11 @@ struct ToolOptions {
 };
 
 // The pictures the window draws with: the level's texture slots, the map and the 3D view.
+// (made by the window back end: window_host.h).
 struct WindowPictures {
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* slots[kTextureSlots] = {};
-  SDL_Texture* viewTexture = nullptr;
-  SDL_Texture* mapTexture = nullptr;
+  ImTextureID slots[kTextureSlots] = {};
+  ImTextureID viewTexture = nullptr;
+  ImTextureID mapTexture = nullptr;
   std::string slotFolder = "\x01";  // the content folder the slot textures were made for
 };
 
@@ -81,6 +80,10 @@ struct ViewLook {
   bool scrub = false;  // the view shows the cutscene at scrubTick
   int scrubTick = 0;
 };
+
+// Whether the key of this name (as HostKeyIndex names keys) is down, or went down in this frame.
+bool KeyIsDown(const char* name);
+bool KeyWasPressed(const char* name);
 
 // A colour picker's value as a command's 0xRRGGBB, and back.
 std::string HexColour(const float rgb[3]);
