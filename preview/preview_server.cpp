@@ -156,7 +156,19 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   GameState& game = engine.game;
   LevelStaging& staging = game.levelStaging;
 
-  CopyPreviewRequest(block, request, staging);
+  // The editor may shrink the object at any moment, after the size was last looked at too: every byte the
+  // request reads comes out of one guarded copy, and a copy cut short is a refused request.
+  const PreviewBlock& copied = server.requestBytes;
+  constexpr size_t kFrameAt = offsetof(PreviewBlock, frame);
+  constexpr size_t kAfterFrame = kFrameAt + sizeof(PreviewBlock::frame);
+  static_assert(sizeof(PreviewBlock) == kPreviewBlockBytes);
+  auto* copyBytes = reinterpret_cast<uint8_t*>(&server.requestBytes);
+  if (!platform::CopyFromSharedBlock(server.mapping, 0, copyBytes, kFrameAt) ||
+      !platform::CopyFromSharedBlock(server.mapping, kAfterFrame, copyBytes + kAfterFrame,
+                                     kPreviewBlockBytes - kAfterFrame)) {
+    return 0;
+  }
+  CopyPreviewRequest(copied, request, staging);
   if (CheckPreviewRequest(request, staging) == 0) return 0;
   CompletePreviewStaging(request, staging);
 
@@ -165,7 +177,7 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   ClearEffects(game.requests);
   if (request.textureGeneration != server.lastTextureGeneration) {
     // The portal texture is not in the block and keeps its generated picture.
-    std::memcpy(engine.atlas.slots, block.textures, sizeof engine.atlas.slots);
+    std::memcpy(engine.atlas.slots, copied.textures, sizeof engine.atlas.slots);
     RefreshAtlasColumns(engine.atlas);  // the billboards and panes read the column copies
     server.lastTextureGeneration = request.textureGeneration;
   }
@@ -183,7 +195,10 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   ComposeFrame(engine.render, source, engine.atlas, layers);
   FinishFrame(engine.render.frame, source, layers);
 
-  std::memcpy(block.frame, engine.render.frame.pixels, sizeof block.frame);
+  static_assert(sizeof engine.render.frame.pixels == sizeof(PreviewBlock::frame));
+  if (!platform::CopyToSharedBlock(server.mapping, kFrameAt, engine.render.frame.pixels, sizeof block.frame)) {
+    return 0;
+  }
   // A 3 the editor wrote while this request was served is overwritten here and lost.
   PublishPreviewState(block, kPreviewFrameDone);
   return 1;
