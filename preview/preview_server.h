@@ -36,9 +36,6 @@ struct PreviewServer {
   platform::WatchedProcess editor;
   uint32_t lastTextureGeneration = kNoTextureGeneration;  // the generation whose textures the atlas holds
   PreviewRequest request;
-  // The block's bytes as one guarded copy took them for the request being served (all but the frame): an
-  // editor that shrinks the object mid-copy makes a refused request, not a bus error.
-  PreviewBlock requestBytes;
 };
 
 // Opens the block NAME names and the editor process it names: refused (0, nothing left open) for a name
@@ -65,8 +62,9 @@ void StartPreviewRenderer(Engine& engine);
 
 // Serves the posted request: copy, check, install through the level install, textures when their generation
 // changed, lights at the requested phase, the view and the cutscene look, then the frame into the block and
-// previewState published as 2. The request is read from one guarded copy of the block (server.requestBytes).
-// Returns 0 (block untouched) when a check fails or the object shrank under the copy in or the frame out.
+// previewState published as 2. The request is read from guarded copies of the block's bytes through
+// server.mapping (the textures only when their generation changed), and the frame written back the same way.
+// Returns 0 (block untouched) when a check fails or the object shrank under a copy.
 int32_t ServePreviewRequest(PreviewServer& server, Engine& engine);
 
 // Returns at once unless engine.previewLaunch was requested; otherwise opens its block, serves

@@ -388,6 +388,8 @@ TEST(PreviewRequestCopy, AHostileWriterGetsNoOutOfRangeValueInstalled) {
   block->entities[0] = {200, 200, 3, 0, 0, 0};
   PreviewServer server;
   server.block = block.get();
+  server.mapping.bytes = reinterpret_cast<uint8_t*>(block.get());  // the block as the server maps it
+  server.mapping.size = kPreviewBlockBytes;
 
   WriterThread writer;
   writer.thread = std::thread(RewriteRequestFields, block.get(), &writer.stop, 11u);
