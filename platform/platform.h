@@ -164,6 +164,16 @@ bool UserSaveFolder(char* out, size_t outSize);
 // there: into path + ".part" (the missing folders on the way made first), flushed to the disk, then renamed
 // over path. False when any step fails; the file at path is then as it was, and the part file is removed.
 bool WriteFileReplacing(const char* path, const void* bytes, size_t count);
+// The same for a file written as it goes: StartFileReplacing creates path + ".part" (in a folder that must
+// exist) for WriteFile and WriteFileAt; FinishFileReplacing flushes and closes it, then renames it over
+// path when keep is true, or removes it (keep false after a failed WriteFile: FileReplacingFailure says why it
+// failed). Until that rename the file at path is as it was, whatever happens to
+// the writing program. FinishFileReplacing returns false when a step failed (the part file is then removed).
+bool StartFileReplacing(const char* path, File* file);
+bool FinishFileReplacing(const char* path, File file, bool keep);
+// Why the last failing WriteFileReplacing, StartFileReplacing or FinishFileReplacing failed, in the system's
+// words ("No space left on device", "Permission denied"). Never null.
+const char* FileReplacingFailure();
 
 // ---- Where content is found (platform/posix) ----
 

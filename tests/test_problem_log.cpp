@@ -51,7 +51,7 @@ TEST_F(ProblemLog, AScreenshotThatCannotBeWrittenIsReported) {
   static Framebuffer frame;
   TakeScreenshot(frame);
   ASSERT_EQ(headless::Problems().size(), 1u);
-  EXPECT_EQ(headless::Problems()[0], "cannot write screenshot.bmp in the working folder");
+  EXPECT_EQ(headless::Problems()[0], "cannot write screenshot.bmp in the working folder: Is a directory");
 }
 
 }  // namespace
