@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tools/common/png_io.h"
 #include "tools/common/whole_file.h"
 #include "world/content_names.h"
@@ -192,7 +193,9 @@ int UnpackPack(const std::string& packPath, const std::string& outDir) {
   if (failure) return Fail(outDir, "cannot make the folder: " + failure.message());
   for (int slot = 0; slot < kTextureSlots; ++slot) {
     const std::string path = (std::filesystem::path(outDir) / SlotFileName(slot)).string();
-    if (!WritePng(path.c_str(), atlas->slots[slot], kTextureSize, kTextureSize)) return Fail(path, "cannot write");
+    if (!WritePng(path.c_str(), atlas->slots[slot], kTextureSize, kTextureSize)) {
+      return Fail(path, std::string("cannot write: ") + platform::FileReplacingFailure());
+    }
   }
   return 0;
 }
