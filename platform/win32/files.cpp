@@ -97,7 +97,8 @@ bool OpenContentFile(const char* path, File* file) {
   char located[kPathCapacity];
   if (path == nullptr || path[0] == '\0' || !win32::InContentFolder(path, located, sizeof located)) return false;
   // A directory cannot be opened this way (that needs FILE_FLAG_BACKUP_SEMANTICS), so it never counts.
-  HANDLE handle = CreateFileUtf8(located, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  // Shared for writing too, as on POSIX: a part file still open for its checks is read back before the rename.
+  HANDLE handle = CreateFileUtf8(located, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
   if (handle == INVALID_HANDLE_VALUE) {
     file->isDirectory = IsDirectory(located);
     return false;
@@ -324,8 +325,9 @@ bool StartFileReplacing(const char* path, File* file) {
   wchar_t widePath[kPathCapacity];
   wchar_t widePart[kPathCapacity];
   if (!ReplacingPaths(path, widePath, widePart, false)) return false;
-  HANDLE handle =
-      ::CreateFileW(widePart, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Readable meanwhile: a tool reads the part file back before it is renamed.
+  HANDLE handle = ::CreateFileW(widePart, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     gReplacingFailure = ::GetLastError();
     return false;
