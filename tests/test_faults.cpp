@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/demo_recorder.h"
 #include "app/engine.h"
 #include "app/save_slots.h"
 #include "app/screenshot.h"
@@ -244,6 +245,25 @@ TEST(Faults, TheControlsGoOnlyToStandardOutputAndAFailureThereIsSaid) {
   EXPECT_EQ(run.err,
             "tarsk: cannot write the controls to standard output: " + std::string(std::strerror(ENOSPC)) + "\n");
   EXPECT_FALSE(fs::exists(dir.path() + "/tarsk")) << "only standard output is written";
+}
+
+TEST(Faults, ADemoIsWrittenBesideTheOldOneUntilTheGameEnds) {
+  // A game killed while it records leaves the old demo as it was and the part file beside it.
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  WriteBytes("play.dem", kGood);
+  const char* args[] = {"tarsk"};
+  platform::SetCommandLineFromArgs(1, args);
+  auto recorder = std::make_unique<DemoRecorder>();
+  const char* error = nullptr;
+  ASSERT_TRUE(StartDemoRecording(*recorder, "play.dem", ProjectFileEffect::kNone, &error)) << error;
+  RecordDemoPass(*recorder, InputSample{}, 1, 60);
+  EXPECT_EQ(ReadAll("play.dem"), kGood);
+  EXPECT_TRUE(fs::exists("play.dem.part"));
+  FinishDemoRecording(*recorder);
+  EXPECT_NE(ReadAll("play.dem"), kGood);
+  EXPECT_EQ(ReadAll("play.dem").rfind("TARSKDEM", 0), 0u);
+  EXPECT_FALSE(fs::exists("play.dem.part"));
 }
 
 TEST(Faults, ALevelBuildKilledWhileWritingLeavesTheOldFileOrTheNewOne) {
