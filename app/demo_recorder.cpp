@@ -68,8 +68,9 @@ bool StartDemoRecording(DemoRecorder& recorder, const char* path, ProjectFileEff
                         const char** errorText) {
   recorder = DemoRecorder{};
   recorder.path = path;
-  if (!platform::CreateFileForWrite(path, &recorder.file)) {
-    *errorText = "the file cannot be created";
+  // Written as FILE.part and renamed over FILE at the end: a game that is killed or fails leaves the old file.
+  if (!platform::StartFileReplacing(path, &recorder.file)) {
+    *errorText = platform::FileReplacingFailure();
     return false;
   }
   DemoHeader header = RecordedHeader();
@@ -79,9 +80,9 @@ bool StartDemoRecording(DemoRecorder& recorder, const char* path, ProjectFileEff
   recorder.contentCountOffset = DemoContentCountOffset(header);
   Write(recorder, gHeaderBytes, EncodeDemoHeader(header, gHeaderBytes));
   if (recorder.failed != 0) {
-    platform::CloseFile(recorder.file);
+    platform::FinishFileReplacing(path, recorder.file, false);
     recorder = DemoRecorder{};
-    *errorText = "the file cannot be written";
+    *errorText = platform::FileReplacingFailure();
     return false;
   }
   recorder.active = 1;
@@ -121,9 +122,9 @@ void FinishDemoRecording(DemoRecorder& recorder) {
   if (recorder.passes != 0) WritePendingRun(recorder);
   uint8_t end[kDemoEndBytes];
   Write(recorder, end, EncodeDemoEnd(recorder.passes, end));
-  platform::CloseFile(recorder.file);
-  if (recorder.failed != 0) {
-    std::fprintf(stderr, "tarsk: the demo '%s' could not be written completely\n", recorder.path);
+  if (!platform::FinishFileReplacing(recorder.path, recorder.file, recorder.failed == 0)) {
+    std::fprintf(stderr, "tarsk: cannot write the demo '%s': %s (any earlier file of that name is as it was)\n",
+                 recorder.path, platform::FileReplacingFailure());
   }
   recorder.active = 0;
 }

@@ -22,9 +22,10 @@ struct DemoRecorder {
   int32_t texturePackLooked = 0;  // 1 once the texture pack was looked for
 };
 
-// Creates the file and writes the header: the current version, the action table's row count, the project
-// file's effect and the command line as platform::CommandLine() gives it. Sets recorder active. Returns false,
-// with errorText saying why and recorder inactive, when the file cannot be created or written.
+// Creates the file (as FILE.part, renamed over FILE when the recording finishes) and writes the header: the
+// current version, the action table's row count, the project file's effect and the command line as
+// platform::CommandLine() gives it. Sets recorder active. Returns false, with errorText saying why and recorder
+// inactive, when the file cannot be created or written.
 bool StartDemoRecording(DemoRecorder& recorder, const char* path, ProjectFileEffect effect,
                         const char** errorText);
 
@@ -38,6 +39,7 @@ void RecordDemoPass(DemoRecorder& recorder, const InputSample& sample, int32_t t
 // hash. Beyond kDemoContentSlots files nothing more is recorded. Does nothing while inactive.
 void RecordDemoContent(DemoRecorder& recorder, const char* levelPath);
 
-// Writes the pending run and the end record and closes the file; recorder becomes inactive. A failed write
-// is reported on standard error. Does nothing while inactive.
+// Writes the pending run and the end record, closes the file and renames it over FILE; recorder becomes
+// inactive. A failed write is reported on standard error, once, and FILE is then left as it was. Does nothing
+// while inactive.
 void FinishDemoRecording(DemoRecorder& recorder);

@@ -137,9 +137,10 @@ void QuickSave(Engine& engine) {
     return;
   }
   ShowMessage(engine.game.message, kSaveFailedMessage);
-  char line[kPathCapacity + 64];
+  char line[kPathCapacity + 160];
   if (SaveFilePath(engine.saves, kQuickSaveName, path, sizeof path)) {
-    std::snprintf(line, sizeof line, "cannot write the save %s; the one before stays", path);
+    std::snprintf(line, sizeof line, "cannot write the save %s: %s; the one before stays", path,
+                  platform::FileReplacingFailure());
   } else {
     std::snprintf(line, sizeof line, "cannot save: no save folder (neither XDG_DATA_HOME nor HOME is set)");
   }
@@ -171,8 +172,9 @@ void Autosave(Engine& engine) {
   ShowMessage(engine.game.message, kSaveFailedMessage);
   char path[kPathCapacity];
   SaveFilePath(engine.saves, kAutosaveName, path, sizeof path);
-  char line[kPathCapacity + 64];
-  std::snprintf(line, sizeof line, "cannot write the autosave %s; the one before stays", path);
+  char line[kPathCapacity + 160];
+  std::snprintf(line, sizeof line, "cannot write the autosave %s: %s; the one before stays", path,
+                platform::FileReplacingFailure());
   platform::ReportProblem(line);
 }
 

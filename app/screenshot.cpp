@@ -2,6 +2,7 @@
 #include "app/screenshot.h"
 
 #include <bit>
+#include <cstdio>
 
 #include "platform/platform.h"
 #include "render/framebuffer.h"
@@ -32,14 +33,25 @@ constexpr uint8_t kHeader[kScreenshotHeaderBytes] = {
 static_assert(std::endian::native == std::endian::little);
 static_assert(kScreenshotHeaderBytes + sizeof(Framebuffer::pixels) == kScreenshotFileBytes);
 
+void ReportScreenshotFailure() {
+  char text[256];
+  std::snprintf(text, sizeof text, "cannot write %s in the working folder: %s", kScreenshotFileName,
+                platform::FileReplacingFailure());
+  platform::ReportProblem(text);
+}
+
 }  // namespace
 
 void TakeScreenshot(const Framebuffer& frame) {
+  // Written beside the old screenshot and renamed over it: a failure leaves the old one as it was.
   platform::File file;
-  bool written = platform::CreateFileForWrite(kScreenshotFileName, &file);
-  written = written && platform::WriteFile(file, kHeader, sizeof kHeader) == static_cast<int64_t>(sizeof kHeader);
+  if (!platform::StartFileReplacing(kScreenshotFileName, &file)) {
+    ReportScreenshotFailure();
+    return;
+  }
+  bool written = platform::WriteFile(file, kHeader, sizeof kHeader) == static_cast<int64_t>(sizeof kHeader);
   written = written && platform::WriteFile(file, frame.pixels, sizeof frame.pixels) ==
                            static_cast<int64_t>(sizeof frame.pixels);
-  platform::CloseFile(file);
-  if (!written) platform::ReportProblem("cannot write screenshot.bmp in the working folder");
+  const bool kept = platform::FinishFileReplacing(kScreenshotFileName, file, written);
+  if (!kept) ReportScreenshotFailure();
 }

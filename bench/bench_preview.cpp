@@ -88,6 +88,8 @@ void RunServeInProcess(benchmark::State& state, bool changeTextures) {
   block->textureGeneration = 0;
   PreviewServer server;
   server.block = block.get();
+  server.mapping.bytes = reinterpret_cast<uint8_t*>(block.get());  // the block as the server maps it
+  server.mapping.size = kPreviewBlockBytes;
   for (auto _ : state) {
     if (changeTextures) block->textureGeneration += 1;
     PublishPreviewState(*block, kPreviewRequestPosted);

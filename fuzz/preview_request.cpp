@@ -42,6 +42,8 @@ Fixture& Setup() {
     std::memset(f->block.get(), 0, sizeof(PreviewBlock));
     std::memcpy(f->block->textures, e.atlas.slots, sizeof f->block->textures);
     f->server.block = f->block.get();
+    f->server.mapping.bytes = reinterpret_cast<uint8_t*>(f->block.get());  // the block as the server maps it
+    f->server.mapping.size = kPreviewBlockBytes;
     return f;
   }();
   return *fixture;

@@ -164,6 +164,16 @@ bool UserSaveFolder(char* out, size_t outSize);
 // there: into path + ".part" (the missing folders on the way made first), flushed to the disk, then renamed
 // over path. False when any step fails; the file at path is then as it was, and the part file is removed.
 bool WriteFileReplacing(const char* path, const void* bytes, size_t count);
+// The same for a file written as it goes: StartFileReplacing creates path + ".part" (in a folder that must
+// exist) for WriteFile and WriteFileAt; FinishFileReplacing flushes and closes it, then renames it over
+// path when keep is true, or removes it (keep false after a failed WriteFile: FileReplacingFailure says why it
+// failed). Until that rename the file at path is as it was, whatever happens to
+// the writing program. FinishFileReplacing returns false when a step failed (the part file is then removed).
+bool StartFileReplacing(const char* path, File* file);
+bool FinishFileReplacing(const char* path, File file, bool keep);
+// Why the last failing WriteFileReplacing, StartFileReplacing or FinishFileReplacing failed, in the system's
+// words ("No space left on device", "Permission denied"). Never null.
+const char* FileReplacingFailure();
 
 // ---- Where content is found (platform/posix) ----
 
@@ -228,6 +238,13 @@ bool OpenSharedBlock(const char* name, size_t size, SharedBlock* block);
 bool SharedBlockIsWhole(const SharedBlock& block);
 // Unmaps the block; an empty block is left alone.
 void CloseSharedBlock(SharedBlock* block);
+// Copies count bytes at byte offset of the block into out, or out into the block, as one guarded copy: false
+// when the range lies outside the mapping, or when the object's creator shrank it below the range meanwhile
+// (POSIX: the bus error the copy raises is caught and ends the copy, which then has moved only part of the
+// bytes; any other fault is left to kill the process as before). Windows: a file mapping cannot shrink under
+// a view, so the view's bytes stay readable for its life and the copy is a plain one.
+bool CopyFromSharedBlock(const SharedBlock& block, size_t offset, void* out, size_t count);
+bool CopyToSharedBlock(const SharedBlock& block, size_t offset, const void* bytes, size_t count);
 // Waits until the 32-bit word at byte offset of the block no longer holds seen and its writer woke this
 // side, or timeoutUs microseconds have passed; it may return sooner. Linux: a futex on the mapping. Windows:
 // the event the block's creator made for it (the block's name + ".wake"), which the creator may signal, else

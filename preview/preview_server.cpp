@@ -24,6 +24,15 @@ namespace {
 // again after this long whether or not one does (and whether the editor has ended).
 constexpr uint32_t kIdleWaitUs = 1000;
 constexpr size_t kPreviewStateOffset = offsetof(PreviewBlock, previewState);
+constexpr size_t kTexturesAt = offsetof(PreviewBlock, textures);
+constexpr size_t kFrameAt = offsetof(PreviewBlock, frame);
+constexpr size_t kAfterFrame = kFrameAt + sizeof(PreviewBlock::frame);
+static_assert(sizeof(PreviewBlock) == kPreviewBlockBytes);
+static_assert(kFrameAt == kTexturesAt + sizeof(PreviewBlock::textures));
+
+// The block's bytes as the guarded copies took them for the request being served: every field a request reads
+// comes from here, never from the block. One server runs per process.
+PreviewBlock gRequestBytes;
 
 }  // namespace
 
@@ -156,7 +165,16 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   GameState& game = engine.game;
   LevelStaging& staging = game.levelStaging;
 
-  CopyPreviewRequest(block, request, staging);
+  // The editor may shrink the object at any moment, after the size was last looked at too: every byte the
+  // request reads comes out of a guarded copy, and a copy cut short is a refused request.
+  const PreviewBlock& copied = gRequestBytes;
+  auto* copyBytes = reinterpret_cast<uint8_t*>(&gRequestBytes);
+  if (!platform::CopyFromSharedBlock(server.mapping, 0, copyBytes, kTexturesAt) ||
+      !platform::CopyFromSharedBlock(server.mapping, kAfterFrame, copyBytes + kAfterFrame,
+                                     kPreviewBlockBytes - kAfterFrame)) {
+    return 0;
+  }
+  CopyPreviewRequest(copied, request, staging);
   if (CheckPreviewRequest(request, staging) == 0) return 0;
   CompletePreviewStaging(request, staging);
 
@@ -165,7 +183,11 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   ClearEffects(game.requests);
   if (request.textureGeneration != server.lastTextureGeneration) {
     // The portal texture is not in the block and keeps its generated picture.
-    std::memcpy(engine.atlas.slots, block.textures, sizeof engine.atlas.slots);
+    static_assert(sizeof engine.atlas.slots == sizeof(PreviewBlock::textures));
+    if (!platform::CopyFromSharedBlock(server.mapping, kTexturesAt, engine.atlas.slots,
+                                       sizeof engine.atlas.slots)) {
+      return 0;
+    }
     RefreshAtlasColumns(engine.atlas);  // the billboards and panes read the column copies
     server.lastTextureGeneration = request.textureGeneration;
   }
@@ -183,7 +205,10 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
   ComposeFrame(engine.render, source, engine.atlas, layers);
   FinishFrame(engine.render.frame, source, layers);
 
-  std::memcpy(block.frame, engine.render.frame.pixels, sizeof block.frame);
+  static_assert(sizeof engine.render.frame.pixels == sizeof(PreviewBlock::frame));
+  if (!platform::CopyToSharedBlock(server.mapping, kFrameAt, engine.render.frame.pixels, sizeof block.frame)) {
+    return 0;
+  }
   // A 3 the editor wrote while this request was served is overwritten here and lost.
   PublishPreviewState(block, kPreviewFrameDone);
   return 1;

@@ -62,7 +62,9 @@ void StartPreviewRenderer(Engine& engine);
 
 // Serves the posted request: copy, check, install through the level install, textures when their generation
 // changed, lights at the requested phase, the view and the cutscene look, then the frame into the block and
-// previewState published as 2. Returns 0 (block untouched) when a check fails.
+// previewState published as 2. The request is read from guarded copies of the block's bytes through
+// server.mapping (the textures only when their generation changed), and the frame written back the same way.
+// Returns 0 (block untouched) when a check fails or the object shrank under a copy.
 int32_t ServePreviewRequest(PreviewServer& server, Engine& engine);
 
 // Returns at once unless engine.previewLaunch was requested; otherwise opens its block, serves

@@ -1,5 +1,6 @@
 // The game program: launch options, the preview check (which never returns when "--preview:NAME" is asked
 // for), the controls file, the demo recorder when asked for, then the engine with its window and main loop.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -40,9 +41,14 @@ int main(int argc, char** argv) {
   }
   // The controls in force, as a controls file to start from; the file's bad lines go to standard error.
   if (argc >= 2 && std::strcmp(argv[1], "--controls") == 0) {
+    // Only standard output is written: a failure to write it is said once, with exit code 1.
     ReadControlsFile(gEngine.controls);
     WriteControls(gEngine.controls, stdout);
-    return FinishOutput(stdout);
+    errno = 0;
+    if (FinishOutput(stdout) == 0) return 0;
+    std::fprintf(stderr, "tarsk: cannot write the controls to standard output: %s\n",
+                 errno != 0 ? std::strerror(errno) : "write error");
+    return 1;
   }
 
   // Content comes from the working folder's assets\, else from beside the program, else from the installed

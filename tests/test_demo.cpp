@@ -618,7 +618,7 @@ TEST_F(Demo, OnlyALeadingRecordPairIsTakenTheRestIsTheGames) {
 
   run = RunGameWithoutDisplay("--record no/such/folder/x.dem");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "tarsk: cannot record the demo 'no/such/folder/x.dem': the file cannot be created\n");
+  EXPECT_EQ(run.err, "tarsk: cannot record the demo 'no/such/folder/x.dem': No such file or directory\n");
 }
 
 // ---- The real game under Xvfb ----

@@ -404,6 +404,34 @@ TEST_F(SharedBlockTest, RefusesMissingSmallAndBadlyNamedObjects) {
   }
 }
 
+TEST_F(SharedBlockTest, AGuardedCopyOverBytesTheCreatorCutOffFailsInsteadOfFaulting) {
+  constexpr size_t kSize = 3 * 4096;
+  uint8_t* editor = Create(kSize);
+  std::memset(editor, 0x5A, kSize);
+  platform::SharedBlock block;
+  ASSERT_TRUE(platform::OpenSharedBlock(name_, kSize, &block));
+  std::vector<uint8_t> copy(kSize, 0);
+  ASSERT_TRUE(platform::CopyFromSharedBlock(block, 0, copy.data(), kSize));
+  EXPECT_EQ(copy[kSize - 1], 0x5A);
+  ASSERT_TRUE(platform::CopyToSharedBlock(block, 4096, copy.data(), 4096));
+  EXPECT_FALSE(platform::CopyFromSharedBlock(block, 1, copy.data(), kSize));  // past the mapping
+  EXPECT_FALSE(platform::CopyToSharedBlock(block, kSize, copy.data(), 1));
+
+  // Cut to one page: a copy that reaches past it fails, in either direction, and one within it still works.
+  int fd = shm_open(ObjectName().c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 4096), 0);
+  close(fd);
+  EXPECT_FALSE(platform::CopyFromSharedBlock(block, 0, copy.data(), kSize));
+  EXPECT_FALSE(platform::CopyToSharedBlock(block, 2 * 4096, copy.data(), 16));
+  EXPECT_TRUE(platform::CopyFromSharedBlock(block, 0, copy.data(), 4096));
+  // A bus error outside a guarded copy still ends the process as it always did (by the signal, or through
+  // the sanitizer's report of it).
+  EXPECT_DEATH({ [[maybe_unused]] volatile uint8_t byte = block.bytes[2 * 4096]; }, "");
+  platform::CloseSharedBlock(&block);
+  munmap(editor, kSize);
+}
+
 TEST(WatchedProcess, SeesAChildEndWithoutWaitingAndRefusesIdsThatNameNoProcess) {
   int release[2];
   ASSERT_EQ(pipe(release), 0);

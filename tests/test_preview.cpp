@@ -282,6 +282,34 @@ TEST_F(PreviewServerTest, AnObjectShrunkWhileServingEndsTheServerWithCode2) {
   EXPECT_EQ(ExitCodeOfEnd(), 2);
 }
 
+TEST_F(PreviewServerTest, AnEditorShrinkingTheObjectInALoopGetsRefusedRequestsNeverABusError) {
+  // The object is cut to its first page and grown back over and over while requests are posted: wherever a
+  // cut lands (before the size is looked at, or between that and the copy in or out), the server ends with
+  // code 2, never by the signal. Only the first page (the state word) is touched here while it runs.
+  int fd = shm_open(("/" + client_.name).c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  for (int round = 0; round < 60; ++round) {
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kPreviewBlockBytes)), 0);
+    FillPreviewRequest(block(), *level_);
+    Start();
+    ASSERT_EQ(RequestPreviewFrame(client_, kTimeoutMs), PreviewWait::kFrameDone) << round;
+    std::atomic<bool> stop{false};
+    std::thread shrinker([&] {
+      while (!stop.load()) {
+        if (ftruncate(fd, 4096) != 0 || ftruncate(fd, static_cast<off_t>(kPreviewBlockBytes)) != 0) break;
+      }
+    });
+    for (int posted = 0; posted < 1'000'000 && ServerRunning(); ++posted) {
+      PublishPreviewState(block(), kPreviewRequestPosted);
+    }
+    stop = true;
+    shrinker.join();
+    ASSERT_FALSE(ServerRunning()) << "round " << round << ": the server outlived a million shrinking requests";
+    EXPECT_EQ(client_.exitCode, 2) << "round " << round << " (128 + 7 is a bus error)";
+  }
+  close(fd);
+}
+
 TEST_F(PreviewServerTest, StaysIdleOnStates0And2AndQuitsOn3) {
   Start();
   ASSERT_EQ(RequestPreviewFrame(client_, kTimeoutMs), PreviewWait::kFrameDone);
@@ -360,6 +388,8 @@ TEST(PreviewRequestCopy, AHostileWriterGetsNoOutOfRangeValueInstalled) {
   block->entities[0] = {200, 200, 3, 0, 0, 0};
   PreviewServer server;
   server.block = block.get();
+  server.mapping.bytes = reinterpret_cast<uint8_t*>(block.get());  // the block as the server maps it
+  server.mapping.size = kPreviewBlockBytes;
 
   WriterThread writer;
   writer.thread = std::thread(RewriteRequestFields, block.get(), &writer.stop, 11u);

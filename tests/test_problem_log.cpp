@@ -51,7 +51,10 @@ TEST_F(ProblemLog, AScreenshotThatCannotBeWrittenIsReported) {
   static Framebuffer frame;
   TakeScreenshot(frame);
   ASSERT_EQ(headless::Problems().size(), 1u);
-  EXPECT_EQ(headless::Problems()[0], "cannot write screenshot.bmp in the working folder");
+  // Then the system's reason, in its own words ("Is a directory", "Access is denied").
+  const std::string said = "cannot write screenshot.bmp in the working folder: ";
+  EXPECT_EQ(headless::Problems()[0].rfind(said, 0), 0u) << headless::Problems()[0];
+  EXPECT_GT(headless::Problems()[0].size(), said.size());
 }
 
 }  // namespace

@@ -106,25 +106,85 @@ bool MakeParentFolders(char* path) {
 
 }  // namespace
 
-bool WriteFileReplacing(const char* path, const void* bytes, size_t count) {
-  if (path == nullptr || path[0] == '\0') return false;
-  char target[4096];
-  char part[4096 + 8];
+namespace {
+
+int gReplacingFailure = 0;  // errno of the last failed step of a replacing write
+
+// path with '\' as '/' into target, and with ".part" after it into part; false when it does not fit.
+bool ReplacingPaths(const char* path, char (&target)[4096], char (&part)[4096 + 8]) {
+  if (path == nullptr || path[0] == '\0') {
+    gReplacingFailure = ENOENT;
+    return false;
+  }
   const size_t length = std::strlen(path);
-  if (length >= sizeof target) return false;
+  if (length >= sizeof target) {
+    gReplacingFailure = ENAMETOOLONG;
+    return false;
+  }
   for (size_t i = 0; i <= length; ++i) target[i] = path[i] == '\\' ? '/' : path[i];
   std::snprintf(part, sizeof part, "%s.part", target);
-  if (!MakeParentFolders(part)) return false;
+  return true;
+}
+
+}  // namespace
+
+const char* FileReplacingFailure() {
+  return gReplacingFailure == 0 ? "unknown failure" : std::strerror(gReplacingFailure);
+}
+
+bool StartFileReplacing(const char* path, File* file) {
+  if (file == nullptr) return false;
+  file->fd = -1;
+  char target[4096];
+  char part[4096 + 8];
+  if (!ReplacingPaths(path, target, part)) return false;
   int fd = open(part, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  File file;
-  file.fd = fd;
-  bool ok = WriteFile(file, bytes, count) == static_cast<int64_t>(count);
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(part, target) == 0;
+  if (fd < 0) {
+    gReplacingFailure = errno;
+    return false;
+  }
+  file->fd = fd;
+  return true;
+}
+
+bool FinishFileReplacing(const char* path, File file, bool keep) {
+  char target[4096];
+  char part[4096 + 8];
+  if (file.fd < 0 || !ReplacingPaths(path, target, part)) {
+    if (file.fd >= 0) close(file.fd);
+    return false;
+  }
+  // Without keep, the last WriteFile failed (or the caller gave the file up): its reason stands.
+  if (!keep) gReplacingFailure = errno;
+  bool ok = keep;
+  if (ok && fsync(file.fd) != 0) {
+    gReplacingFailure = errno;
+    ok = false;
+  }
+  if (close(file.fd) != 0 && ok) {
+    gReplacingFailure = errno;
+    ok = false;
+  }
+  if (ok && rename(part, target) != 0) {
+    gReplacingFailure = errno;
+    ok = false;
+  }
   if (!ok) unlink(part);
   return ok;
+}
+
+bool WriteFileReplacing(const char* path, const void* bytes, size_t count) {
+  char target[4096];
+  char part[4096 + 8];
+  if (!ReplacingPaths(path, target, part)) return false;
+  if (!MakeParentFolders(part)) {
+    gReplacingFailure = errno;
+    return false;
+  }
+  File file;
+  if (!StartFileReplacing(path, &file)) return false;
+  const bool written = WriteFile(file, bytes, count) == static_cast<int64_t>(count);
+  return FinishFileReplacing(path, file, written) && written;
 }
 
 }  // namespace platform

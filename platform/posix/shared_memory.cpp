@@ -1,5 +1,7 @@
 // Shared-memory blocks: a POSIX shared-memory object, created by another program, mapped read-write.
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,50 @@ namespace platform {
 namespace {
 
 constexpr size_t kNameCapacity = 1 + 255 + 1;  // '/', NAME_MAX bytes, NUL
+
+// The one guarded copy in progress: the range it touches and where a bus error inside it jumps back to. A
+// copy runs on one thread at a time (the preview server's own); the handler looks at nothing else.
+sigjmp_buf gCopyReturn;
+volatile sig_atomic_t gCopying = 0;
+const uint8_t* volatile gGuardedFirst = nullptr;
+const uint8_t* volatile gGuardedEnd = nullptr;
+struct sigaction gEarlierBusAction;
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+  const auto* at = static_cast<const uint8_t*>(info->si_addr);
+  if (gCopying != 0 && at >= gGuardedFirst && at < gGuardedEnd) siglongjmp(gCopyReturn, 1);
+  // Not the guarded copy's fault: the disposition from before, and the faulting access runs again under it.
+  sigaction(SIGBUS, &gEarlierBusAction, nullptr);
+  if ((gEarlierBusAction.sa_flags & SA_SIGINFO) != 0 && gEarlierBusAction.sa_sigaction != nullptr) {
+    gEarlierBusAction.sa_sigaction(signal, info, context);
+  } else if (gEarlierBusAction.sa_handler != SIG_DFL && gEarlierBusAction.sa_handler != SIG_IGN) {
+    gEarlierBusAction.sa_handler(signal);
+  }
+}
+
+// Copies count bytes from from to to with a bus error in [mapped, mapped + count) caught: false when one was.
+bool GuardedCopy(void* to, const void* from, const uint8_t* mapped, size_t count) {
+  struct sigaction guard = {};
+  guard.sa_sigaction = OnBusError;
+  guard.sa_flags = SA_SIGINFO;
+  sigemptyset(&guard.sa_mask);
+  if (sigaction(SIGBUS, &guard, &gEarlierBusAction) != 0) return false;
+  gGuardedFirst = mapped;
+  gGuardedEnd = mapped + count;
+  bool whole = false;
+  if (sigsetjmp(gCopyReturn, 1) == 0) {
+    gCopying = 1;
+    std::memcpy(to, from, count);
+    whole = true;
+  }
+  gCopying = 0;
+  sigaction(SIGBUS, &gEarlierBusAction, nullptr);
+  return whole;
+}
+
+bool InMapping(const SharedBlock& block, size_t offset, size_t count) {
+  return block.bytes != nullptr && offset <= block.size && count <= block.size - offset;
+}
 
 }  // namespace
 
@@ -48,6 +94,16 @@ bool SharedBlockIsWhole(const SharedBlock& block) {
   if (block.bytes == nullptr || block.fd < 0) return false;
   struct stat info;
   return fstat(block.fd, &info) == 0 && info.st_size >= 0 && static_cast<uint64_t>(info.st_size) >= block.size;
+}
+
+bool CopyFromSharedBlock(const SharedBlock& block, size_t offset, void* out, size_t count) {
+  if (!InMapping(block, offset, count)) return false;
+  return GuardedCopy(out, block.bytes + offset, block.bytes + offset, count);
+}
+
+bool CopyToSharedBlock(const SharedBlock& block, size_t offset, const void* bytes, size_t count) {
+  if (!InMapping(block, offset, count)) return false;
+  return GuardedCopy(block.bytes + offset, bytes, block.bytes + offset, count);
 }
 
 void CloseSharedBlock(SharedBlock* block) {

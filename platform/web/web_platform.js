@@ -186,13 +186,18 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('mousedown', W.unlockAudio, true);
 
     // Every file the game writes (the F12 screenshot) is offered as a download under its own name once it is
-    // closed.
+    // closed; a file written as NAME.part and renamed over NAME once it is whole, when it has that name.
     var close = FS.close;
     FS.close = function(stream) {
       var path = stream.path;
       var written = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
       close(stream);
-      if (written && path) W.offerDownload(path);
+      if (written && path && !/\.part$/.test(path)) W.offerDownload(path);
+    };
+    var rename = FS.rename;
+    FS.rename = function(oldPath, newPath) {
+      rename(oldPath, newPath);
+      if (/\.part$/.test(oldPath)) W.offerDownload(newPath);
     };
 
     canvas.focus();

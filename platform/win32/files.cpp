@@ -97,7 +97,8 @@ bool OpenContentFile(const char* path, File* file) {
   char located[kPathCapacity];
   if (path == nullptr || path[0] == '\0' || !win32::InContentFolder(path, located, sizeof located)) return false;
   // A directory cannot be opened this way (that needs FILE_FLAG_BACKUP_SEMANTICS), so it never counts.
-  HANDLE handle = CreateFileUtf8(located, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  // Shared for writing too, as on POSIX: a part file still open for its checks is read back before the rename.
+  HANDLE handle = CreateFileUtf8(located, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
   if (handle == INVALID_HANDLE_VALUE) {
     file->isDirectory = IsDirectory(located);
     return false;
@@ -266,38 +267,106 @@ const SystemHelpFacts& HelpFacts() {
 // %APPDATA%\tarsk\saves\.
 bool UserSaveFolder(char* out, size_t outSize) { return InAppDataTarsk("saves\\", out, outSize); }
 
-bool WriteFileReplacing(const char* path, const void* bytes, size_t count) {
-  if (path == nullptr || path[0] == '\0') return false;
-  char part[kPathCapacity];
-  int length = std::snprintf(part, sizeof part, "%s.part", path);
-  if (length < 0 || static_cast<size_t>(length) >= sizeof part) return false;
-  // The missing folders on the way, from the first one below the root or drive.
-  for (char* at = part + 1; *at != '\0'; ++at) {
+namespace {
+
+DWORD gReplacingFailure = 0;  // GetLastError() of the last failed step of a replacing write
+
+// The missing folders on the way to the file at path, from the first one below the root or drive.
+bool MakeParentFolders(char* path) {
+  for (char* at = path + 1; *at != '\0'; ++at) {
     if ((*at != '\\' && *at != '/') || at[-1] == ':') continue;
     const char separator = *at;
     *at = '\0';
     wchar_t folder[kPathCapacity];
-    if (!Widen(part, folder, kPathCapacity) ||
-        (::CreateDirectoryW(folder, nullptr) == 0 && ::GetLastError() != ERROR_ALREADY_EXISTS)) {
-      *at = separator;
-      return false;
-    }
+    const bool made = Widen(path, folder, kPathCapacity) &&
+                      (::CreateDirectoryW(folder, nullptr) != 0 || ::GetLastError() == ERROR_ALREADY_EXISTS);
     *at = separator;
+    if (!made) return false;
   }
-  wchar_t widePart[kPathCapacity];
+  return true;
+}
+
+// path and path + ".part", wide; false when they do not fit.
+bool ReplacingPaths(const char* path, wchar_t* widePath, wchar_t* widePart, bool makeFolders) {
+  gReplacingFailure = ERROR_BAD_PATHNAME;
+  if (path == nullptr || path[0] == '\0') return false;
+  char part[kPathCapacity];
+  int length = std::snprintf(part, sizeof part, "%s.part", path);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof part) return false;
+  if (makeFolders && !MakeParentFolders(part)) {
+    gReplacingFailure = ::GetLastError();
+    return false;
+  }
+  return Widen(part, widePart, kPathCapacity) && Widen(path, widePath, kPathCapacity);
+}
+
+}  // namespace
+
+const char* FileReplacingFailure() {
+  static char text[256];
+  DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  gReplacingFailure, 0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) {
+    text[--length] = '\0';
+  }
+  if (length == 0)
+    std::snprintf(text, sizeof text, "system error %lu", static_cast<unsigned long>(gReplacingFailure));
+  return text;
+}
+
+bool StartFileReplacing(const char* path, File* file) {
+  if (file == nullptr) return false;
+  file->fd = -1;
   wchar_t widePath[kPathCapacity];
-  if (!Widen(part, widePart, kPathCapacity) || !Widen(path, widePath, kPathCapacity)) return false;
-  HANDLE handle =
-      ::CreateFileW(widePart, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  File file;
-  file.fd = win32::HandleToInt(handle);
-  bool ok = WriteFile(file, bytes, count) == static_cast<int64_t>(count);
-  ok = ::FlushFileBuffers(handle) != 0 && ok;
-  ok = ::CloseHandle(handle) != 0 && ok;
-  ok = ok && ::MoveFileExW(widePart, widePath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  wchar_t widePart[kPathCapacity];
+  if (!ReplacingPaths(path, widePath, widePart, false)) return false;
+  // Readable meanwhile: a tool reads the part file back before it is renamed.
+  HANDLE handle = ::CreateFileW(widePart, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    gReplacingFailure = ::GetLastError();
+    return false;
+  }
+  file->fd = win32::HandleToInt(handle);
+  return true;
+}
+
+bool FinishFileReplacing(const char* path, File file, bool keep) {
+  if (file.fd == -1) return false;
+  HANDLE handle = win32::IntToHandle(file.fd);
+  wchar_t widePath[kPathCapacity];
+  wchar_t widePart[kPathCapacity];
+  if (!ReplacingPaths(path, widePath, widePart, false)) {
+    ::CloseHandle(handle);
+    return false;
+  }
+  // Without keep, the last WriteFile failed (or the caller gave the file up): its reason stands.
+  if (!keep) gReplacingFailure = ::GetLastError();
+  bool ok = keep;
+  if (ok && ::FlushFileBuffers(handle) == 0) {
+    gReplacingFailure = ::GetLastError();
+    ok = false;
+  }
+  if (::CloseHandle(handle) == 0 && ok) {
+    gReplacingFailure = ::GetLastError();
+    ok = false;
+  }
+  if (ok && ::MoveFileExW(widePart, widePath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    gReplacingFailure = ::GetLastError();
+    ok = false;
+  }
   if (!ok) ::DeleteFileW(widePart);
   return ok;
+}
+
+bool WriteFileReplacing(const char* path, const void* bytes, size_t count) {
+  wchar_t widePath[kPathCapacity];
+  wchar_t widePart[kPathCapacity];
+  if (!ReplacingPaths(path, widePath, widePart, true)) return false;
+  File file;
+  if (!StartFileReplacing(path, &file)) return false;
+  const bool written = WriteFile(file, bytes, count) == static_cast<int64_t>(count);
+  return FinishFileReplacing(path, file, written) && written;
 }
 
 }  // namespace platform

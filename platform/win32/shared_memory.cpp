@@ -43,6 +43,19 @@ bool OpenSharedBlock(const char* name, size_t size, SharedBlock* block) {
 // A view keeps its section at the size it was mapped with: the editor cannot shrink it under the server.
 bool SharedBlockIsWhole(const SharedBlock& block) { return block.bytes != nullptr; }
 
+// The section cannot shrink under the view (see SharedBlockIsWhole), so no byte of it can fault: plain copies.
+bool CopyFromSharedBlock(const SharedBlock& block, size_t offset, void* out, size_t count) {
+  if (block.bytes == nullptr || offset > block.size || count > block.size - offset) return false;
+  std::memcpy(out, block.bytes + offset, count);
+  return true;
+}
+
+bool CopyToSharedBlock(const SharedBlock& block, size_t offset, const void* bytes, size_t count) {
+  if (block.bytes == nullptr || offset > block.size || count > block.size - offset) return false;
+  std::memcpy(block.bytes + offset, bytes, count);
+  return true;
+}
+
 void CloseSharedBlock(SharedBlock* block) {
   if (block == nullptr || block->bytes == nullptr) return;
   ::UnmapViewOfFile(block->bytes);

@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tools/common/png_io.h"
+#include "tools/common/whole_file.h"
 #include "world/content_names.h"
 
 namespace {
@@ -46,13 +48,6 @@ std::vector<uint8_t> PackBytes(const TextureAtlas& atlas, int count) {
     }
   }
   return bytes;
-}
-
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
 }
 
 std::string SlotFileName(int slot) {
@@ -117,26 +112,28 @@ bool ReadTexturePng(const std::string& path, uint32_t* texture, std::string& pro
 
 std::string WritePack(const TextureAtlas& atlas, int count, const std::string& outPath) {
   const std::vector<uint8_t> bytes = PackBytes(atlas, count);
-  // Written beside the output, loaded as the game loads it, and renamed into place only when it comes back
+  // Written beside the output, loaded as the game loads it, and renamed over it only when it comes back
   // exactly as meant.
-  const std::string temporary = outPath + ".part";
-  if (!WriteWholeFile(temporary, bytes)) return temporary + ": cannot write: " + std::strerror(errno);
-  auto loaded = std::make_unique<TextureAtlas>();
-  GenerateTextures(*loaded);
-  auto staging = std::make_unique<TexturePackStaging>();
-  TexturePackError error;
-  if (LoadTexturePackFrom(temporary.c_str(), *loaded, *staging, &error) == 0) {
-    std::remove(temporary.c_str());
-    char reason[160];
-    return outPath + ": the game would refuse it: " + FormatTexturePackError(error, reason, sizeof reason);
-  }
-  if (std::memcmp(loaded->slots, atlas.slots, sizeof atlas.slots) != 0) {
-    std::remove(temporary.c_str());
-    return outPath + ": the game would not read back the textures written";
-  }
-  if (std::rename(temporary.c_str(), outPath.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return outPath + ": cannot write: " + std::strerror(errno);
+  std::string problem;
+  auto readsBack = [&](const std::string& part) {
+    auto loaded = std::make_unique<TextureAtlas>();
+    GenerateTextures(*loaded);
+    auto staging = std::make_unique<TexturePackStaging>();
+    TexturePackError error;
+    if (LoadTexturePackFrom(part.c_str(), *loaded, *staging, &error) == 0) {
+      char reason[160];
+      problem = outPath + ": the game would refuse it: " + FormatTexturePackError(error, reason, sizeof reason);
+      return false;
+    }
+    if (std::memcmp(loaded->slots, atlas.slots, sizeof atlas.slots) != 0) {
+      problem = outPath + ": the game would not read back the textures written";
+      return false;
+    }
+    return true;
+  };
+  std::string why;
+  if (!WriteWholeFile(outPath, bytes.data(), bytes.size(), &why, readsBack)) {
+    return problem.empty() ? outPath + ": cannot write: " + why : problem;
   }
   return "";
 }
@@ -196,7 +193,9 @@ int UnpackPack(const std::string& packPath, const std::string& outDir) {
   if (failure) return Fail(outDir, "cannot make the folder: " + failure.message());
   for (int slot = 0; slot < kTextureSlots; ++slot) {
     const std::string path = (std::filesystem::path(outDir) / SlotFileName(slot)).string();
-    if (!WritePng(path.c_str(), atlas->slots[slot], kTextureSize, kTextureSize)) return Fail(path, "cannot write");
+    if (!WritePng(path.c_str(), atlas->slots[slot], kTextureSize, kTextureSize)) {
+      return Fail(path, std::string("cannot write: ") + platform::FileReplacingFailure());
+    }
   }
   return 0;
 }

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include "platform/platform.h"
+
 bool WritePng(const char* path, const uint32_t* pixels, int w, int h) {
   if (w <= 0 || h <= 0) return false;
   std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
@@ -19,7 +21,18 @@ bool WritePng(const char* path, const uint32_t* pixels, int w, int h) {
     rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
     rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
   }
-  return stbi_write_png(path, w, h, 3, rgb.data(), w * 3) != 0;
+  // Encoded in memory, then written through a part file renamed over the old picture.
+  std::vector<uint8_t> png;
+  auto append = [](void* context, void* data, int size) {
+    auto* bytes = static_cast<const uint8_t*>(data);
+    static_cast<std::vector<uint8_t>*>(context)->insert(static_cast<std::vector<uint8_t>*>(context)->end(), bytes,
+                                                        bytes + size);
+  };
+  if (stbi_write_png_to_func(append, &png, w, h, 3, rgb.data(), w * 3) == 0) return false;
+  platform::File file;
+  if (!platform::StartFileReplacing(path, &file)) return false;
+  const bool written = platform::WriteFile(file, png.data(), png.size()) == static_cast<int64_t>(png.size());
+  return platform::FinishFileReplacing(path, file, written);
 }
 
 bool ReadPng(const char* path, uint32_t* pixels, size_t capacity, int* w, int* h) {

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // Writes a w × h frame of 0x00RRGGBB pixels (row-major, top row first) as an 8-bit RGB PNG.
-// Returns false when the file cannot be written.
+// The file is written beside path and renamed over it, so the old file stays as it was on a failure.
+// Returns false when the file cannot be written (platform::FileReplacingFailure() then says why).
 bool WritePng(const char* path, const uint32_t* pixels, int w, int h);
 
 // Reads a PNG of any colour type into pixels as 0x00RRGGBB (alpha dropped), row-major, top row first.

@@ -90,10 +90,8 @@ std::string HeldPath(EditSession& s, const std::string& path) {
 
 void WriteFile(EditSession& s, const std::string& path, const void* data, size_t size) {
   const std::string target = HeldPath(s, path);
-  std::FILE* f = std::fopen(target.c_str(), "wb");
-  if (f == nullptr) Refuse("cannot write " + QuoteArgument(path) + ": " + std::strerror(errno));
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  if (std::fclose(f) != 0 || !ok) Refuse("cannot write " + QuoteArgument(path));
+  std::string why;
+  if (!WriteWholeFile(target, data, size, &why)) Refuse("cannot write " + QuoteArgument(path) + ": " + why);
 }
 
 EntityRecord& EntityArg(EditorModel& m, const std::string& t) {

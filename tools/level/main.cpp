@@ -20,6 +20,7 @@
 #include "game/level_file.h"
 #include "tools/common/level_source.h"
 #include "tools/common/tool_usage.h"
+#include "tools/common/whole_file.h"
 #include "world/content_names.h"
 
 namespace {
@@ -117,15 +118,6 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   return true;
 }
 
-// A text file is written as standard output writes text (on Windows with "\r\n" line ends), a level file byte
-// for byte.
-bool WriteWholeFile(const std::string& path, const void* data, size_t size, bool text = false) {
-  FILE* f = std::fopen(path.c_str(), text ? "w" : "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
 // SOURCE and the value of "-o", in either order.
 bool ParseInOut(int argc, char** argv, bool outputRequired, std::string& in, std::string& out) {
   for (int i = 2; i < argc; ++i) {
@@ -159,25 +151,15 @@ int Build(int argc, char** argv) {
     std::fprintf(stderr, "%s:%s%s\n", sourcePath.c_str(), hasLine ? "" : " ", read.error.c_str());
     return 1;
   }
-  // The built bytes go through the engine's loader before anything is written: a temporary file beside the
-  // output, renamed into place only when the loader takes it.
+  // The built bytes go through the engine's loader before anything is replaced: the part file beside the
+  // output is renamed over it only when the loader takes it.
   const std::vector<uint8_t> bytes = level->Build();
-  const std::string temporary = outPath + ".part";
-  struct stat info;
-  if (stat(outPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), kIsDirectoryText);
-    return 1;
-  }
-  if (!WriteWholeFile(temporary, bytes.data(), bytes.size())) {
-    // Named as asked: the temporary file is this program's own business.
-    std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), SystemText(errno));
-    std::remove(temporary.c_str());
-    return 1;
-  }
   auto staging = std::make_unique<LevelStaging>();
-  LevelLoadError error;
-  if (StageLevelFromExactPath(*staging, temporary.c_str(), kUseFileStartPose, 0, 0, &error) == 0) {
-    std::remove(temporary.c_str());
+  bool refused = false;
+  auto loads = [&](const std::string& part) {
+    LevelLoadError error;
+    if (StageLevelFromExactPath(*staging, part.c_str(), kUseFileStartPose, 0, 0, &error) != 0) return true;
+    refused = true;
     char reason[256];
     FormatLevelLoadError(error, reason, sizeof reason);
     int line = LineOfLoadError(error, lines);
@@ -186,11 +168,12 @@ int Build(int argc, char** argv) {
     } else {
       std::fprintf(stderr, "%s: %s\n", sourcePath.c_str(), reason);
     }
-    return 1;
-  }
-  if (std::rename(temporary.c_str(), outPath.c_str()) != 0) {
-    std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), SystemText(errno));
-    std::remove(temporary.c_str());
+    return false;
+  };
+  std::string why;
+  if (!WriteWholeFile(outPath, bytes.data(), bytes.size(), &why, loads)) {
+    // Named as asked: the part file is this program's own business.
+    if (!refused) std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), why.c_str());
     return 1;
   }
   std::printf("%s: version %d, %zu bytes\n", outPath.c_str(), staging->version, bytes.size());
@@ -218,8 +201,9 @@ int Dump(int argc, char** argv) {
     std::fputs(source.c_str(), stdout);
     return 0;
   }
-  if (!WriteWholeFile(outPath, source.data(), source.size(), true)) {
-    std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), SystemText(errno));
+  std::string why;
+  if (!WriteWholeFile(outPath, source.data(), source.size(), &why, nullptr, true)) {
+    std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), why.c_str());
     return 1;
   }
   return 0;

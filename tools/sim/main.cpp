@@ -177,7 +177,9 @@ void WriteFrame(const Options& o, uint64_t pass) {
   char name[32];
   std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(pass));
   std::string path = o.framesDir + name;
-  if (!WritePng(path.c_str(), pixels, kScreenWidth, kScreenHeight)) Fail("cannot write frame '" + path + "'");
+  if (!WritePng(path.c_str(), pixels, kScreenWidth, kScreenHeight)) {
+    Fail("cannot write frame '" + path + "': " + platform::FileReplacingFailure());
+  }
 }
 
 // The recorded stream as a WAV file: 44100 Hz, stereo, 16-bit PCM, little-endian.
@@ -206,10 +208,9 @@ void WriteAudio(const std::string& path) {
   bytes += "data";
   put32(dataBytes);
   for (int16_t v : stream) put16(static_cast<uint16_t>(v));
-  std::ofstream out(path, std::ios::binary);
-  if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-    Fail("cannot write audio file '" + path + "'");
-  }
+  std::string why;
+  if (!WriteWholeFile(path, bytes.data(), bytes.size(), &why))
+    Fail("cannot write audio file '" + path + "': " + why);
 }
 
 void ApplyStep(const ScriptStep& step) {
@@ -336,8 +337,10 @@ int main(int argc, char** argv) {
     if (o.statePath == "-") {
       std::fwrite(state.data(), 1, state.size(), stdout);
     } else {
-      std::ofstream out(o.statePath, std::ios::binary);
-      if (!out || !(out << state)) Fail("cannot write state file '" + o.statePath + "'");
+      std::string why;
+      if (!WriteWholeFile(o.statePath, state.data(), state.size(), &why)) {
+        Fail("cannot write state file '" + o.statePath + "': " + why);
+      }
     }
   }
   return diverged ? 3 : 0;
