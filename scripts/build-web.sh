@@ -51,6 +51,9 @@ grep -qx '@KEY_ROWS@' "$root/web/index.html" ||
   { echo "build-web: web/index.html has no @KEY_ROWS@ line" >&2; exit 1; }
 sed -e "/^@KEY_ROWS@\$/{r $out/key_rows.html" -e 'd}' "$root/web/index.html" > "$dist/index.html"
 cp "$root/web/page.js" "$root/web/page.css" "$dist/"
+# The list of a published episode's files (tarsk-edit's "publish web" writes one); the player's own names none,
+# so the page plays the episode packed in tarsk.data.
+printf '# TARSK ENGINE 3D episode: none; the page plays the sample episode of tarsk.data\n' > "$dist/episode.txt"
 cp "$root/LICENSE" "$dist/LICENSE.txt"
 cp "$root/THIRD-PARTY-NOTICES.txt" "$dist/"
 # The precompressed copies, made afresh: no name and no time in them, so the same file gives the same bytes.

@@ -60,7 +60,7 @@ const KeyMapping kKeyMap[] = {
     {0x71, "F2", nullptr},
     {0x72, "F3", nullptr},
     {0x73, "F4", nullptr},
-    {0x74, "F5", nullptr, true},
+    {0x74, "F5", nullptr},
     {0x75, "F6", nullptr},
     {0x76, "F7", nullptr},
     {0x77, "F8", nullptr},

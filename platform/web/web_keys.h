@@ -8,7 +8,7 @@ struct KeyMapping {
   int virtualKey;
   const char* first;
   const char* second;      // null when there is none
-  bool pageKeeps = false;  // the browser keeps the key's own meaning too (F5 reloads, F11 goes fullscreen)
+  bool pageKeeps = false;  // the browser keeps the key's own meaning too (F11 goes fullscreen)
 };
 
 extern const KeyMapping kKeyMap[];

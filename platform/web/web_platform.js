@@ -1,5 +1,6 @@
 // The JavaScript half of the web back end (linked with --js-library): the canvas, the page's key, mouse and
-// focus events, the clock, Web Audio, the downloads of the files the game writes, and the page's hooks.
+// focus events, the clock, Web Audio, the downloads of the files the game writes in its working folder, the
+// user's configuration folder kept in the browser's storage (IndexedDB), and the page's hooks.
 // The page may set Module.onTarskProblem(line) and Module.onTarskEnded(code); Module.tarskWeb is this state,
 // read by the page and its tests.
 mergeInto(LibraryManager.library, {
@@ -18,7 +19,28 @@ mergeInto(LibraryManager.library, {
     buffers: {},             // path -> Promise of its decoded AudioBuffer
     downloads: 0,            // files offered as downloads so far
     pointerWanted: false,    // the game asks for the pointer (mouse turning)
+    configFolder: '/home/web_user/.config/tarsk',  // the POSIX rule's $HOME/.config/tarsk, emscripten's HOME
+    heldButtons: 0,          // bits of the mouse buttons whose press only gave the canvas the focus
+    storeReady: false,       // the configuration folder holds what the browser's storage kept
+    storing: false,          // a copy into the browser's storage is under way
+    storeAgain: false,       // and another one was asked for meanwhile
     motionX: 0,              // pointer motion while locked, not yet taken
+
+    mountStore: function(folder) {
+      var W = TarskWeb;
+      try {
+        FS.mkdirTree(folder);
+        FS.mount(IDBFS, {}, folder);
+      } catch (e) {
+        return;  // no storage: the defaults, kept for the visit only
+      }
+      addRunDependency('tarsk-store');
+      FS.syncfs(true, function(error) {
+        if (error) console.warn('tarsk: the browser\'s storage could not be read: ' + error);
+        W.storeReady = !error;
+        removeRunDependency('tarsk-store');
+      });
+    },
 
     pointerLocked: function() { return document.pointerLockElement === TarskWeb.canvas; },
 
@@ -63,6 +85,9 @@ mergeInto(LibraryManager.library, {
       });
     },
 
+    // The page wrote a new file at this path: its decoded sound, if any, is made again when next asked for.
+    forgetSound: function(path) { delete TarskWeb.buffers[path]; },
+
     stopSound: function() {
       var W = TarskWeb;
       W.cue = null;
@@ -99,16 +124,45 @@ mergeInto(LibraryManager.library, {
       TarskWeb.downloads += 1;
     },
 
+    // In fullscreen the page asks for the keyboard lock, so that the keys the browser otherwise keeps (Esc,
+    // Ctrl+W) reach the game; holding Esc still leaves fullscreen.
     toggleFullscreen: function() {
       var stage = TarskWeb.canvas.parentElement || TarskWeb.canvas;
       if (document.fullscreenElement) {
         document.exitFullscreen();
       } else if (stage.requestFullscreen) {
-        stage.requestFullscreen().catch(function() {});
+        stage.requestFullscreen().then(function() {
+          if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock().catch(function() {});
+        }, function() {});
       }
       TarskWeb.canvas.focus();
     },
+
+    // Copies the configuration folder into the browser's storage; one copy at a time, the last ask always
+    // followed by one.
+    store: function() {
+      var W = TarskWeb;
+      if (!W.storeReady) return;
+      if (W.storing) {
+        W.storeAgain = true;
+        return;
+      }
+      W.storing = true;
+      FS.syncfs(false, function(error) {
+        W.storing = false;
+        if (error) console.warn('tarsk: the settings could not be kept in the browser: ' + error);
+        if (W.storeAgain) {
+          W.storeAgain = false;
+          W.store();
+        }
+      });
+    },
   },
+
+  // The user's configuration folder (the controls file) lives in the browser's storage: before the game
+  // starts, the folder is mounted from IndexedDB and filled with what it kept.
+  $TarskWeb__postset: 'addOnPreRun(function() { TarskWeb.mountStore(TarskWeb.configFolder); });',
+  $TarskWeb__deps: ['$IDBFS', '$FS'],
 
   tarsk_web_open_canvas__deps: ['$TarskWeb'],
   tarsk_web_open_canvas: function(titlePtr) {
@@ -132,12 +186,26 @@ mergeInto(LibraryManager.library, {
     canvas.addEventListener('keydown', function(event) { key(event, true); });
     canvas.addEventListener('keyup', function(event) { key(event, false); });
     canvas.addEventListener('blur', function() { _tarsk_web_release_keys(); });
+    // A press that gives the canvas the focus only does that (and locks the pointer when the game wants it):
+    // the game never sees it, nor its release.
     canvas.addEventListener('mousedown', function(event) {
+      var focusing = document.activeElement !== canvas || !document.hasFocus();
       canvas.focus();
-      _tarsk_web_mouse_button(event.button, 1);
       W.lockPointer();
+      if (focusing) {
+        if (event.button >= 0 && event.button < 3) W.heldButtons |= 1 << event.button;
+        event.preventDefault();
+        return;
+      }
+      _tarsk_web_mouse_button(event.button, 1);
     });
-    window.addEventListener('mouseup', function(event) { _tarsk_web_mouse_button(event.button, 0); });
+    window.addEventListener('mouseup', function(event) {
+      if (event.button >= 0 && event.button < 3 && (W.heldButtons & (1 << event.button)) !== 0) {
+        W.heldButtons &= ~(1 << event.button);
+        return;
+      }
+      _tarsk_web_mouse_button(event.button, 0);
+    });
     canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
     document.addEventListener('mousemove', function(event) {
       if (W.pointerLocked()) W.motionX += event.movementX || 0;
@@ -145,15 +213,22 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('keydown', W.unlockAudio, true);
     window.addEventListener('mousedown', W.unlockAudio, true);
 
-    // Every file the game writes (the F12 screenshot) is offered as a download under its own name once it is
-    // closed.
+    // A file the game writes in its working folder (the F12 screenshot) is offered as a download under its
+    // own name once it is closed; one written in the configuration folder is kept in the browser's storage.
+    // Files written elsewhere in the file store (the level files the page hands over) stay there.
     var close = FS.close;
     FS.close = function(stream) {
       var path = stream.path;
       var written = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
       close(stream);
-      if (written && path) W.offerDownload(path);
+      if (!written || !path) return;
+      var folder = path.substring(0, path.lastIndexOf('/')) || '/';
+      if (folder === FS.cwd()) W.offerDownload(path);
+      if (path.indexOf(W.configFolder + '/') === 0) W.store();
     };
+    document.addEventListener('fullscreenchange', function() {
+      if (!document.fullscreenElement && navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
+    });
 
     canvas.focus();
     return 1;
@@ -204,6 +279,8 @@ mergeInto(LibraryManager.library, {
     W.pointerWanted = captured !== 0;
     W.motionX = 0;
     if (!W.pointerWanted && W.pointerLocked()) document.exitPointerLock();
+    // Asked just after the click that gave the canvas the focus, the browser still counts that click.
+    if (W.pointerWanted) W.lockPointer();
   },
 
   tarsk_web_take_pointer_motion_x__deps: ['$TarskWeb'],

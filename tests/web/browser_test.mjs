@@ -121,6 +121,8 @@ let page = null;
 let profile = null;
 const consoleErrors = [];
 let failed = false;
+let downloads = 0;        // downloads the page offered
+const dialogs = [];       // the types of the dialogs the page opened (each accepted)
 
 // The canvas's drawing buffer as RGB bytes, and its digest.
 async function canvasFrame() {
@@ -199,6 +201,11 @@ before(async () => {
     if (message.type() === 'error') consoleErrors.push(message.text());
   });
   page.on('pageerror', (error) => consoleErrors.push(String(error)));
+  page.on('download', () => { downloads += 1; });
+  page.on('dialog', (dialog) => {
+    dialogs.push(dialog.type());
+    dialog.accept().catch(() => {});
+  });
   baseUrl = url;
 });
 
@@ -266,6 +273,7 @@ step('F12 offers screenshot.bmp, equal to tarsk-sim\'s screenshot byte for byte'
   assert.equal(download.suggestedFilename(), 'screenshot.bmp');
   const bytes = readFileSync(await download.path());
   assert.ok(bytes.equals(expected), 'the download equals tarsk-sim\'s screenshot.bmp');
+  assert.equal(downloads, 1, 'F12 offered one download');
 });
 
 step('holding W walks as tarsk-sim walks', async () => {
@@ -310,9 +318,13 @@ step('the game stands while the picture has not the focus, though W is still hel
   } finally {
     await page.keyboard.up('KeyW');
   }
-  await page.focus('#screen');
-  await untilFramesDrawn(5);  // the first sample with the focus back counts no key
-  assert.equal(await canvasFrame(), walk.byPass[walkTicks + 1]);
+  assert.ok(await page.isVisible('#notice'), 'the focus notice shows over the picture');
+  assert.match(await page.textContent('#notice'), /click the picture to continue/);
+  // The click that gives the picture the focus back only does that: no shot, the view as it stood.
+  await page.click('#screen');
+  await until(() => page.isHidden('#notice'), () => 'the focus notice to go');
+  await untilFramesDrawn(30);
+  assert.equal(await canvasFrame(), walk.byPass[walkTicks + 1], 'the focusing click fired nothing');
 });
 
 step('Esc shows the pause panel as tarsk-sim draws it', async () => {
@@ -362,7 +374,7 @@ async function dropFile(name, base64) {
 step('a file that is not a level is said on the status line, and the game goes on', async () => {
   const cases = [
     {name: 'notes.txt', says: /notes\.txt: not a level file \(\.dat\)/},
-    {name: 'bad level.dat', says: /level \/dropped\/bad_level\.dat: .*\(the level in play goes on\)/},
+    {name: 'bad level.dat', says: /level bad level\.dat: .*\(the level in play goes on\)/},
   ];
   for (const {name, says} of cases) {
     await dropFile(name, Buffer.from('not a level').toString('base64'));
@@ -377,6 +389,10 @@ step('the cutscene ends through its portal into the episode\'s first level, sile
   await until(async () => (await canvasFrame()) === walk.byPass[1], () => 'the start frame of map.dat');
   assert.ok(passesWith(finale, walk.byPass[1]).every((pass) => pass > 560), 'reached after the cutscene');
   assert.equal(await page.evaluate(() => window.Module.tarskWeb.playing), '');
+  let line = '';
+  await until(async () => /^playing assets\/map\.dat$/i.test(line = await page.textContent('#status')),
+              () => `the status line to name map.dat, not "${line}"`);
+  assert.equal(downloads, 1, 'no dropped file was offered as a download');
 });
 
 step('a level file picked with the button starts', async () => {
@@ -387,11 +403,19 @@ step('a level file picked with the button starts', async () => {
 });
 
 step('the keys the game reads do not scroll the page', async () => {
-  await page.evaluate(() => window.scrollTo(0, 0));
-  for (const key of ['ArrowDown', 'Space', 'ArrowUp']) await page.keyboard.press(key);
-  assert.equal(await page.evaluate(() => window.scrollY), 0);
-  assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight),
-            'the page is long enough to scroll');
+  // Made long enough to scroll, whatever the layout.
+  await page.evaluate(() => {
+    document.body.style.paddingBottom = '2000px';
+    window.scrollTo(0, 0);
+  });
+  try {
+    assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight),
+              'the page is long enough to scroll');
+    for (const key of ['ArrowDown', 'Space', 'ArrowUp']) await page.keyboard.press(key);
+    assert.equal(await page.evaluate(() => window.scrollY), 0);
+  } finally {
+    await page.evaluate(() => { document.body.style.paddingBottom = ''; });
+  }
 });
 
 step('the button and Alt+Enter toggle fullscreen, the picture at a whole scale that fits', async () => {
@@ -401,10 +425,12 @@ step('the button and Alt+Enter toggle fullscreen, the picture at a whole scale t
             screen: [window.innerWidth, window.innerHeight]};
   });
   await page.click('#fullscreen');
+  // The page fits the picture once the browser has told it of the change: polled until the scale is the one.
+  const largest = (now) => Math.min(Math.floor(now.screen[0] / kWidth), Math.floor(now.screen[1] / kHeight));
   const full = await until(async () => {
     const now = await picture();
-    return now.full ? now : undefined;
-  }, () => 'fullscreen after the button');
+    return now.full && now.width === kWidth * largest(now) ? now : undefined;
+  }, () => 'fullscreen after the button, at the largest whole scale');
   const scale = full.width / kWidth;
   assert.ok(Number.isInteger(scale) && full.height === kHeight * scale, `fullscreen picture ${full.width}`);
   assert.ok(full.width <= full.screen[0] && full.height <= full.screen[1] &&
@@ -414,11 +440,90 @@ step('the button and Alt+Enter toggle fullscreen, the picture at a whole scale t
   await until(async () => !(await picture()).full, () => 'the page again after Alt+Enter');
 });
 
+step('F5 and F9 are the game\'s: the page is not reloaded', async () => {
+  await page.evaluate(() => { window.tarskStillHere = true; });
+  await page.focus('#screen');
+  for (const key of ['F5', 'F9']) await page.keyboard.press(key);
+  await untilFramesDrawn(10);
+  assert.equal(await page.evaluate(() => window.tarskStillHere), true);
+});
+
+step('the page keeps the picture at ×2 at 800×600 and the key table in view at 1280×960', async () => {
+  const layout = () => page.evaluate(() => {
+    const canvas = document.getElementById('screen').getBoundingClientRect();
+    const keys = document.getElementById('keys').getBoundingClientRect();
+    return {width: canvas.width, height: canvas.height, keysBottom: keys.bottom, keysRight: keys.right,
+            view: [window.innerWidth, window.innerHeight]};
+  });
+  try {
+    for (const [width, height, scale, tableInView] of [[800, 600, 2, false], [1280, 960, 2, true]]) {
+      await page.setViewportSize({width, height});
+      const now = await until(async () => {
+        const got = await layout();
+        return got.view[0] === width && got.width === kWidth * scale ? got : undefined;
+      }, () => `×${scale} at ${width}×${height}`);
+      assert.ok(now.height <= height, `the picture fits ${height}`);
+      if (tableInView) {
+        assert.ok(now.keysBottom <= height && now.keysRight <= width, `the key table in view: ${JSON.stringify(now)}`);
+      }
+    }
+  } finally {
+    await page.setViewportSize({width: 1400, height: 1100});
+  }
+});
+
+step('a rebinding and mouse turning from the settings panel survive a reload', async () => {
+  await page.evaluate(() => { document.getElementById('settings').open = true; });
+  await page.fill('#controls-text', 'forward = T\n');
+  await page.click('#controls-apply');
+  await page.check('#mouse-turn');
+  const text = await page.inputValue('#controls-text');
+  assert.match(text, /^forward = T$/m, `status: ${await page.textContent("#status")} errors: ${consoleErrors}`);
+  assert.match(text, /^mouse_turn = on$/m);
+  // Kept in the browser's storage: the copy into IndexedDB is asynchronous.
+  await until(() => page.evaluate(() => !window.Module.tarskWeb.storing), () => 'the settings to be kept');
+  // Leaving the page while a level is played asks first (accepted here).
+  await page.reload();
+  assert.ok(dialogs.includes('beforeunload'), `the page asked before it was left: ${dialogs}`);
+  await until(() => page.evaluate(() => (window.Module.tarskWeb?.framesDrawn ?? 0) > 0), () => 'the game again');
+  await page.evaluate(() => { document.getElementById('settings').open = true; });
+  assert.match(await page.inputValue('#controls-text'), /^forward = T$/m);
+  assert.ok(await page.isChecked('#mouse-turn'));
+  assert.equal(await canvasFrame(), walk.byPass[1]);
+  // T walks as W did; W does nothing now.
+  await page.focus('#screen');
+  await page.keyboard.down('KeyW');
+  await untilFramesDrawn(20);
+  await page.keyboard.up('KeyW');
+  assert.equal(await canvasFrame(), walk.byPass[1], 'W is no longer bound');
+  await page.keyboard.down('KeyT');
+  try {
+    await until(async () => (await canvasFrame()) !== walk.byPass[1], () => 'T to walk');
+  } finally {
+    await page.keyboard.up('KeyT');
+  }
+  await untilCanvasShows(walk, () => 'a frame of the walk after T');
+  // The picture locks the pointer (at once when the browser still counts the last key or click as the
+  // player's, else on the next click on it), and the pointer's sideways motion turns the view.
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await untilFramesDrawn(5);
+  if (!(await page.evaluate(() => window.Module.tarskWeb.pointerLocked()))) await page.click('#screen', {force: true});
+  await until(() => page.evaluate(() => window.Module.tarskWeb.pointerLocked()), () => 'the pointer lock');
+  const before = await canvasFrame();
+  await page.mouse.move(900, 500);
+  await page.mouse.move(1100, 500);
+  await until(async () => (await canvasFrame()) !== before, () => 'the pointer to turn the view');
+  assert.equal(downloads, 1, 'the controls file was not offered as a download');
+  await page.evaluate(() => document.exitPointerLock());
+  await until(() => page.evaluate(() => !window.Module.tarskWeb.pointerLocked()), () => 'the pointer released');
+});
+
 step('the pause menu\'s exit ends the game, and the page starts it again', async () => {
   await page.keyboard.press('Escape');
   await page.keyboard.press('Digit5');
   await until(() => page.isVisible('#ended'), () => 'the end of the game');
-  assert.match(await page.textContent('#ended'), /the game has ended/);
+  assert.match(await page.textContent('#ended'), /the game has ended/i);
+  assert.equal(await page.isVisible('#screen'), false, 'the ended game\'s picture gives way to the notice');
   await page.click('#restart');
   await until(() => page.evaluate(() => (window.Module?.tarskWeb?.framesDrawn ?? 0) > 0), () => 'a new start');
   assert.equal(await page.isVisible('#ended'), false);
