@@ -62,6 +62,17 @@ for file in "$dist"/*; do
   gzip -9 -n -c "$file" > "$file.gz"
 done
 
+# The sizes docs/web.md speaks of, as built: build-web/sizes.md.
+size() { stat -c %s "$1"; }
+{
+  echo "| File | Bytes | gzip |"
+  echo "|---|---|---|"
+  for name in tarsk.js tarsk.wasm tarsk.data index.html page.js page.css; do
+    echo "| \`$name\` | $(size "$dist/$name") | $(size "$dist/$name.gz") |"
+  done
+  echo "| \`tarsk.js\` + \`tarsk.wasm\` | $(( $(size "$dist/tarsk.js") + $(size "$dist/tarsk.wasm") )) |" \
+    "$(( $(size "$dist/tarsk.js.gz") + $(size "$dist/tarsk.wasm.gz") )) |"
+} > "$out/sizes.md"
 code_bytes=$(( $(stat -c %s "$dist/tarsk.js") + $(stat -c %s "$dist/tarsk.wasm") ))
 echo "build-web: $dist (tarsk.js + tarsk.wasm: $(( code_bytes / 1024 )) KiB; content" \
   "$(( $(stat -c %s "$dist/tarsk.data") / 1024 )) KiB)"
