@@ -5,6 +5,7 @@
 //   node tests/web/browser_test.mjs      (scripts/test-web.sh sets the environment below)
 //     TARSK_WEB_DIST  the build to serve (build-web/dist)
 //     TARSK_SIM       the tarsk-sim program
+//     TARSK_EDIT      the tarsk-edit program (publishes an episode of its own for the page)
 //     TARSK_ASSETS    the episode's content folder (assets/)
 //     TARSK_CHROMIUM  the browser (default /usr/bin/chromium)
 //
@@ -29,6 +30,7 @@ const kPollTimeoutMs = 30000;         // the longest any one condition is waited
 
 const dist = resolve(process.env.TARSK_WEB_DIST ?? 'build-web/dist');
 const simProgram = resolve(process.env.TARSK_SIM ?? 'build/bin/tarsk-sim');
+const editProgram = resolve(process.env.TARSK_EDIT ?? 'build/bin/tarsk-edit');
 const assets = resolve(process.env.TARSK_ASSETS ?? 'assets');
 const chromiumPath = process.env.TARSK_CHROMIUM ?? '/usr/bin/chromium';
 
@@ -87,12 +89,12 @@ function decodePng(bytes) {
 const digest = (rgb) => createHash('sha256').update(rgb).digest('hex');
 
 // Runs tarsk-sim on a script (one "N KEY ..." step a line) with the game's own arguments, in a folder of its
-// own beside the episode. Returns the frame digests by pass (1-based) and the screenshot it wrote, if any.
-function simulate(script, gameArgs = []) {
+// own beside the episode (or another content folder). Returns the frame digests by pass (1-based) and the screenshot it wrote, if any.
+function simulate(script, gameArgs = [], content = assets) {
   const dir = join(work, `run-${++simRuns}`);
   const frames = join(dir, 'frames');
   mkdirSync(dir);
-  symlinkSync(assets, join(dir, 'assets'));
+  symlinkSync(content, join(dir, 'assets'));
   writeFileSync(join(dir, 'input.sim'), script);
   execFileSync(simProgram, ['--script', 'input.sim', '--frames', frames, '--frame-every', '1', '--', ...gameArgs],
                {cwd: dir, stdio: ['ignore', 'ignore', 'inherit']});
@@ -215,6 +217,11 @@ async function cleanUp() {
   if (cleaned) return;
   cleaned = true;
   if (context) await context.close().catch(() => {});
+  if (episodeServer && episodeServer.exitCode === null) {
+    const ended = new Promise((done) => episodeServer.on('exit', done));
+    episodeServer.kill('SIGTERM');
+    await ended;
+  }
   if (server && server.exitCode === null) {
     const ended = new Promise((done) => server.on('exit', done));
     server.kill('SIGTERM');
@@ -527,6 +534,64 @@ step('the pause menu\'s exit ends the game, and the page starts it again', async
   await page.click('#restart');
   await until(() => page.evaluate(() => (window.Module?.tarskWeb?.framesDrawn ?? 0) > 0), () => 'a new start');
   assert.equal(await page.isVisible('#ended'), false);
+});
+
+// A designer's episode: two levels made with tarsk-edit, the first with a portal on every side of its start
+// into the second, whose cutscene plays a sound of the episode's own; a texture pack of its own (the sample's
+// with every texel inverted). Published with tarsk-edit's publish web and served as a site of its own.
+let episodeServer = null;
+step('a published episode plays as tarsk-sim plays it, through its portal into its second level', async () => {
+  const folder = join(work, 'episode');
+  const content = join(folder, 'assets');
+  mkdirSync(join(content, 'textures'), {recursive: true});
+  mkdirSync(join(content, 'sounds'));
+  const pack = Buffer.from(readFileSync(join(assets, 'textures', 'texturepack.bin')));
+  for (let i = 8; i < pack.length; ++i) pack[i] ^= 0xFF;
+  writeFileSync(join(content, 'textures', 'texturepack.bin'), pack);
+  writeFileSync(join(content, 'sounds', 'hum.wav'), readFileSync(join(assets, 'sounds', 'machine.wav')));
+  const portals = [[3, 2], [1, 2], [2, 3], [2, 1]];
+  // A batch writes its files when its last line has run: the levels first, then the site of the first one.
+  writeFileSync(join(folder, 'levels.txt'), [
+    'new', 'start 5 5 0', 'text add hum.wav', 'event add 0 sound 0', 'event add 30 end', 'cutscene autostart on',
+    'build assets/second.dat',
+    'new', 'start 2 2 0', ...portals.map(([x, y]) => `cell ${x} ${y} 10`),
+    ...portals.map(([x, y]) => `portal add ${x} ${y} second.dat 5 5 0`), 'build assets/first.dat', ''].join('\n'));
+  writeFileSync(join(folder, 'publish.txt'), `publish web site from=${dist}\n`);
+  for (const args of [['--batch', 'levels.txt'], ['--batch', 'publish.txt', 'assets/first.dat']]) {
+    execFileSync(editProgram, args, {cwd: folder, stdio: ['ignore', 'ignore', 'inherit']});
+  }
+  const site = join(folder, 'site');
+  assert.match(readFileSync(join(site, 'episode.txt'), 'latin1'), /^start assets\/first\.dat$/m);
+
+  const serve = fileURLToPath(new URL('../../web/serve.mjs', import.meta.url));
+  episodeServer = spawn(process.execPath, [serve, site, '0'], {stdio: ['ignore', 'pipe', 'inherit']});
+  const url = await new Promise((done, fail) => {
+    let text = '';
+    episodeServer.stdout.on('data', (chunk) => {
+      text += chunk;
+      const match = text.match(/serving (http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (match) done(match[1]);
+    });
+    episodeServer.on('exit', (code) => fail(new Error(`the episode's web server ended with ${code}`)));
+  });
+
+  const start = simulate('1\n', ['assets/first.dat'], content);
+  const second = simulate('200\n', ['assets/second.dat'], content);
+  assert.ok(passesWith(start, walk.byPass[1]).length === 0, 'the episode looks unlike the sample');
+  await page.goto(url);
+  await until(() => page.evaluate(() => (window.Module?.tarskWeb?.framesDrawn ?? 0) > 0), () => 'a first frame');
+  assert.equal(await canvasFrame(), start.byPass[1], 'the start view is tarsk-sim\'s');
+  await page.focus('#screen');
+  await page.keyboard.down('KeyW');
+  try {
+    await until(async () => /^playing assets\/second\.dat$/.test(await page.textContent('#status')),
+                () => 'the portal into second.dat');
+  } finally {
+    await page.keyboard.up('KeyW');
+  }
+  await untilCanvasShows(second, () => 'a frame of second.dat');
+  await until(() => page.evaluate(() => window.Module.tarskWeb.cue?.path === 'assets/sounds/hum.wav'),
+              () => 'second.dat\'s cue hum.wav');
 });
 
 step('nothing went to the console as an error', () => {
