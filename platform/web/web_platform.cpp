@@ -28,15 +28,43 @@ MainLoopCalls gLoop;
 // The browser's animation frames pace the presents (no interval of its own); a frame equal to the one in the
 // canvas is neither converted nor put again. The canvas keeps its picture until its size changes.
 PresentPacing gPacing;
+// Whether this pass put a frame into the canvas; a pass that put none lets the loop rest.
+bool gPutThisPass = false;
+// Resting: the animation frames are paused, and the next pass runs from a timer at the next tick or at once
+// on the page's next event (a key, the mouse, the focus, a level handed over).
+bool gResting = false;
 
 void AnimationFrame(void* /*unused*/) {
+  gPutThisPass = false;
   if (gLoop.pass(gLoop.context)) return;
   emscripten_cancel_main_loop();
   gLoop.finish(gLoop.context);
   ExitProcess(0);
 }
 
+void StopResting() {
+  if (!gResting) return;
+  gResting = false;
+  tarsk_web_cancel_wake();
+  emscripten_resume_main_loop();
+}
+
 }  // namespace
+}  // namespace platform
+
+extern "C" {
+
+// The timer of a resting loop: one pass, as an animation frame would run it.
+EMSCRIPTEN_KEEPALIVE void tarsk_web_rested_pass() {
+  if (platform::gResting) platform::AnimationFrame(nullptr);
+}
+
+// An event reached the page: a resting loop runs its passes per animation frame again.
+EMSCRIPTEN_KEEPALIVE void tarsk_web_wake() { platform::StopResting(); }
+
+}  // extern "C"
+
+namespace platform {
 
 bool OpenGameWindow(const char* title, int /*x*/, int /*y*/, int /*clientWidth*/, int /*clientHeight*/,
                     const char** errorText) {
@@ -53,6 +81,7 @@ void PresentFrame(const uint32_t* pixels, int width, int height) {
     return;
   }
   tarsk_web_present(pixels, width, height);
+  gPutThisPass = true;
 }
 
 void PresentHeldFrame(const uint32_t* pixels, int width, int height) {
@@ -62,15 +91,31 @@ void PresentHeldFrame(const uint32_t* pixels, int width, int height) {
     return;
   }
   tarsk_web_present(pixels, width, height);
+  gPutThisPass = true;
 }
 
 void CloseGameWindow() {}
 
 void SetPresentChoice(PresentChoice /*choice*/) {}
 const char* PresentPathName() { return ""; }
-void WaitForEvents(uint64_t /*deadline*/) {}
+// A pass that put a new frame into the canvas keeps the animation frames going; one that put none (a still
+// view: the held frame) rests until the next tick is due or an event comes, on a timer rather than on the
+// browser's animation frames, which would make the browser compose the page 60 times a second for nothing.
+void WaitForEvents(uint64_t deadline) {
+  if (gPutThisPass) {
+    StopResting();
+    return;
+  }
+  if (!gResting) {
+    emscripten_pause_main_loop();
+    gResting = true;
+  }
+  const uint64_t now = PerformanceCounter();
+  tarsk_web_wake_after_us(deadline > now ? static_cast<double>(deadline - now) : 0.0);
+}
 
-// The browser's animation frames pace the passes: a pass never sleeps.
+// The browser's animation frames pace the passes, or a timer while the loop rests (WaitForEvents): a pass
+// never sleeps.
 void RunMainLoop(bool (*pass)(void* context), void (*finish)(void* context), void* context) {
   gLoop = MainLoopCalls{pass, finish, context};
   emscripten_set_main_loop_arg(AnimationFrame, nullptr, 0, 1);

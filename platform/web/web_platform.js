@@ -20,6 +20,7 @@ mergeInto(LibraryManager.library, {
     downloads: 0,            // files offered as downloads so far
     pointerWanted: false,    // the game asks for the pointer (mouse turning)
     configFolder: '/home/web_user/.config/tarsk',  // the POSIX rule's $HOME/.config/tarsk, emscripten's HOME
+    wakeTimer: null,         // the timer of a resting main loop (setTimeout's id)
     heldButtons: 0,          // bits of the mouse buttons whose press only gave the canvas the focus
     storeReady: false,       // the configuration folder holds what the browser's storage kept
     storing: false,          // a copy into the browser's storage is under way
@@ -181,11 +182,17 @@ mergeInto(LibraryManager.library, {
         return;
       }
       var used = ccall('tarsk_web_key', 'number', ['string', 'number'], [event.code, down ? 1 : 0]);
+      _tarsk_web_wake();
       if (used) event.preventDefault();
     };
     canvas.addEventListener('keydown', function(event) { key(event, true); });
     canvas.addEventListener('keyup', function(event) { key(event, false); });
-    canvas.addEventListener('blur', function() { _tarsk_web_release_keys(); });
+    canvas.addEventListener('blur', function() {
+      _tarsk_web_release_keys();
+      _tarsk_web_wake();
+    });
+    canvas.addEventListener('focus', function() { _tarsk_web_wake(); });
+    window.addEventListener('resize', function() { _tarsk_web_wake(); });
     // A press that gives the canvas the focus only does that (and locks the pointer when the game wants it):
     // the game never sees it, nor its release.
     canvas.addEventListener('mousedown', function(event) {
@@ -198,6 +205,7 @@ mergeInto(LibraryManager.library, {
         return;
       }
       _tarsk_web_mouse_button(event.button, 1);
+      _tarsk_web_wake();
     });
     window.addEventListener('mouseup', function(event) {
       if (event.button >= 0 && event.button < 3 && (W.heldButtons & (1 << event.button)) !== 0) {
@@ -205,10 +213,13 @@ mergeInto(LibraryManager.library, {
         return;
       }
       _tarsk_web_mouse_button(event.button, 0);
+      _tarsk_web_wake();
     });
     canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
     document.addEventListener('mousemove', function(event) {
-      if (W.pointerLocked()) W.motionX += event.movementX || 0;
+      if (!W.pointerLocked()) return;
+      W.motionX += event.movementX || 0;
+      _tarsk_web_wake();
     });
     window.addEventListener('keydown', W.unlockAudio, true);
     window.addEventListener('mousedown', W.unlockAudio, true);
@@ -269,6 +280,22 @@ mergeInto(LibraryManager.library, {
   tarsk_web_canvas_focused__deps: ['$TarskWeb'],
   tarsk_web_canvas_focused: function() {
     return TarskWeb.canvas !== null && document.hasFocus() && document.activeElement === TarskWeb.canvas ? 1 : 0;
+  },
+
+  tarsk_web_wake_after_us__deps: ['$TarskWeb', '$callUserCallback'],
+  tarsk_web_wake_after_us: function(microseconds) {
+    var W = TarskWeb;
+    if (W.wakeTimer !== null) clearTimeout(W.wakeTimer);
+    W.wakeTimer = setTimeout(function() {
+      W.wakeTimer = null;
+      callUserCallback(_tarsk_web_rested_pass);
+    }, Math.ceil(microseconds / 1000));
+  },
+
+  tarsk_web_cancel_wake__deps: ['$TarskWeb'],
+  tarsk_web_cancel_wake: function() {
+    if (TarskWeb.wakeTimer !== null) clearTimeout(TarskWeb.wakeTimer);
+    TarskWeb.wakeTimer = null;
   },
 
   tarsk_web_now_us: function() { return Math.floor(performance.now() * 1000); },
