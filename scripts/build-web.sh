@@ -29,8 +29,9 @@ done
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 
 mkdir -p "$out"
-emcmake cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DCMAKE_CXX_FLAGS="-flto -fno-exceptions -ffile-prefix-map=$root=." -DCMAKE_EXE_LINKER_FLAGS="-flto" \
+emcmake cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS="-flto -fno-exceptions -msimd128 -msse2 -ffile-prefix-map=$root=." \
+  -DCMAKE_EXE_LINKER_FLAGS="-flto -msimd128" \
   -DTARSK_BUILD_GAME=OFF -DTARSK_BUILD_TOOLS=OFF -DTARSK_BUILD_TESTS=OFF -DTARSK_BUILD_BENCH=OFF \
   -DTARSK_WERROR=ON -DTARSK_REQUIRE_DEPENDENCIES=ON > "$out/configure.log" 2>&1 ||
   { cat "$out/configure.log" >&2; exit 1; }

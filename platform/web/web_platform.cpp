@@ -36,7 +36,10 @@ bool gResting = false;
 
 void AnimationFrame(void* /*unused*/) {
   gPutThisPass = false;
-  if (gLoop.pass(gLoop.context)) return;
+  const double start = tarsk_web_now_us();
+  const bool more = gLoop.pass(gLoop.context);
+  tarsk_web_count_pass(tarsk_web_now_us() - start, gPutThisPass ? 1 : 0);
+  if (more) return;
   emscripten_cancel_main_loop();
   gLoop.finish(gLoop.context);
   ExitProcess(0);

@@ -20,6 +20,11 @@ mergeInto(LibraryManager.library, {
     downloads: 0,            // files offered as downloads so far
     pointerWanted: false,    // the game asks for the pointer (mouse turning)
     configFolder: '/home/web_user/.config/tarsk',  // the POSIX rule's $HOME/.config/tarsk, emscripten's HOME
+    passes: 0,               // main-loop passes run, and the microseconds they took (performance.now())
+    passMicros: 0,
+    composedPasses: 0,       // the passes among them that put a new frame, and their microseconds
+    composedMicros: 0,
+    presentMicros: 0,        // of which converting and putting the frames into the canvas took
     wakeTimer: null,         // the timer of a resting main loop (setTimeout's id)
     heldButtons: 0,          // bits of the mouse buttons whose press only gave the canvas the focus
     storeReady: false,       // the configuration folder holds what the browser's storage kept
@@ -249,6 +254,7 @@ mergeInto(LibraryManager.library, {
   tarsk_web_present: function(pixels, width, height) {
     var W = TarskWeb;
     if (!W.context) return;
+    var start = performance.now();
     if (W.canvas.width !== width || W.canvas.height !== height) {
       W.canvas.width = width;
       W.canvas.height = height;
@@ -266,6 +272,7 @@ mergeInto(LibraryManager.library, {
       words[i] = 0xFF000000 | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF);
     }
     W.context.putImageData(W.image, 0, 0);
+    W.presentMicros += (performance.now() - start) * 1000;
     if (W.framesDrawn === 0) W.firstFrameAt = performance.now();
     W.framesDrawn += 1;
     W.framesPut += 1;
@@ -296,6 +303,17 @@ mergeInto(LibraryManager.library, {
   tarsk_web_cancel_wake: function() {
     if (TarskWeb.wakeTimer !== null) clearTimeout(TarskWeb.wakeTimer);
     TarskWeb.wakeTimer = null;
+  },
+
+  tarsk_web_count_pass__deps: ['$TarskWeb'],
+  tarsk_web_count_pass: function(microseconds, put) {
+    var W = TarskWeb;
+    W.passes += 1;
+    W.passMicros += microseconds;
+    if (put) {
+      W.composedPasses += 1;
+      W.composedMicros += microseconds;
+    }
   },
 
   tarsk_web_now_us: function() { return Math.floor(performance.now() * 1000); },
