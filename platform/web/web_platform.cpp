@@ -18,6 +18,10 @@ namespace platform {
 namespace {
 
 constexpr uint64_t kMicrosecondsPerSecond = 1'000'000;
+// How long a resting loop sleeps past the next tick: the ticks due meanwhile run together when it wakes, and an
+// event of the page first runs them with the input as it was, so each tick still reads the input of its time.
+// Waking for every tick costs the browser more than drawing does.
+constexpr double kRestMicroseconds = 50'000;
 
 struct MainLoopCalls {
   bool (*pass)(void*) = nullptr;
@@ -30,9 +34,10 @@ MainLoopCalls gLoop;
 PresentPacing gPacing;
 // Whether this pass put a frame into the canvas; a pass that put none lets the loop rest.
 bool gPutThisPass = false;
-// Resting: the animation frames are paused, and the next pass runs from a timer at the next tick or at once
-// on the page's next event (a key, the mouse, the focus, a level handed over).
+// Resting: the animation frames are paused, and the next pass runs from a timer a little after the next tick,
+// or at once on the page's next event (a key, the mouse, the focus, a level handed over).
 bool gResting = false;
+bool gEnded = false;  // the main loop is over: nothing wakes it
 
 void AnimationFrame(void* /*unused*/) {
   gPutThisPass = false;
@@ -46,7 +51,7 @@ void AnimationFrame(void* /*unused*/) {
 }
 
 void StopResting() {
-  if (!gResting) return;
+  if (!gResting || gEnded) return;
   gResting = false;
   tarsk_web_cancel_wake();
   emscripten_resume_main_loop();
@@ -57,9 +62,10 @@ void StopResting() {
 
 extern "C" {
 
-// The timer of a resting loop: one pass, as an animation frame would run it.
+// The timer of a resting loop, and the page before it records an event: one pass, as an animation frame would
+// run it (the ticks due so far, with the input as it was).
 EMSCRIPTEN_KEEPALIVE void tarsk_web_rested_pass() {
-  if (platform::gResting) platform::AnimationFrame(nullptr);
+  if (platform::gResting && !platform::gEnded) platform::AnimationFrame(nullptr);
 }
 
 // An event reached the page: a resting loop runs its passes per animation frame again.
@@ -102,8 +108,9 @@ void CloseGameWindow() {}
 void SetPresentChoice(PresentChoice /*choice*/) {}
 const char* PresentPathName() { return ""; }
 // A pass that put a new frame into the canvas keeps the animation frames going; one that put none (a still
-// view: the held frame) rests until the next tick is due or an event comes, on a timer rather than on the
-// browser's animation frames, which would make the browser compose the page 60 times a second for nothing.
+// view: the held frame) rests until a little after the next tick or until an event comes, on a timer rather
+// than on the browser's animation frames, which would make the browser compose the page 60 times a second
+// for nothing.
 void WaitForEvents(uint64_t deadline) {
   if (gPutThisPass) {
     StopResting();
@@ -114,7 +121,7 @@ void WaitForEvents(uint64_t deadline) {
     gResting = true;
   }
   const uint64_t now = PerformanceCounter();
-  tarsk_web_wake_after_us(deadline > now ? static_cast<double>(deadline - now) : 0.0);
+  tarsk_web_wake_after_us((deadline > now ? static_cast<double>(deadline - now) : 0.0) + kRestMicroseconds);
 }
 
 // The browser's animation frames pace the passes, or a timer while the loop rests (WaitForEvents): a pass
@@ -148,6 +155,8 @@ const char* TakeProblemLogNotice() { return nullptr; }
 
 // The tab stays: the page says the game has ended and offers to start it again.
 void ExitProcess(int code) {
+  gEnded = true;
+  tarsk_web_cancel_wake();
   emscripten_cancel_main_loop();
   tarsk_web_ended(code);
   emscripten_force_exit(code);

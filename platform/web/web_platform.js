@@ -48,6 +48,14 @@ mergeInto(LibraryManager.library, {
       });
     },
 
+    // An event of the page's input: a resting main loop first runs the ticks due so far with the input as it
+    // was, then the event is recorded, and the passes run per animation frame again.
+    input: function(record) {
+      callUserCallback(_tarsk_web_rested_pass);
+      record();
+      _tarsk_web_wake();
+    },
+
     pointerLocked: function() { return document.pointerLockElement === TarskWeb.canvas; },
 
     // A click on the canvas while the game wants the pointer locks it (browsers allow it only on a click).
@@ -168,7 +176,7 @@ mergeInto(LibraryManager.library, {
   // The user's configuration folder (the controls file) lives in the browser's storage: before the game
   // starts, the folder is mounted from IndexedDB and filled with what it kept.
   $TarskWeb__postset: 'addOnPreRun(function() { TarskWeb.mountStore(TarskWeb.configFolder); });',
-  $TarskWeb__deps: ['$IDBFS', '$FS'],
+  $TarskWeb__deps: ['$IDBFS', '$FS', '$callUserCallback'],
 
   tarsk_web_open_canvas__deps: ['$TarskWeb'],
   tarsk_web_open_canvas: function(titlePtr) {
@@ -186,17 +194,16 @@ mergeInto(LibraryManager.library, {
         if (!event.repeat) W.toggleFullscreen();
         return;
       }
-      var used = ccall('tarsk_web_key', 'number', ['string', 'number'], [event.code, down ? 1 : 0]);
-      _tarsk_web_wake();
+      var used = 0;
+      W.input(function() {
+        used = ccall('tarsk_web_key', 'number', ['string', 'number'], [event.code, down ? 1 : 0]);
+      });
       if (used) event.preventDefault();
     };
     canvas.addEventListener('keydown', function(event) { key(event, true); });
     canvas.addEventListener('keyup', function(event) { key(event, false); });
-    canvas.addEventListener('blur', function() {
-      _tarsk_web_release_keys();
-      _tarsk_web_wake();
-    });
-    canvas.addEventListener('focus', function() { _tarsk_web_wake(); });
+    canvas.addEventListener('blur', function() { W.input(_tarsk_web_release_keys); });
+    canvas.addEventListener('focus', function() { W.input(function() {}); });
     window.addEventListener('resize', function() { _tarsk_web_wake(); });
     // A press that gives the canvas the focus only does that (and locks the pointer when the game wants it):
     // the game never sees it, nor its release.
@@ -209,22 +216,19 @@ mergeInto(LibraryManager.library, {
         event.preventDefault();
         return;
       }
-      _tarsk_web_mouse_button(event.button, 1);
-      _tarsk_web_wake();
+      W.input(function() { _tarsk_web_mouse_button(event.button, 1); });
     });
     window.addEventListener('mouseup', function(event) {
       if (event.button >= 0 && event.button < 3 && (W.heldButtons & (1 << event.button)) !== 0) {
         W.heldButtons &= ~(1 << event.button);
         return;
       }
-      _tarsk_web_mouse_button(event.button, 0);
-      _tarsk_web_wake();
+      W.input(function() { _tarsk_web_mouse_button(event.button, 0); });
     });
     canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
     document.addEventListener('mousemove', function(event) {
       if (!W.pointerLocked()) return;
-      W.motionX += event.movementX || 0;
-      _tarsk_web_wake();
+      W.input(function() { W.motionX += event.movementX || 0; });
     });
     window.addEventListener('keydown', W.unlockAudio, true);
     window.addEventListener('mousedown', W.unlockAudio, true);
