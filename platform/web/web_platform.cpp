@@ -22,6 +22,9 @@ constexpr uint64_t kMicrosecondsPerSecond = 1'000'000;
 // event of the page first runs them with the input as it was, so each tick still reads the input of its time.
 // Waking for every tick costs the browser more than drawing does.
 constexpr double kRestMicroseconds = 50'000;
+// Passes in a row that put no new frame before the loop rests: a pass of a moving view that came before its
+// tick was due puts none either, and must not make the next frame late.
+constexpr int kPassesBeforeRest = 8;
 
 struct MainLoopCalls {
   bool (*pass)(void*) = nullptr;
@@ -34,6 +37,7 @@ MainLoopCalls gLoop;
 PresentPacing gPacing;
 // Whether this pass put a frame into the canvas; a pass that put none lets the loop rest.
 bool gPutThisPass = false;
+int gPassesWithoutPut = 0;  // in a row, this one included
 // Resting: the animation frames are paused, and the next pass runs from a timer a little after the next tick,
 // or at once on the page's next event (a key, the mouse, the focus, a level handed over).
 bool gResting = false;
@@ -112,7 +116,8 @@ const char* PresentPathName() { return ""; }
 // than on the browser's animation frames, which would make the browser compose the page 60 times a second
 // for nothing.
 void WaitForEvents(uint64_t deadline) {
-  if (gPutThisPass) {
+  gPassesWithoutPut = gPutThisPass ? 0 : gPassesWithoutPut + 1;
+  if (gPassesWithoutPut < kPassesBeforeRest) {
     StopResting();
     return;
   }
