@@ -27,6 +27,8 @@ struct Controls {
   int32_t mouseTurn = 0;                   // 1: the pointer is captured and turns the view
   int32_t mouseSensitivity = 64;           // 1/256 angle units (1/512 turn) per pixel of motion
   int32_t presentPath = 0;                 // how frames reach the window: platform::PresentChoice's values
+  int32_t soundVolume = 100;               // the sound effects' loudness, 0 (silence) .. 100
+  int32_t cueVolume = 100;                 // the cutscenes' sounds' loudness, 0 (silence) .. 100
 };
 
 // The settings beside the bindings, once: name, field, range, and whether the value is on/off.
@@ -49,6 +51,10 @@ inline constexpr ControlsSetting kControlsSettings[] = {
     {"present_path", &Controls::presentPath, 0, 2, false,
      "how frames reach the window: 0 chooses by itself (enlarged on the CPU where no GPU is at hand), 1 always "
      "on the CPU, 2 always through the GPU renderer; the debug lines name the path taken"},
+    {"sound_volume", &Controls::soundVolume, 0, 100, false,
+     "the loudness of the game's sound effects (shots, doors, pickups, enemies), 0 (silence) to 100"},
+    {"cue_volume", &Controls::cueVolume, 0, 100, false,
+     "the loudness of the cutscenes' sounds, 0 (silence) to 100"},
 };
 
 // The action table's own bindings and the settings' defaults: what is in force without a file.

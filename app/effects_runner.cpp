@@ -13,6 +13,9 @@ EffectsCarriedOut CarryOutEffects(EffectTable& effects) {
       case EffectKind::kProblemReport: platform::ReportProblem(e.text); break;
       case EffectKind::kQuit: done.quit = true; break;
       case EffectKind::kClockReset: done.clockReset = true; break;
+      case EffectKind::kSaveGame: done.save = true; break;
+      case EffectKind::kLoadGame: done.load = true; break;
+      case EffectKind::kAutosave: done.autosave = true; break;
     }
   }
   ClearEffects(effects);

@@ -8,7 +8,9 @@
 #include "app/frame_rest.h"
 #include "app/keyboard.h"
 #include "app/launch_options.h"
+#include "app/save_slots.h"
 #include "app/shell.h"
+#include "app/sound_output.h"
 #include "app/tick_clock.h"
 #include "game/game_state.h"
 #include "render/view.h"
@@ -26,6 +28,8 @@ struct Engine {
   InputSample sample;                     // what this pass's input sample read
   InputFeed feed;                         // a replay's sample for the next pass, in place of the platform's
   DemoRecorder demo;                      // `--record FILE`: the demo being written; inactive otherwise
+  SaveSlots saves;                        // the save folder, the save being written or read
+  SoundOutput sound;                      // the effects' bank, the mixer's voices, the tick's block
 
   // Everything a game tick reads and writes.
   GameState game;

@@ -1,48 +1,32 @@
 // Resting on a still view.
 #include "app/frame_rest.h"
 
-#include <cstddef>
 #include <cstring>
-#include <type_traits>
 
-#include "game/game_state.h"
-
-namespace {
-
-// Every copied part and how many of its leading bytes count, in one list for the comparison and the copy.
-// Bytes are compared, padding included: a difference there only costs one frame composed again. Of the
-// lighting, the animation counter is left out: the frame reads the light intensities the animation step
-// wrote, never the counter itself, which goes up every tick.
-static_assert(offsetof(LightingState, lightAnimCounter) + sizeof(uint32_t) == sizeof(LightingState),
-              "the animation counter is the lighting's last member");
-
-template <typename Rest, typename Visit>
-void EachPart(Rest& rest, const GameState& game, Visit visit) {
-  visit(rest.options, game.options, sizeof game.options);
-  visit(rest.world, game.world, sizeof game.world);
-  visit(rest.portalTrigger, game.portalTrigger, sizeof game.portalTrigger);
-  visit(rest.script, game.script, sizeof game.script);
-  visit(rest.lighting, game.lighting, offsetof(LightingState, lightAnimCounter));
-  visit(rest.cutscene, game.cutscene, sizeof game.cutscene);
-  visit(rest.transition, game.transition, sizeof game.transition);
-  visit(rest.message, game.message, sizeof game.message);
-}
-
-}  // namespace
-
-bool FrameRepeats(const FrameRest& rest, const GameState& game, int32_t framesPerSecond) {
+bool FrameRepeats(const FrameRest& rest, const FrameSource& source, int32_t framesPerSecond) {
   if (rest.enabled == 0 || rest.held == 0 || rest.framesPerSecond != framesPerSecond) return false;
+  // Bytes are compared, padding included: a difference there only costs one frame composed again. A part
+  // handed over only under a condition follows the part that decides it, so where the held parts were laid
+  // out otherwise the comparison has failed before the layouts part.
   bool same = true;
-  EachPart(rest, game, [&same](const auto& held, const auto& live, size_t bytes) {
-    static_assert(std::is_trivially_copyable_v<std::remove_cvref_t<decltype(live)>>);
-    if (same) same = std::memcmp(&held, &live, bytes) == 0;
+  size_t at = 0;
+  EachFramePart(source, [&](const void* part, size_t count) {
+    if (same) same = at + count <= rest.byteCount && std::memcmp(rest.bytes + at, part, count) == 0;
+    at += count;
   });
-  return same;
+  return same && at == rest.byteCount;
 }
 
-void HoldFrame(FrameRest& rest, const GameState& game, int32_t framesPerSecond) {
-  EachPart(rest, game, [](auto& held, const auto& live, size_t bytes) { std::memcpy(&held, &live, bytes); });
+void HoldFrame(FrameRest& rest, const FrameSource& source, int32_t framesPerSecond) {
+  size_t at = 0;
+  EachFramePart(source, [&](const void* part, size_t count) {
+    if (at + count <= sizeof rest.bytes) std::memcpy(rest.bytes + at, part, count);
+    at += count;
+  });
+  rest.byteCount = at;
   rest.framesPerSecond = framesPerSecond;
-  rest.held = 1;
+  // Never more than the capacity, which counts every record of the source whole; were it ever passed, no
+  // frame is held and every pass composes.
+  rest.held = at <= sizeof rest.bytes ? 1 : 0;
   rest.framesComposed += 1;
 }

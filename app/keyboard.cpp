@@ -91,7 +91,7 @@ InputSample PollInput(const Controls& controls, InputSampler& sampler, int32_t p
   return sample;
 }
 
-void SampleKeyboard(InputState& in, const InputSample& sample, int32_t currentWeapon, EffectTable& requests) {
+void ApplyInputSample(InputState& in, const InputSample& sample, int32_t currentWeapon, EffectTable& requests) {
   if (sample.focused == 0) {
     if (in.windowFocused == 1) PushEffect(requests, EffectKind::kClockReset);
     in.windowFocused = 0;
@@ -113,10 +113,10 @@ void SampleKeyboard(InputState& in, const InputSample& sample, int32_t currentWe
       b.field(in) = down;
     } else if (b.kind == BindingKind::kWeaponStep) {
       uint8_t pressed = 0;
-      SampleEdgeKey(down, in.bindings[row - kHeldRows].down, pressed);
+      SampleEdgeKey(down, in.rowLevels[row - kHeldRows].down, pressed);
       if (pressed != 0) in.weaponPressed[SteppedWeapon(currentWeapon, b.step)] = 1;
     } else {
-      SampleEdgeKey(down, in.bindings[row - kHeldRows].down, b.field(in));
+      SampleEdgeKey(down, in.rowLevels[row - kHeldRows].down, b.field(in));
     }
   }
   // Kept within one turn, so no number of passes without a tick can overflow it.

@@ -59,4 +59,4 @@ InputSample PollInput(const Controls& controls, InputSampler& sampler, int32_t p
 
 // Applies a sample to input: focus, held levels, just-pressed flags, the weapon steps (from currentWeapon,
 // -1 for none) and the pointer's turn. A change of focus asks for a clock reset in requests.
-void SampleKeyboard(InputState& input, const InputSample& sample, int32_t currentWeapon, EffectTable& requests);
+void ApplyInputSample(InputState& input, const InputSample& sample, int32_t currentWeapon, EffectTable& requests);

@@ -1,6 +1,8 @@
 // Launch options: the project file and the command line.
 #include "app/launch_options.h"
 
+#include <cstdio>
+
 #include "app/engine.h"
 #include "platform/ascii.h"
 #include "platform/platform.h"
@@ -69,6 +71,7 @@ void ParseCommandLine(Engine& engine) {
   char* argument = engine.levelPathArgument;
   argument[0] = '\0';
   engine.previewLaunch = PreviewLaunch{};
+  engine.saves.launchLoad[0] = '\0';
 
   // The program name: quoted up to the closing quote, else up to the first space (a tab does not end it).
   const char* at = line;
@@ -108,6 +111,10 @@ void ParseCommandLine(Engine& engine) {
       int32_t i = 0;
       for (; name[i] != '\0'; ++i) engine.previewLaunch.blockName[i] = name[i];
       engine.previewLaunch.blockName[i] = '\0';
+    }
+    if (StartsWith(argument, kLoadArgumentPrefix)) {
+      std::snprintf(engine.saves.launchLoad, sizeof engine.saves.launchLoad, "%s",
+                    argument + kLoadArgumentPrefixChars);
     }
     if (argument[0] == '-') argument[0] = '\0';
   }

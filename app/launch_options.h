@@ -67,7 +67,8 @@ constexpr int32_t kOptionWordCount = static_cast<int32_t>(sizeof kOptionWords / 
 
 // Parses platform::CommandLine(): the first argument after the program name becomes levelPathArgument
 // (empty when there is none, when it has more than 258 characters, or when it begins with '-'); a first
-// argument "--preview:NAME" instead sets previewLaunch (requested, NAME) and leaves levelPathArgument empty.
+// argument "--preview:NAME" instead sets previewLaunch (requested, NAME) and leaves levelPathArgument empty; a
+// first argument "--load=NAME" (or a path) sets saves.launchLoad, the save to start from.
 // Then every word of kOptionWords found anywhere in the whole line is applied, in the table's order. Sets
-// levelPathArgument, previewLaunch, the presets' fields (game/options.h) and options.debugHud.
+// levelPathArgument, previewLaunch, saves.launchLoad, the presets' fields (game/options.h) and options.debugHud.
 void ParseCommandLine(Engine& engine);

@@ -7,9 +7,12 @@
 #include "app/effects_runner.h"
 #include "app/engine.h"
 #include "app/frame_rest.h"
+#include "app/frame_source.h"
 #include "app/keyboard.h"
 #include "app/launch_options.h"
+#include "app/save_slots.h"
 #include "app/screenshot.h"
+#include "app/sound_output.h"
 #include "app/static_tables.h"
 #include "app/tick_clock.h"
 #include "game/cutscene_handoff.h"
@@ -26,7 +29,15 @@ bool StartEngine(Engine& engine, const char** errorText) {
   LoadTexturePack(engine.atlas, engine.textureStaging);
   ResetLighting(engine.game.lighting);
   StartFirstLevel(engine.game, engine.levelPathArgument);
-  CarryOutEffects(engine.game.requests);  // the install's sound stop and any problem line; no quit or reset
+  // The install's sound stop, any problem line and its autosave; no quit or reset. A save named at launch
+  // takes the place of the first level's start, and of its autosave while it loads.
+  const EffectsCarriedOut installed = CarryOutEffects(engine.game.requests);
+  if (engine.saves.launchLoad[0] == '\0' || LoadSaveShown(engine, engine.saves.launchLoad) == 0) {
+    CarryOutSaveEffects(engine, installed);
+  }
+  CarryOutEffects(engine.game.requests);
+  ApplySoundSettings(engine.sound, engine.controls);
+  RefreshSoundBank(engine.sound, engine.game.world.currentLevel.path);
 
   if (!platform::OpenGameWindow(kWindowTitle, kWindowX, kWindowY, kClientWidth, kClientHeight, errorText)) {
     return false;
@@ -84,14 +95,15 @@ void DrawAndPresentFrame(Engine& engine) {
   FrameLayers layers = kGameFrameLayers;
   layers.framesPerSecond = engine.shell.framesPerSecond;
   layers.presentPath = platform::PresentPathName();
-  ComposeFrame(engine.render, game, engine.atlas, layers);
+  const FrameSource source = FrameSourceOf(game);
+  ComposeFrame(engine.render, source, engine.atlas, layers);
   // The screenshot holds everything but the transition fade.
   if (game.input.screenshotPressed != 0) {
     game.input.screenshotPressed = 0;
     TakeScreenshot(frame);
   }
-  FinishFrame(frame, game, layers);
-  HoldFrame(engine.frameRest, game, layers.framesPerSecond);
+  FinishFrame(frame, source, layers);
+  HoldFrame(engine.frameRest, source, layers.framesPerSecond);
   PresentAndCount(engine, false);
 }
 
@@ -99,7 +111,7 @@ void SampleInput(Engine& engine) {
   // A replay hands the pass its recorded sample; otherwise the platform is read through the controls.
   engine.sample = engine.feed.active != 0 ? engine.feed.sample
                                           : PollInput(engine.controls, engine.sampler, engine.game.options.paused);
-  SampleKeyboard(engine.game.input, engine.sample, engine.game.world.player.currentWeapon, engine.game.requests);
+  ApplyInputSample(engine.game.input, engine.sample, engine.game.world.player.currentWeapon, engine.game.requests);
 }
 
 bool MainLoopPass(Engine& engine) {
@@ -122,7 +134,7 @@ bool MainLoopPass(Engine& engine) {
   // A pass whose frame would be the same as the one held presents that one again; a screenshot always
   // composes, since the held frame has the transition fade over it.
   if (engine.game.input.screenshotPressed == 0 &&
-      FrameRepeats(engine.frameRest, engine.game, engine.shell.framesPerSecond)) {
+      FrameRepeats(engine.frameRest, FrameSourceOf(engine.game), engine.shell.framesPerSecond)) {
     PresentAndCount(engine, true);
   } else {
     DrawAndPresentFrame(engine);

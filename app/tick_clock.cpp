@@ -4,18 +4,26 @@
 
 #include "app/effects_runner.h"
 #include "app/engine.h"
+#include "app/save_slots.h"
+#include "app/sound_output.h"
 #include "game/game_tick.h"
 #include "platform/platform.h"
+
+// Each tick mixes one block of sound (PlayTickSounds).
+static_assert(kMixRate % static_cast<int32_t>(kTicksPerSecond) == 0 &&
+                  kMixFramesPerTick == kMixRate / static_cast<int32_t>(kTicksPerSecond),
+              "one mix block per game tick");
 
 namespace {
 
 void ResetClock(TickClock& clock) { clock.tickAccumulator = 0; }
 
-// Carries out what the game has asked for so far; a quit clears running. True when a clock reset was asked.
+// Carries out what the game has asked for so far; a quit clears running, and the saves are written or loaded.
+// True when a clock reset was asked (a load asks for one).
 bool CarryOutGameEffects(Engine& engine) {
   const EffectsCarriedOut done = CarryOutEffects(engine.game.requests);
   if (done.quit) engine.shell.running = 0;
-  return done.clockReset;
+  return CarryOutSaveEffects(engine, done) || done.clockReset;
 }
 
 }  // namespace
@@ -45,6 +53,8 @@ int RunDueTicks(Engine& engine, uint64_t delta) {
     if (clock.tickAccumulator < clock.counterFrequency) return ran;
     clock.tickAccumulator -= clock.counterFrequency;
     GameTick(engine.game);
+    clock.ticksRun += 1;
+    PlayTickSounds(engine.sound, engine.game);
     ++ran;
     if (CarryOutGameEffects(engine)) {
       ResetClock(clock);

@@ -10,6 +10,7 @@ struct TickClock {
   uint64_t counterFrequency = 0;  // counts per second
   uint64_t lastCounter = 0;       // counter at the previous measurement
   uint64_t tickAccumulator = 0;   // elapsed counts × 60 not yet spent; one tick costs counterFrequency
+  uint64_t ticksRun = 0;          // game ticks run since start-up; a save carries it on
 };
 
 struct Engine;

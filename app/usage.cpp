@@ -1,11 +1,16 @@
-// The game's help: one set of tables and paragraphs, written as `tarsk --help`, as the man page and as the
-// README's key table.
+// The game's help: one table of its parts (paragraphs and tables, in one order), and three small writers of it:
+// the text of `tarsk --help`, the man page in roff, and the README's key table in markdown. What differs by
+// system (the controls file's folder, what reads a gamepad) comes from platform::HelpFacts().
 #include "app/usage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
+#include "app/controls.h"
 #include "app/launch_options.h"
+#include "platform/platform.h"
 #include "platform/virtual_keys.h"
 #include "tarsk_version.h"
 
@@ -14,7 +19,7 @@ const HelpRow kGameFiles[] = {
     {"assets\\", "content: in the working folder, else beside the program, else share/tarsk/assets"},
     {"assets\\map.dat", "the first level, when no LEVEL is given"},
     {"assets\\textures\\texturepack.bin", "the texture pack (else the generated textures)"},
-    {"assets\\sounds\\", "the WAV files of cutscene sounds"},
+    {"assets\\sounds\\", "the WAV files of the sound effects and of cutscene sounds"},
     {"screenshot.bmp", "written by F12"},
 };
 const int32_t kGameFileCount = static_cast<int32_t>(sizeof kGameFiles / sizeof kGameFiles[0]);
@@ -104,6 +109,8 @@ int32_t BuildPadHelpLines(KeyHelpLine* lines) { return BuildHelpLines(lines, tru
 
 namespace {
 
+// ---- What the help says ----
+
 constexpr const char* kSummary = "a first-person game on grid levels, drawn by a software raycaster";
 
 constexpr const char* kDescription =
@@ -125,15 +132,6 @@ constexpr const char* kRecordText =
     "is, plays it back to the same pictures: a player who meets a bug can send the file. The rest of the "
     "command line is the game's own, taken as it would be without the two.";
 
-constexpr const char* kControlsText =
-    "The controls file $XDG_CONFIG_HOME/tarsk/controls.cfg (~/.config/tarsk/controls.cfg when XDG_CONFIG_HOME "
-    "is not set) binds each action to up to four keys and pad controls by name, one line ACTION = NAME ... "
-    "each, and sets pad_dead_zone, mouse_turn (on: the window captures the pointer while it has the focus and "
-    "the game is not paused, and the pointer's sideways motion turns the view) and mouse_sensitivity. tarsk "
-    "--controls prints the controls in force as such a file, with every action and every name, to start from. "
-    "A line the game cannot use is named on standard error and skipped. Without the file the keys and pad "
-    "controls above are the ones in force.";
-
 constexpr const char* kWordRules =
     "Words count anywhere on the command line (the level path included), in any letter case, with or "
     "without a leading -; of two that disagree, the later one in this list wins:";
@@ -148,9 +146,113 @@ constexpr const char* kFilesIntro =
 constexpr const char* kKeysIntro =
     "Keys, read by their position on a US keyboard and only while the window has the focus:";
 
-constexpr const char* kPadIntro =
-    "A gamepad, through SDL's game controller mappings (attached or removed at any time; the first one "
-    "attached is read), while the window has the focus:";
+constexpr const char* kExitStatus =
+    "Exit status: 0 when the game ends (the pause menu's quit, or the window closed), and after --controls, "
+    "--help and "
+    "--version; 1 when no game window can be opened (no display) or the demo file of --record cannot be "
+    "created, with the reason on standard error.";
+
+constexpr const char* kSeeAlso = "tarsk-sim --help, tarsk-level --help";
+
+// The command lines of the synopsis, after the program's name.
+constexpr const char* kSynopsis[] = {"[--record FILE] [LEVEL | --load=SAVE] [WORD...]",
+                                     "--controls | --help | -h | --version"};
+
+// The paragraphs that name this system's facts (the controls file's folder, what reads a gamepad), written
+// into out.
+void ComposePadIntro(char* out, size_t size) {
+  std::snprintf(out, size,
+                "A gamepad, through %s (attached or removed at any time; the first one attached is read), while "
+                "the window has the focus:",
+                platform::HelpFacts().gamepadReader);
+}
+
+void ComposeControlsText(char* out, size_t size) {
+  std::snprintf(out, size,
+                "The controls file %s in %s binds each action to up to four keys and pad controls by name, one "
+                "line ACTION = NAME ... each, and sets pad_dead_zone, mouse_turn (on: the window captures the "
+                "pointer while it has the focus and the game is not paused, and the pointer's sideways motion "
+                "turns the view) and mouse_sensitivity. tarsk --controls prints the controls in force as such a "
+                "file, with every action and every name, to start from. A line the game cannot use is named on "
+                "standard error and skipped. Without the file the keys and pad controls above are the ones in "
+                "force.",
+                kControlsFileName, platform::HelpFacts().configFolder);
+}
+
+void ComposeSaveText(char* out, size_t size) {
+  std::snprintf(out, size,
+                "F5 saves the game to the quick save while playing or paused (not during a cutscene, a level "
+                "change or after death) and F9 loads it, after death too; each level's start is kept as the "
+                "autosave. Saves are the files quick.sav and auto.sav in the save folder, %s. --load=SAVE, as the "
+                "first argument, starts from a save: a name (quick, auto) in the save folder or a path. A save "
+                "holds the level as play left it and is loaded only where its level file and texture pack are "
+                "the same as when it was saved; a refused save changes nothing, and the reason is named on the "
+                "message line and on standard error.",
+                platform::HelpFacts().saveFolder);
+}
+
+enum class HelpTable { kNone, kOptionWords, kFiles, kKeys, kPad };
+
+// One part of the help, in the order every writer writes them. A part without a title continues the section
+// before it.
+struct HelpSection {
+  const char* title;  // the man page's section; the text help shows none
+  const char* text;   // the paragraph (before the table, when there is one); nullptr: compose gives it
+  void (*compose)(char* out, size_t size);
+  HelpTable table;
+  bool manOnly;  // only the man page has it
+};
+
+// clang-format off
+constexpr HelpSection kGameHelp[] = {
+    {"DESCRIPTION", kDescription,   nullptr,             HelpTable::kNone,        false},
+    {nullptr,       kLevelLookup,   nullptr,             HelpTable::kNone,        false},
+    {nullptr,       kRecordText,    nullptr,             HelpTable::kNone,        false},
+    {nullptr,       nullptr,        ComposeSaveText,     HelpTable::kNone,        false},
+    {nullptr,       kOnlyExactHelp, nullptr,             HelpTable::kNone,        false},
+    {"WORDS",       kWordRules,     nullptr,             HelpTable::kOptionWords, false},
+    {"FILES",       kFilesIntro,    nullptr,             HelpTable::kFiles,       false},
+    {"KEYS",        kKeysIntro,     nullptr,             HelpTable::kKeys,        false},
+    {"GAMEPAD",     nullptr,        ComposePadIntro,     HelpTable::kPad,         false},
+    {"CONTROLS",    nullptr,        ComposeControlsText, HelpTable::kNone,        false},
+    {"EXIT STATUS", kExitStatus,    nullptr,             HelpTable::kNone,        false},
+    {"SEE ALSO",    kSeeAlso,       nullptr,             HelpTable::kNone,        true},
+};
+// clang-format on
+
+constexpr size_t kParagraphCapacity = 1024;
+
+const char* SectionText(const HelpSection& section, char* buffer) {
+  if (section.compose == nullptr) return section.text;
+  section.compose(buffer, kParagraphCapacity);
+  return buffer;
+}
+
+constexpr int32_t kMaxHelpRows = kMaxKeyHelpLines > kOptionWordCount ? kMaxKeyHelpLines : kOptionWordCount;
+
+void Copy(KeyHelpLine& line, const char* term, const char* text) {
+  line.keys[0] = '\0';
+  Append(line.keys, term);
+  line.text = text;
+}
+
+// The rows of a section's table (room for kMaxHelpRows); returns how many.
+int32_t TableRows(HelpTable table, KeyHelpLine* rows) {
+  switch (table) {
+    case HelpTable::kOptionWords:
+      for (int32_t i = 0; i < kOptionWordCount; ++i) Copy(rows[i], kOptionWords[i].word, kOptionWords[i].help);
+      return kOptionWordCount;
+    case HelpTable::kFiles:
+      for (int32_t i = 0; i < kGameFileCount; ++i) Copy(rows[i], kGameFiles[i].term, kGameFiles[i].text);
+      return kGameFileCount;
+    case HelpTable::kKeys: return BuildKeyHelpLines(rows);
+    case HelpTable::kPad: return BuildPadHelpLines(rows);
+    case HelpTable::kNone: break;
+  }
+  return 0;
+}
+
+// ---- The text writer ----
 
 constexpr int kHelpWidth = 100;
 
@@ -183,36 +285,27 @@ void WriteFilled(std::FILE* out, const char* text, int firstColumn, int indent) 
   std::fputc('\n', out);
 }
 
-// A two-column table: the terms padded to the widest, the texts filled beside them.
-void WriteTableRow(std::FILE* out, int width, const char* term, const char* text) {
-  std::fprintf(out, "  %-*s  ", width, term);
-  WriteFilled(out, text, 2 + width + 2, 2 + width + 2);
+// The text help: the synopsis, then every part's paragraph and table, a blank line between parts.
+void WriteText(std::FILE* out, const HelpSection* sections, size_t count) {
+  for (size_t i = 0; i < std::size(kSynopsis); ++i)
+    std::fprintf(out, "%s tarsk %s\n", i == 0 ? "Usage:" : "      ", kSynopsis[i]);
+  char buffer[kParagraphCapacity];
+  KeyHelpLine rows[kMaxHelpRows];
+  for (size_t s = 0; s < count; ++s) {
+    if (sections[s].manOnly) continue;
+    std::fputc('\n', out);
+    WriteFilled(out, SectionText(sections[s], buffer), 0, 0);
+    const int32_t rowCount = TableRows(sections[s].table, rows);
+    int width = 0;
+    for (int32_t r = 0; r < rowCount; ++r) width = std::max(width, static_cast<int>(std::strlen(rows[r].keys)));
+    for (int32_t r = 0; r < rowCount; ++r) {
+      std::fprintf(out, "  %-*s  ", width, rows[r].keys);
+      WriteFilled(out, rows[r].text, 2 + width + 2, 2 + width + 2);
+    }
+  }
 }
 
-int Widest(int width, const char* term) {
-  int length = static_cast<int>(std::strlen(term));
-  return length > width ? length : width;
-}
-
-void WriteTable(std::FILE* out, const HelpRow* rows, int32_t count) {
-  int width = 0;
-  for (int32_t i = 0; i < count; ++i) width = Widest(width, rows[i].term);
-  for (int32_t i = 0; i < count; ++i) WriteTableRow(out, width, rows[i].term, rows[i].text);
-}
-
-void WriteOptionWordTable(std::FILE* out) {
-  int width = 0;
-  for (const OptionWord& option : kOptionWords) width = Widest(width, option.word);
-  for (const OptionWord& option : kOptionWords) WriteTableRow(out, width, option.word, option.help);
-}
-
-void WriteKeyTable(std::FILE* out, int32_t (*build)(KeyHelpLine*)) {
-  KeyHelpLine lines[kMaxKeyHelpLines];
-  int32_t count = build(lines);
-  int width = 0;
-  for (int32_t i = 0; i < count; ++i) width = Widest(width, lines[i].keys);
-  for (int32_t i = 0; i < count; ++i) WriteTableRow(out, width, lines[i].keys, lines[i].text);
-}
+// ---- The roff writer ----
 
 // roff text: a backslash is \e, a minus sign typed by the user is \-, a line never starts with a control
 // character (the texts hold no newlines).
@@ -229,110 +322,76 @@ void WriteRoff(std::FILE* out, const char* text) {
   }
 }
 
-void WriteRoffParagraph(std::FILE* out, const char* text) {
-  std::fputs(".PP\n", out);
-  WriteRoff(out, text);
-  std::fputc('\n', out);
+// The synopsis's words in capitals are what the user fills in: italic. The line starts with no control
+// character (it begins with '[' or '-').
+void WriteRoffSynopsis(std::FILE* out, const char* line) {
+  for (const char* at = line; *at != '\0';) {
+    const char* end = at;
+    while (*end >= 'A' && *end <= 'Z') ++end;
+    if (end - at >= 2) {
+      std::fprintf(out, "\\fI%.*s\\fR", static_cast<int>(end - at), at);
+      at = end;
+    } else {
+      if (*at == '-') {
+        std::fputs("\\-", out);
+      } else {
+        std::fputc(*at, out);
+      }
+      ++at;
+    }
+  }
 }
 
-void WriteRoffRow(std::FILE* out, const char* term, const char* text) {
-  std::fputs(".TP\n.B ", out);
-  WriteRoff(out, term);
-  std::fputc('\n', out);
-  WriteRoff(out, text);
-  std::fputc('\n', out);
+// The man page: NAME and SYNOPSIS, then every part as a section (.SH) or a paragraph of one (.PP), each
+// table row a tagged paragraph (.TP).
+void WriteMan(std::FILE* out, const HelpSection* sections, size_t count) {
+  std::fprintf(out, ".TH TARSK 6 \"\" \"tarsk %s\" \"Games\"\n", kTarskVersion);
+  std::fputs(".SH NAME\ntarsk \\- ", out);
+  WriteRoff(out, kSummary);
+  std::fputs("\n.SH SYNOPSIS\n", out);
+  for (size_t i = 0; i < std::size(kSynopsis); ++i) {
+    std::fputs(i == 0 ? ".B tarsk\n" : ".br\n.B tarsk\n", out);
+    WriteRoffSynopsis(out, kSynopsis[i]);
+    std::fputc('\n', out);
+  }
+  char buffer[kParagraphCapacity];
+  KeyHelpLine rows[kMaxHelpRows];
+  for (size_t s = 0; s < count; ++s) {
+    if (sections[s].title != nullptr) {
+      std::fprintf(out, ".SH %s\n", sections[s].title);
+    } else {
+      std::fputs(".PP\n", out);
+    }
+    WriteRoff(out, SectionText(sections[s], buffer));
+    std::fputc('\n', out);
+    const int32_t rowCount = TableRows(sections[s].table, rows);
+    for (int32_t r = 0; r < rowCount; ++r) {
+      std::fputs(".TP\n.B ", out);
+      WriteRoff(out, rows[r].keys);
+      std::fputc('\n', out);
+      WriteRoff(out, rows[r].text);
+      std::fputc('\n', out);
+    }
+  }
 }
 
 }  // namespace
 
-void WriteGameUsage(std::FILE* out) {
-  std::fputs(
-      "Usage: tarsk [--record FILE] [LEVEL] [WORD...]\n"
-      "       tarsk --controls | --help | -h | --version\n\n",
-      out);
-  WriteFilled(out, kDescription, 0, 0);
-  std::fputc('\n', out);
-  WriteFilled(out, kLevelLookup, 0, 0);
-  std::fputc('\n', out);
-  WriteFilled(out, kRecordText, 0, 0);
-  std::fputc('\n', out);
-  WriteFilled(out, kWordRules, 0, 0);
-  WriteOptionWordTable(out);
-  std::fputc('\n', out);
-  WriteFilled(out, kFilesIntro, 0, 0);
-  WriteTable(out, kGameFiles, kGameFileCount);
-  std::fputc('\n', out);
-  WriteFilled(out, kKeysIntro, 0, 0);
-  WriteKeyTable(out, BuildKeyHelpLines);
-  std::fputc('\n', out);
-  WriteFilled(out, kPadIntro, 0, 0);
-  WriteKeyTable(out, BuildPadHelpLines);
-  std::fputc('\n', out);
-  WriteFilled(out, kControlsText, 0, 0);
-  std::fputc('\n', out);
-  WriteFilled(out, kOnlyExactHelp, 0, 0);
-}
+void WriteGameUsage(std::FILE* out) { WriteText(out, kGameHelp, std::size(kGameHelp)); }
+
+void WriteGameManPage(std::FILE* out) { WriteMan(out, kGameHelp, std::size(kGameHelp)); }
 
 void WriteVersion(std::FILE* out, const char* program) {
   std::fprintf(out, "%s %s\nTARSK ENGINE 3D\n", program, kTarskVersion);
 }
+
+// ---- The markdown writer: the README's key table ----
 
 void WriteKeyTableMarkdown(std::FILE* out) {
   std::fputs("| Key | Action |\n|---|---|\n", out);
   KeyHelpLine lines[kMaxKeyHelpLines];
   int32_t count = BuildKeyHelpLines(lines);
   for (int32_t i = 0; i < count; ++i) std::fprintf(out, "| %s | %s |\n", lines[i].keys, lines[i].text);
-}
-
-void WriteGameManPage(std::FILE* out) {
-  std::fprintf(out, ".TH TARSK 6 \"\" \"tarsk %s\" \"Games\"\n", kTarskVersion);
-  std::fputs(".SH NAME\ntarsk \\- ", out);
-  WriteRoff(out, kSummary);
-  std::fputs(
-      "\n.SH SYNOPSIS\n"
-      ".B tarsk\n"
-      "[\\-\\-record \\fIFILE\\fR] [\\fILEVEL\\fR] [\\fIWORD\\fR ...]\n"
-      ".br\n"
-      ".B tarsk\n"
-      "\\-\\-controls | \\-\\-help | \\-h | \\-\\-version\n"
-      ".SH DESCRIPTION\n",
-      out);
-  WriteRoff(out, kDescription);
-  std::fputc('\n', out);
-  WriteRoffParagraph(out, kLevelLookup);
-  WriteRoffParagraph(out, kRecordText);
-  WriteRoffParagraph(out, kOnlyExactHelp);
-  std::fputs(".SH WORDS\n", out);
-  WriteRoff(out, kWordRules);
-  std::fputc('\n', out);
-  for (const OptionWord& option : kOptionWords) WriteRoffRow(out, option.word, option.help);
-  std::fputs(".SH KEYS\n", out);
-  WriteRoff(out, kKeysIntro);
-  std::fputc('\n', out);
-  KeyHelpLine lines[kMaxKeyHelpLines];
-  int32_t lineCount = BuildKeyHelpLines(lines);
-  for (int32_t i = 0; i < lineCount; ++i) WriteRoffRow(out, lines[i].keys, lines[i].text);
-  std::fputs(".SH GAMEPAD\n", out);
-  WriteRoff(out, kPadIntro);
-  std::fputc('\n', out);
-  lineCount = BuildPadHelpLines(lines);
-  for (int32_t i = 0; i < lineCount; ++i) WriteRoffRow(out, lines[i].keys, lines[i].text);
-  std::fputs(".SH CONTROLS\n", out);
-  WriteRoff(out, kControlsText);
-  std::fputc('\n', out);
-  std::fputs(".SH FILES\n", out);
-  WriteRoff(out, kFilesIntro);
-  std::fputc('\n', out);
-  for (int32_t i = 0; i < kGameFileCount; ++i) WriteRoffRow(out, kGameFiles[i].term, kGameFiles[i].text);
-  std::fputs(
-      ".SH EXIT STATUS\n"
-      "0 when the game ends (the pause menu's quit, or the window closed), and after \\-\\-controls, "
-      "\\-\\-help and \\-\\-version; 1 when no game window can be opened (no display) or the demo file of "
-      "\\-\\-record "
-      "cannot be created, with the reason on standard error.\n"
-      ".SH SEE ALSO\n"
-      "\\fBtarsk\\-sim\\fR \\-\\-help, \\fBtarsk\\-level\\fR \\-\\-help\n",
-      out);
 }
 
 int32_t FinishOutput(std::FILE* out) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "app/static_tables.h"
 #include "render/raycaster.h"
 #include "render/view.h"
@@ -23,7 +24,7 @@ void BM_RenderViewBusyScene(benchmark::State& state) {
   BuildStaticTables(*engine);
   BuildBusyLitScene(engine->game, static_cast<int32_t>(state.range(0)));
   for (auto _ : state) {
-    RenderView(engine->render, engine->game, engine->atlas);
+    RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
     benchmark::DoNotOptimize(engine->render.frame.pixels[0]);
     benchmark::ClobberMemory();
   }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "app/static_tables.h"
 #include "game/level_install.h"
 #include "game/level_load.h"
@@ -28,7 +29,7 @@ std::unique_ptr<Engine> BuiltInEngine(int32_t x, int32_t y, int32_t angle) {
 void RunRenderView(benchmark::State& state, int32_t x, int32_t y, int32_t angle) {
   auto engine = BuiltInEngine(x, y, angle);
   for (auto _ : state) {
-    RenderView(engine->render, engine->game, engine->atlas);
+    RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
     benchmark::DoNotOptimize(engine->render.frame.pixels[0]);
     benchmark::ClobberMemory();
   }
@@ -69,7 +70,7 @@ void BM_RenderViewSpritesAndGrate(benchmark::State& state) {
   }
   world.entities.entityCount = kMaxEntities;
   for (auto _ : state) {
-    RenderView(engine->render, engine->game, engine->atlas);
+    RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
     benchmark::DoNotOptimize(engine->render.frame.pixels[0]);
     benchmark::ClobberMemory();
   }

@@ -4,30 +4,8 @@
 #include <cstdint>
 
 #include "world/effects.h"
+#include "world/level_format.h"
 
-constexpr int32_t kMaxScriptEvents = 128;
-constexpr int32_t kMaxTexts = 32;
-constexpr int32_t kTextCapacity = 96;
-
-// The script opcodes, as level files store them.
-enum ScriptOpcode : uint8_t {
-  kOpEnd = 0,
-  kOpWait = 1,
-  kOpMoveCamera = 2,
-  kOpTurnCamera = 3,
-  kOpShowCaption = 4,
-  kOpHideCaption = 5,
-  kOpSoundCue = 6,
-  kOpFade = 7,
-  kOpChangeLevel = 8,
-};
-constexpr uint8_t kLastOpcode = kOpChangeLevel;
-
-// Each opcode's name in messages and level sources, indexed by opcode.
-inline constexpr const char* kOpcodeNames[kLastOpcode + 1] = {
-    "end", "wait", "move camera", "turn camera", "show caption", "hide caption", "sound", "fade", "change level",
-};
-constexpr uint32_t kMaxSceneFade = 16;           // fade level of a black screen
 constexpr uint32_t kSoundCueStop = 0xFFFFFFFFu;  // SoundCue paramA that stops the sound
 
 struct ScriptEvent {

@@ -9,9 +9,6 @@
 #include "world/level_fault.h"
 #include "world/world.h"
 
-constexpr uint32_t kMaxScriptTicks = 3600;  // longest wait, move, turn, caption or fade
-constexpr uint32_t kLastSceneTick = 65535;  // an event's time plus its duration may not pass this
-
 // 1 when every script rule holds; grid is the grid camera targets are checked against, portalCount bounds
 // ChangeLevel. The first broken rule is stored in fault (under LevelRule::kScript) when one is given.
 int32_t ValidateScript(const ScriptEvent* events, int32_t eventCount, const char (*texts)[kTextCapacity],

@@ -2,10 +2,12 @@
 // words and its own tables, so they are never hand-kept copies. Run by the build (the man page); not installed.
 //   tarsk_docgen man FILE       the man page tarsk(6)
 //   tarsk_docgen keys-markdown  the README's key table, on standard output
+//   tarsk_docgen rules-markdown the level rules of docs/level-format.md, on standard output
 #include <cstdio>
 #include <cstring>
 
 #include "app/usage.h"
+#include "dist/level_rules_doc.h"
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "man") == 0) {
@@ -21,6 +23,10 @@ int main(int argc, char** argv) {
     WriteKeyTableMarkdown(stdout);
     return FinishOutput(stdout);
   }
-  std::fputs("usage: tarsk_docgen man FILE | keys-markdown\n", stderr);
+  if (argc == 2 && std::strcmp(argv[1], "rules-markdown") == 0) {
+    std::fputs(LevelRulesMarkdown().c_str(), stdout);
+    return FinishOutput(stdout);
+  }
+  std::fputs("usage: tarsk_docgen man FILE | keys-markdown | rules-markdown\n", stderr);
   return 2;
 }

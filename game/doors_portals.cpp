@@ -5,6 +5,7 @@
 #include "game/game_text.h"
 #include "game/messages.h"
 #include "game/transition.h"
+#include "world/effects.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void UseAction(GameState& game) {
   if (code == kCellClosedDoor) {
     SetCell(grid, t.x, t.y, kCellOpenDoor);
     ShowMessage(game.message, kDoorOpenedMessage);
+    PushSound(game.requests, SoundId::kDoorOpen, CellCentre(t.x), CellCentre(t.y));
     return;
   }
   if (code == kCellOpenDoor) {
@@ -49,6 +51,7 @@ void UseAction(GameState& game) {
     if (covered) return;
     SetCell(grid, t.x, t.y, kCellClosedDoor);
     ShowMessage(game.message, kDoorClosedMessage);
+    PushSound(game.requests, SoundId::kDoorClose, CellCentre(t.x), CellCentre(t.y));
     return;
   }
   if (const PortalRecord* portal = PortalAt(game.world.portals, t.x, t.y)) FirePortal(game, *portal);

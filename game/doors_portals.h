@@ -13,7 +13,7 @@ struct CellPos {
   int32_t y;
 };
 
-// The cell holding the point 60 world units ahead of the player along the view angle.
+// The cell holding the point kUseReach world units ahead of the player along the view angle.
 CellPos UseTarget(const GameState& game);
 
 // Opens or closes the door ahead, or fires the first portal on the target cell.

@@ -4,6 +4,7 @@
 #include "game/game_state.h"
 #include "game/game_text.h"
 #include "game/play_mode.h"
+#include "world/effects.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void EnemyTick(GameState& game, int32_t i, int32_t dx, int32_t dy, int32_t d2) {
     return;
   }
   if (d2 > s.range[i] * s.range[i]) return;  // out of range: stands still, keeps its state and count
+  if (s.state[i] != kEnemyChasing) PushSound(game.requests, SoundId::kEnemyWake, e.x, e.y);
   s.state[i] = kEnemyChasing;
 
   // Axis by axis, x first; only the centre point is tested, and the y test sees the new x.
@@ -45,29 +47,34 @@ void EnemyTick(GameState& game, int32_t i, int32_t dx, int32_t dy, int32_t d2) {
   if (s.timer[i] < kEnemyStrikeTicks) return;
   s.timer[i] = 0;
   world.player.hurtFlashTimer = kEnemyHurtFlashTicks;
-  DamagePlayer(world.player, kEnemyStrikeDamage);
+  const int32_t died = DamagePlayer(world.player, kEnemyStrikeDamage);
+  PushSound(game.requests, died != 0 ? SoundId::kPlayerDie : SoundId::kPlayerHurt, world.player.x, world.player.y);
 }
 
 // A pickup within reach: taken (sprite and kind cleared) unless it is a health pack at full health.
 void PickupTick(GameState& game, int32_t i) {
   PlayerState& p = game.world.player;
   EntityState& s = game.world.entityStates;
+  const EntityRecord& e = game.world.entities.records[i];
   switch (s.kind[i]) {
     case kKindHealth:
       if (p.health >= p.maxHealth) return;
       p.health = p.health + kHealthPackGain < p.maxHealth ? p.health + kHealthPackGain : p.maxHealth;
       p.score += kHealthPackScore;
       ShowMessage(game.message, kHealthMessage);
+      PushSound(game.requests, SoundId::kPickupHealth, e.x, e.y);
       break;
     case kKindAmmo:
       GiveAmmo(p, kAmmoBoxGain);
       p.score += kAmmoBoxScore;
       ShowMessage(game.message, kAmmoMessage);
+      PushSound(game.requests, SoundId::kPickupAmmo, e.x, e.y);
       break;
     case kKindKey:
       p.keys += 1;
       p.score += kKeyScore;
       ShowMessage(game.message, kKeyMessage);
+      PushSound(game.requests, SoundId::kPickupKey, e.x, e.y);
       break;
     default: return;
   }
@@ -81,6 +88,8 @@ void SwitchTick(GameState& game, int32_t i) {
   int32_t& position = game.world.entityStates.state[i];
   position ^= 1;
   ShowMessage(game.message, position == kSwitchOn ? kSwitchOnMessage : kSwitchOffMessage);
+  const EntityRecord& e = game.world.entities.records[i];
+  PushSound(game.requests, SoundId::kSwitch, e.x, e.y);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "game/entities.h"
 #include "game/game_state.h"
+#include "game/game_text.h"
 #include "game/level_start.h"
 #include "game/play_mode.h"
 #include "game/player.h"
@@ -56,6 +57,24 @@ void RunPlaySequence(GameState& game) {
 void HandleKeyActions(GameState& game) {
   const InputState& in = game.input;
   GameOptions& options = game.options;
+
+  // The quick load acts in every mode but Unfocused, after death too, and ends the tick: the shell puts the
+  // save into play once the tick is over.
+  if (in.loadPressed != 0) {
+    PushEffect(game.requests, EffectKind::kLoadGame);
+    PushEffect(game.requests, EffectKind::kClockReset);
+    return;
+  }
+  // The quick save is taken while playing or paused, of the state this tick leaves; a cutscene, a
+  // transition or death refuses it.
+  if (in.savePressed != 0) {
+    const PlayMode mode = SelectPlayMode(game);
+    if (mode == kModePlaying || mode == kModePaused) {
+      PushEffect(game.requests, EffectKind::kSaveGame);
+    } else {
+      ShowMessage(game.message, kSaveRefusedMessage);
+    }
+  }
 
   // Esc works in every mode but Unfocused, and a menu key caught by the same tick acts on the menu it opened.
   if (in.pausePressed != 0) {

@@ -13,6 +13,8 @@ struct GameState;
 // game.requests, which the caller carries out after the tick.
 void GameTick(GameState& game);
 
-// Esc, the pause-menu items while paused, else M, F1/H and (only while playing) F, L and the weapon keys.
-// Reads game.input; sets options, lighting settings, currentWeapon; asks for the clock reset and the quit.
+// F9 (the quick load, which ends the key handling) and F5 (the quick save while playing or paused, else the
+// refusal on the message line), then Esc, the pause-menu items while paused, else M, F1/H and (only while
+// playing) F, L and the weapon keys. Reads game.input; sets options, lighting settings, currentWeapon and the
+// message line; asks for the load, the save, the clock reset and the quit.
 void HandleKeyActions(GameState& game);

@@ -8,11 +8,11 @@
 
 #include "platform/virtual_keys.h"
 
-constexpr int kBindingCount =
-    22;  // just-pressed rows: twelve single bindings, three weapon digits, five menu digits, two weapon steps
+constexpr int kBindingCount = 24;  // just-pressed rows: twelve single bindings, three weapon digits, five menu
+                                   // digits, two weapon steps, the quick save and the quick load
 
 // One just-pressed binding's own down level (0/1).
-struct KeyBinding {
+struct RowLevel {
   uint8_t down = 0;
 };
 
@@ -39,11 +39,13 @@ struct InputState {
   uint8_t pausePressed = 0;
   uint8_t weaponPressed[3] = {};
   uint8_t menuPressed[5] = {};
+  uint8_t savePressed = 0;
+  uint8_t loadPressed = 0;
   // The pointer's turn (angle units, 1/512 turn; positive turns right) gathered by the samples since the last
   // tick; the next tick turns by it, and it is cleared with the just-pressed flags.
   int32_t mouseTurn = 0;
   // Down levels of the just-pressed rows of the action table, in table order.
-  KeyBinding bindings[kBindingCount] = {};
+  RowLevel rowLevels[kBindingCount] = {};
   // Whether the game window was the foreground window at the last sample.
   int32_t windowFocused = 1;
 };
@@ -71,7 +73,7 @@ struct ActionBinding {
 };
 
 // Every binding, held keys first, then the just-pressed rows in the order they are sampled (which is the
-// order of InputState::bindings). A key may appear in several rows: it then sets each of them. The help's key
+// order of InputState::rowLevels). A key may appear in several rows: it then sets each of them. The help's key
 // table and the man page are written from this table, in its order (app/usage.cpp); the controls file starts
 // from it (app/controls.h).
 // clang-format off
@@ -133,6 +135,10 @@ inline constexpr ActionBinding kActionTable[] = {
      [](InputState& s) -> uint8_t& { return s.menuPressed[4]; }, "in the pause menu: quit"},
     {BindingKind::kWeaponStep, "weapon_next", 0, 0, pad::kRightShoulder, 0, nullptr, "next weapon", +1},
     {BindingKind::kWeaponStep, "weapon_previous", 0, 0, pad::kLeftShoulder, 0, nullptr, "previous weapon", -1},
+    {BindingKind::kTickEdge, "quick_save", vk::kF5, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.savePressed; }, "save the game to the quick save"},
+    {BindingKind::kTickEdge, "quick_load", vk::kF9, 0, 0, 0,
+     [](InputState& s) -> uint8_t& { return s.loadPressed; }, "load the quick save (also after death)"},
 };
 // clang-format on
 

@@ -8,6 +8,7 @@
 #include "light/lighting.h"
 #include "platform/ascii.h"
 #include "platform/platform.h"
+#include "world/level_rules.h"
 #include "world/texture_atlas.h"
 
 // Entity, portal, event, light and lightmap blocks are read straight into their in-memory records, which have
@@ -24,6 +25,7 @@ namespace {
 
 using rules::Fail;
 using rules::FailName;
+using rules::Keep;
 
 void DecodeHeader(const uint8_t* bytes, LevelFileHeader& header) {
   for (int32_t i = 0; i < 4; ++i) header.magic[i] = bytes[kLevelHeaderMagicAt + i];
@@ -62,23 +64,23 @@ int32_t CheckHeader(LevelStaging& s, LevelLoadError* error) {
     if (h.magic[i] != static_cast<uint8_t>(kLevelMagic[i]))
       return Fail(error, LevelRule::kMagic, -1, ReadLe32(s.headerBytes + kLevelHeaderMagicAt));
   }
-  if (h.version < kLevelFirstVersion || h.version > kLevelLastVersion)
-    return Fail(error, LevelRule::kVersion, -1, h.version);
-  if (h.width != kGridSize) return Fail(error, LevelRule::kWidth, -1, h.width);
-  if (h.height != kGridSize) return Fail(error, LevelRule::kHeight, -1, h.height);
-  if (h.startX >= kGridSize) return Fail(error, LevelRule::kHeaderStartX, -1, h.startX);
-  if (h.startY >= kGridSize) return Fail(error, LevelRule::kHeaderStartY, -1, h.startY);
-  if (h.startAngle > kAngleMask) return Fail(error, LevelRule::kHeaderStartAngle, -1, h.startAngle);
-  if (h.entityCount > kMaxEntities) return Fail(error, LevelRule::kEntityCount, -1, h.entityCount);
-  if (h.version >= kLevelPortalsSince && h.portalCount > kMaxPortals)
-    return Fail(error, LevelRule::kPortalCount, -1, h.portalCount);
+  if (!Keep(error, LevelRule::kVersion, -1, h.version) || !Keep(error, LevelRule::kWidth, -1, h.width) ||
+      !Keep(error, LevelRule::kHeight, -1, h.height) || !Keep(error, LevelRule::kHeaderStartX, -1, h.startX) ||
+      !Keep(error, LevelRule::kHeaderStartY, -1, h.startY) ||
+      !Keep(error, LevelRule::kHeaderStartAngle, -1, h.startAngle) ||
+      !Keep(error, LevelRule::kEntityCount, -1, h.entityCount)) {
+    return 0;
+  }
+  if (h.version >= kLevelPortalsSince && !Keep(error, LevelRule::kPortalCount, -1, h.portalCount)) return 0;
   if (h.version >= kLevelScriptSince) {
-    if (h.eventCount > kMaxScriptEvents) return Fail(error, LevelRule::kEventCount, -1, h.eventCount);
-    if (h.textCount > kMaxTexts) return Fail(error, LevelRule::kTextCount, -1, h.textCount);
+    if (!Keep(error, LevelRule::kEventCount, -1, h.eventCount) ||
+        !Keep(error, LevelRule::kTextCount, -1, h.textCount))
+      return 0;
   }
   if (h.version >= kLevelLightingSince) {
-    if (h.reserved != 0) return Fail(error, LevelRule::kReserved, -1, h.reserved);
-    if (h.lightCount > kMaxLevelLights) return Fail(error, LevelRule::kLightCount, -1, h.lightCount);
+    if (!Keep(error, LevelRule::kReserved, -1, h.reserved) ||
+        !Keep(error, LevelRule::kLightCount, -1, h.lightCount))
+      return 0;
   }
   s.version = h.version;
   s.entityCount = h.entityCount;
@@ -177,7 +179,7 @@ int32_t StageResolvedPath(LevelStaging& s, int32_t startX, int32_t startY, int32
 int32_t CheckStagedLevel(const LevelStaging& s, const StagedLevelRules& rules, LevelLoadError* error) {
   if (ValidateLighting(s.lightingHeader, s.lights, s.lightCount, error) == 0) return 0;
   for (int32_t i = 0; i < kCellCount; ++i) {
-    if (s.lightmap[i] > kLevelColourMask) return Fail(error, LevelRule::kLightmapColour, i, s.lightmap[i]);
+    if (!Keep(error, LevelRule::kLightmapColour, i, s.lightmap[i])) return 0;
   }
 
   if (rules.script && ValidateScript(s.events, s.eventCount, s.texts, s.textCount, s.scriptFlags, s.grid,
@@ -186,32 +188,32 @@ int32_t CheckStagedLevel(const LevelStaging& s, const StagedLevelRules& rules, L
   }
 
   for (int32_t i = 0; i < kCellCount; ++i) {
-    if (s.grid.cells[i] > kMaxCellCode) return Fail(error, LevelRule::kGridCode, i, s.grid.cells[i]);
+    if (!Keep(error, LevelRule::kGridCode, i, s.grid.cells[i])) return 0;
   }
 
   for (int32_t i = 0; i < s.entityCount; ++i) {
     const EntityRecord& e = s.entities[i];
-    if (e.x < 0 || e.x >= kWorldExtent) return Fail(error, LevelRule::kEntityX, i, e.x);
-    if (e.y < 0 || e.y >= kWorldExtent) return Fail(error, LevelRule::kEntityY, i, e.y);
-    if (e.sprite >= static_cast<uint32_t>(kTextureSlots))
-      return Fail(error, LevelRule::kEntitySprite, i, e.sprite);
-    if (e.scale < 0 || e.scale > kMaxEntityScale) return Fail(error, LevelRule::kEntityScale, i, e.scale);
+    if (!Keep(error, LevelRule::kEntityX, i, e.x) || !Keep(error, LevelRule::kEntityY, i, e.y) ||
+        !Keep(error, LevelRule::kEntitySprite, i, e.sprite) || !Keep(error, LevelRule::kEntityScale, i, e.scale)) {
+      return 0;
+    }
   }
 
   if (rules.portals) {
     for (int32_t i = 0; i < s.portalCount; ++i) {
       const PortalRecord& p = s.portals[i];
-      if (p.cellX >= kGridSize) return Fail(error, LevelRule::kPortalCellX, i, p.cellX);
-      if (p.cellY >= kGridSize) return Fail(error, LevelRule::kPortalCellY, i, p.cellY);
+      if (!Keep(error, LevelRule::kPortalCellX, i, p.cellX) || !Keep(error, LevelRule::kPortalCellY, i, p.cellY))
+        return 0;
       FileNameFault fault;
       int32_t offset = 0;
       if (IsValidLevelFileName(p.fileName, &fault, &offset) == 0) {
         return FailName(error, LevelRule::kPortalFileName, i, p.fileName, fault, offset);
       }
-      if (p.destX >= kGridSize) return Fail(error, LevelRule::kPortalDestX, i, p.destX);
-      if (p.destY >= kGridSize) return Fail(error, LevelRule::kPortalDestY, i, p.destY);
-      if (p.destAngle > kAngleMask) return Fail(error, LevelRule::kPortalDestAngle, i, p.destAngle);
-      if (p.fade > 1) return Fail(error, LevelRule::kPortalFade, i, p.fade);
+      if (!Keep(error, LevelRule::kPortalDestX, i, p.destX) || !Keep(error, LevelRule::kPortalDestY, i, p.destY) ||
+          !Keep(error, LevelRule::kPortalDestAngle, i, p.destAngle) ||
+          !Keep(error, LevelRule::kPortalFade, i, p.fade)) {
+        return 0;
+      }
       int32_t cell = p.cellY * kGridSize + p.cellX;
       if (!IsEnterableCode(s.grid.cells[cell]))
         return Fail(error, LevelRule::kPortalCell, i, s.grid.cells[cell], cell);
@@ -234,14 +236,10 @@ int32_t CheckStagedLevel(const LevelStaging& s, const StagedLevelRules& rules, L
 
   if (rules.startCell) {
     const int32_t fromCaller = s.startFromCaller;
-    if (static_cast<uint32_t>(s.startX) >= static_cast<uint32_t>(kGridSize)) {
-      return Fail(error, LevelRule::kStartX, -1, s.startX, fromCaller);
-    }
-    if (static_cast<uint32_t>(s.startY) >= static_cast<uint32_t>(kGridSize)) {
-      return Fail(error, LevelRule::kStartY, -1, s.startY, fromCaller);
-    }
-    if (static_cast<uint32_t>(s.startAngle) > static_cast<uint32_t>(kAngleMask)) {
-      return Fail(error, LevelRule::kStartAngle, -1, s.startAngle, fromCaller);
+    if (!Keep(error, LevelRule::kStartX, -1, s.startX, fromCaller) ||
+        !Keep(error, LevelRule::kStartY, -1, s.startY, fromCaller) ||
+        !Keep(error, LevelRule::kStartAngle, -1, s.startAngle, fromCaller)) {
+      return 0;
     }
     int32_t startCell = s.startY * kGridSize + s.startX;
     if (!IsEnterableCode(s.grid.cells[startCell])) {

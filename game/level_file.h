@@ -12,10 +12,10 @@
 #include "world/content_names.h"
 #include "world/level_fault.h"
 #include "world/level_format.h"
+#include "world/level_rules.h"
 #include "world/world.h"
 
-constexpr int32_t kMaxLevelPathChars = 258;  // a resolved path: 259 bytes with its NUL
-constexpr int32_t kUseFileStartPose = -1;    // startX value that asks for the file's own start pose
+constexpr int32_t kUseFileStartPose = -1;  // startX value that asks for the file's own start pose
 inline constexpr const char* kLevelFileDefaultPath = "assets\\map.dat";
 
 // The 38-byte header, decoded from its little-endian bytes. Fields a version does not have are kept as read.
@@ -87,11 +87,7 @@ inline constexpr StagedLevelRules kPreviewRequestRules{false, false, false};
 int32_t CheckStagedLevel(const LevelStaging& staging, const StagedLevelRules& rules,
                          LevelLoadError* fault = nullptr);
 
-// ---- Why a load was refused ----
-
-// Writes a short English reason, e.g. "entity 3: sprite 16 is not below 16", into out (always NUL-ended,
-// cut to outSize - 1 characters). Returns out.
-const char* FormatLevelLoadError(const LevelLoadError& error, char* out, size_t outSize);
+// Why a load was refused is FormatLevelLoadError's (world/level_rules.h).
 
 // ---- Paths and names ----
 

@@ -49,6 +49,7 @@ void CommitLevel(GameState& game, const LevelStaging& s, const InstallVariant& v
   if (variant.clearLoadError) game.transition.loadErrorTimer = 0;
   InstallLighting(game.lighting, s.lightingHeader, s.lights, s.lightCount, s.lightmap);
   if (variant.deriveEntityStates) InitEntityStates(world);
+  if (variant.autosave) PushEffect(game.requests, EffectKind::kAutosave);
 }
 
 void StageBuiltInLevel(LevelStaging& s) {

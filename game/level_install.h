@@ -21,18 +21,21 @@ struct InstallVariant {
   // The entity states are derived afresh from the entity table. The editor preview leaves them untouched:
   // nothing of its frame depends on them.
   bool deriveEntityStates;
+  // The shell is asked for the autosave of the level's start. The editor preview is no play to save.
+  bool autosave;
 };
 
-inline constexpr InstallVariant kInstallFromFile{true, true, false, true};
-inline constexpr InstallVariant kInstallBuiltIn{false, false, false, true};
+inline constexpr InstallVariant kInstallFromFile{true, true, false, true, true};
+inline constexpr InstallVariant kInstallBuiltIn{false, false, false, true, true};
 // The editor preview: no portal is ever walked into and no load-error line is drawn, so neither is touched.
-inline constexpr InstallVariant kInstallFromPreview{false, false, true, false};
+inline constexpr InstallVariant kInstallFromPreview{false, false, true, false, false};
 
 // Installs a staged level, in this fixed order: the cutscene ended (the camera handed to the player), the
 // script and its autostart request, grid, entity and portal tables and their counts, colours, the portal
 // trigger, the player's pose (by variant), CurrentLevel (path and start pose), movement remainders, the load-error
 // line (by variant), lighting, the entity states (by variant). The player's stats and weapon and the
-// transition state (but loadErrorTimer) stay. The cutscene's end asks for a sound stop in game.requests.
+// transition state (but loadErrorTimer) stay. The cutscene's end asks for a sound stop in game.requests, and
+// then (by variant) the autosave.
 void CommitLevel(GameState& game, const LevelStaging& staging, const InstallVariant& variant);
 
 // Fills staging with the built-in level: its grid, no entities, portals, script or lights, the default

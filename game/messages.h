@@ -14,7 +14,8 @@ struct MessageLine {
 };
 
 // One message the game shows: its text, how long and in which colour.
-struct MessageSpec {
+// A message the game shows on the message line: its text, how long and in which colour.
+struct GameMessage {
   const char* text;  // Windows-1251, NUL-terminated
   int32_t ticks;
   uint32_t colour;  // 0x00RRGGBB
@@ -24,6 +25,6 @@ struct MessageSpec {
 // (bytes of the old text beyond the new terminator stay as they were), then sets ticksLeft and colour.
 void ShowMessage(MessageLine& line, const char* text, int32_t ticks, uint32_t colour);
 
-inline void ShowMessage(MessageLine& line, const MessageSpec& message) {
+inline void ShowMessage(MessageLine& line, const GameMessage& message) {
   ShowMessage(line, message.text, message.ticks, message.colour);
 }

@@ -4,12 +4,14 @@
 #include "game/game_state.h"
 #include "game/level_load.h"
 #include "game/load_report.h"
+#include "world/effects.h"
 
 void RequestTransition(GameState& game, const char* fileName, uint32_t cellX, uint32_t cellY, uint32_t angle,
                        uint8_t fade) {
   TransitionState& t = game.transition;
   if (t.state != kTransitionIdle) return;
   game.tick.frozenThisTick = 1;
+  PushSound(game.requests, SoundId::kPortal, game.world.player.x, game.world.player.y);
   size_t i = 0;
   for (; i < sizeof t.destFile; ++i) {
     t.destFile[i] = fileName[i];

@@ -9,17 +9,20 @@
 #include "game/game_text.h"
 #include "game/messages.h"
 #include "game/play_mode.h"
+#include "world/effects.h"
 #include "world/fixed.h"
 #include "world/grid_ray.h"
 
 namespace {
 
 // Indexed by WeaponId: knife, pistol, shotgun.
-constexpr WeaponSpec kWeapons[3] = {
+constexpr WeaponStats kWeapons[3] = {
     {0, 30, 64, 24, 8, 3, 0},
     {1, 35, 999999, 16, 12, 5, 1},
     {2, 70, 999999, 32, 22, 7, 1},
 };
+// The sound of a shot (or a swing), by the weapon's row of kWeapons.
+constexpr SoundId kShotSounds[3] = {SoundId::kKnifeSwing, SoundId::kPistol, SoundId::kShotgun};
 constexpr int32_t kEmptyCooldown = 12;  // ticks: a press without enough ammunition
 
 constexpr int32_t kMinTargetDepth = 16;  // targets at this depth or nearer are never hit, world units
@@ -37,20 +40,21 @@ constexpr int32_t kBlastKillScore = 150;
 constexpr int32_t kBlastPlayerReach = 96;  // world units on each axis
 constexpr int32_t kBlastPlayerDamage = 25;
 
-// A flash light: lit at full intensity, loses `decay` per tick and switches itself off at 0.
+// A burst light (a muzzle flash, an explosion): lit at full intensity, loses `decay` per tick and switches
+// itself off at 0.
 constexpr int32_t kFlashLightType = 3;
 constexpr int32_t kFlashLightFlags = 3;  // active, needs line of sight
-struct FlashLightSpec {
+struct BurstLight {
   int32_t slot;
   int32_t radius;     // world units
   int32_t intensity;  // 0..255
   uint32_t colour;    // 0x00RRGGBB
   int32_t decay;      // intensity lost per tick
 };
-constexpr FlashLightSpec kMuzzleFlashLight{kMuzzleFlashLightSlot, 350, 240, 0xFFFFEE, 60};
-constexpr FlashLightSpec kExplosionLight{kExplosionLightSlot, 450, 255, 0xFFAA33, 12};
+constexpr BurstLight kMuzzleFlashLight{kMuzzleFlashLightSlot, 350, 240, 0xFFFFEE, 60};
+constexpr BurstLight kExplosionLight{kExplosionLightSlot, 450, 255, 0xFFAA33, 12};
 
-void SpawnFlashLight(LightingState& lighting, const FlashLightSpec& spec, int32_t x, int32_t y) {
+void SpawnFlashLight(LightingState& lighting, const BurstLight& spec, int32_t x, int32_t y) {
   LightSource light;
   light.x = x;
   light.y = y;
@@ -69,7 +73,7 @@ bool Within(int32_t a, int32_t b, int32_t reach) { return std::llabs(static_cast
 
 }  // namespace
 
-const WeaponSpec& WeaponFor(int32_t currentWeapon) {
+const WeaponStats& WeaponFor(int32_t currentWeapon) {
   if (currentWeapon == kWeaponKnife) return kWeapons[kWeaponKnife];
   if (currentWeapon == kWeaponShotgun) return kWeapons[kWeaponShotgun];
   return kWeapons[kWeaponPistol];
@@ -165,6 +169,7 @@ void ExplodeBarrel(GameState& game, int32_t i) {
   player.hurtFlashTimer = kBarrelHurtFlash;
   player.score += kBarrelScore;
   ShowMessage(game.message, kBarrelExplodedMessage);
+  PushSound(game.requests, SoundId::kBarrelExplode, barrel.x, barrel.y);
   SpawnExplosionLight(game.lighting, barrel.x, barrel.y);
 
   // Walls do not shield and other barrels are not set off. Enemies already gone (sprite 0) are left alone:
@@ -173,11 +178,14 @@ void ExplodeBarrel(GameState& game, int32_t i) {
     const EntityRecord& e = world.entities.records[j];
     if (j == i || states.kind[j] != kKindEnemy || states.state[j] == kEnemyDying || e.sprite == 0) continue;
     if (!Within(e.x, barrel.x, kBlastEnemyReach) || !Within(e.y, barrel.y, kBlastEnemyReach)) continue;
-    if (DamageEnemy(states, j, kBlastEnemyDamage) != 0) player.score += kBlastKillScore;
+    const int32_t killed = DamageEnemy(states, j, kBlastEnemyDamage);
+    if (killed != 0) player.score += kBlastKillScore;
+    PushSound(game.requests, killed != 0 ? SoundId::kEnemyDie : SoundId::kEnemyHurt, e.x, e.y);
   }
 
   if (Within(player.x, barrel.x, kBlastPlayerReach) && Within(player.y, barrel.y, kBlastPlayerReach)) {
-    DamagePlayer(player, kBlastPlayerDamage);
+    const int32_t died = DamagePlayer(player, kBlastPlayerDamage);
+    PushSound(game.requests, died != 0 ? SoundId::kPlayerDie : SoundId::kPlayerHurt, player.x, player.y);
   }
 }
 
@@ -195,26 +203,32 @@ void WeaponTick(GameState& game) {
       game.input.firePressed == 0 || player.fireCooldown != 0) {
     return;
   }
-  const WeaponSpec& weapon = WeaponFor(player.currentWeapon);
+  const WeaponStats& weapon = WeaponFor(player.currentWeapon);
   if (weapon.ammoPerShot > 0 && player.ammo < weapon.ammoPerShot) {
     player.fireCooldown = kEmptyCooldown;  // no shot, no flash; the shotgun does not fall back to the pistol
+    PushSound(game.requests, SoundId::kDryFire, player.x, player.y);
     return;
   }
   player.ammo -= weapon.ammoPerShot;
   player.fireCooldown = weapon.cooldown;
   player.muzzleFlashTimer = weapon.flashTicks;
   if (weapon.muzzleLight != 0) SpawnMuzzleFlashLight(game.lighting, player.x, player.y);
+  PushSound(game.requests, kShotSounds[&weapon - kWeapons], player.x, player.y);
 
   const int32_t wall = WallDistanceAhead(world.grid, game.trig, player.x, player.y, player.angle);
   const int32_t target = FindShotTarget(world, game.trig, weapon.reach, weapon.halfWidth, wall);
   if (target < 0) return;  // a miss: the ammunition is spent and the timers set all the same
 
+  const EntityRecord& hit = world.entities.records[target];
+  if (player.currentWeapon == kWeaponKnife) PushSound(game.requests, SoundId::kKnifeHit, hit.x, hit.y);
   if (world.entityStates.kind[target] == kKindEnemy) {
-    if (DamageEnemy(world.entityStates, target, weapon.damage) != 0) {
+    const int32_t killed = DamageEnemy(world.entityStates, target, weapon.damage);
+    if (killed != 0) {
       world.entityStates.timer[target] = 0;  // the dying count starts
       player.score += kShotKillScore;
       GiveAmmo(player, kShotKillAmmo);
     }
+    PushSound(game.requests, killed != 0 ? SoundId::kEnemyDie : SoundId::kEnemyHurt, hit.x, hit.y);
   } else {
     ExplodeBarrel(game, target);  // whatever the damage
   }

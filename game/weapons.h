@@ -14,7 +14,8 @@ constexpr int32_t kMuzzleFlashLightSlot = 14;
 constexpr int32_t kExplosionLightSlot = 15;
 
 // One weapon's figures.
-struct WeaponSpec {
+// What a weapon does when fired.
+struct WeaponStats {
   int32_t ammoPerShot;  // rounds spent by a shot
   int32_t damage;       // hit points taken from an enemy
   int32_t reach;        // greatest depth hit, world units
@@ -25,12 +26,13 @@ struct WeaponSpec {
 };
 
 // The weapon that currentWeapon selects: 0 the knife, 2 the shotgun, any other value the pistol.
-const WeaponSpec& WeaponFor(int32_t currentWeapon);
+const WeaponStats& WeaponFor(int32_t currentWeapon);
 
 // Once per playing tick after the entities, unless gameplay is blocked: counts fireCooldown, muzzleFlashTimer
 // and hurtFlashTimer down, then on a fire press with the cooldown run out fires the current weapon. Reads
 // options, input.firePressed, grid, trig tables and entities; sets the player's ammunition, timers, score,
-// health and death, the hit entities' state, the message line and light slots 14 and 15.
+// health and death, the hit entities' state, the message line and the muzzle-flash and explosion light
+// slots.
 void WeaponTick(GameState& game);
 
 // Ray length (1/256 world units) from (x, y) along `angle` to the first solid cell; 0 when the cell of (x, y)
@@ -42,11 +44,12 @@ int32_t WallDistanceAhead(const LevelGrid& grid, const TrigTables& trig, int32_t
 // the earlier in the table on equal depth. -1 when there is none. Reads the world only.
 int32_t FindShotTarget(const World& world, const TrigTables& trig, int32_t reach, int32_t halfWidth, int32_t wall);
 
-// Barrel i explodes: it is gone at once, the hurt border flashes, +200 score and the message, the explosion
-// light at the barrel, 60 damage to every enemy still there within 128 on both axes (+150 for each killed) and
-// 25 to the player within 96 on both axes. Sets entities, entityStates, player, message line, light slot 15.
+// Barrel i explodes: it is gone at once, the hurt border flashes, the barrel's score and message, the explosion
+// light at the barrel, and the blast's damage to every enemy still there and to the player within their
+// reaches (weapons.cpp's barrel constants). Sets entities, entityStates, player, message line, the explosion
+// light slot.
 void ExplodeBarrel(GameState& game, int32_t i);
 
-// Rewrite light slot 14 (the muzzle flash) or 15 (the explosion) whole: a flash light at (x, y), world units.
+// Rewrite the muzzle-flash or the explosion light slot whole: a burst light at (x, y), world units.
 void SpawnMuzzleFlashLight(LightingState& lighting, int32_t x, int32_t y);
 void SpawnExplosionLight(LightingState& lighting, int32_t x, int32_t y);

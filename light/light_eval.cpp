@@ -2,6 +2,8 @@
 // shadows through the grid, depth attenuation and y-side dimming. Integer arithmetic throughout.
 #include "light/light_eval.h"
 
+#include <cstring>
+
 #include "world/fixed.h"
 
 namespace {
@@ -23,12 +25,19 @@ inline int32_t WrapSub(int32_t a, int32_t b) {
 }
 inline uint32_t Magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
 
-// Strength of one light source at (x, y): linear from its intensity at the light to 0 at its radius, and 0
-// where it needs line of sight and has none.
-uint32_t LightContribution(const LightSource& light, const LevelGrid& grid, int32_t x, int32_t y) {
+inline bool Outside(int32_t v) { return static_cast<uint32_t>(v) >= static_cast<uint32_t>(kWorldLimit); }
+
+// Strength of one light source (slot `slot`) at (x, y): linear from its intensity at the light to 0 at its
+// radius, and 0 where it needs line of sight and has none.
+uint32_t LightContribution(const LightSource& light, int32_t slot, const LevelGrid& grid, int32_t x, int32_t y,
+                           LightSight* sight) {
   const int32_t d = ApproxDistance(WrapSub(x, light.x), WrapSub(y, light.y));
   if (d >= light.radius) return 0;
-  if ((light.flags & kLightFlagLineOfSight) != 0 && LineOfSight(grid, light.x, light.y, x, y) == 0) return 0;
+  if ((light.flags & kLightFlagLineOfSight) != 0) {
+    const int32_t seen = sight != nullptr ? LineOfSightFrom(*sight, slot, grid, light.x, light.y, x, y)
+                                          : LineOfSight(grid, light.x, light.y, x, y);
+    if (seen == 0) return 0;
+  }
   return (static_cast<uint32_t>(light.radius - d) * static_cast<uint32_t>(light.intensity)) /
          static_cast<uint32_t>(light.radius);
 }
@@ -72,7 +81,98 @@ inline uint32_t Multiplier(uint32_t channel, uint32_t a) {
   return ((channel < kFullChannel ? channel : kFullChannel) * a) >> 8;
 }
 
+// Whether the closed square of cell (i, j) meets the convex hull of p and the box (ax, ay)..(bx, by), told
+// by the boxes overlapping (the caller's range of cells) and by no line from p through a box corner
+// separating them. A separating line proves them apart; where none of these separates, they are taken to
+// meet, which only costs a walk.
+bool CellMeetsHull(int32_t px, int32_t py, const int32_t (&qx)[4], const int32_t (&qy)[4], int32_t i, int32_t j) {
+  const int64_t cx[4] = {i * kCellSize, i * kCellSize + kCellSize, i * kCellSize, i * kCellSize + kCellSize};
+  const int64_t cy[4] = {j * kCellSize, j * kCellSize, j * kCellSize + kCellSize, j * kCellSize + kCellSize};
+  for (int32_t k = 0; k < 4; ++k) {
+    const int64_t dx = qx[k] - px;
+    const int64_t dy = qy[k] - py;
+    if (dx == 0 && dy == 0) continue;
+    const auto across = [&](int64_t x, int64_t y) { return dx * (y - py) - dy * (x - px); };
+    int64_t hullMin = 0;  // p itself
+    int64_t hullMax = 0;
+    for (int32_t m = 0; m < 4; ++m) {
+      const int64_t a = across(qx[m], qy[m]);
+      hullMin = a < hullMin ? a : hullMin;
+      hullMax = a > hullMax ? a : hullMax;
+    }
+    int64_t cellMin = across(cx[0], cy[0]);
+    int64_t cellMax = cellMin;
+    for (int32_t m = 1; m < 4; ++m) {
+      const int64_t a = across(cx[m], cy[m]);
+      cellMin = a < cellMin ? a : cellMin;
+      cellMax = a > cellMax ? a : cellMax;
+    }
+    if (cellMax < hullMin || cellMin > hullMax) return false;
+  }
+  return true;
+}
+
+// The entry of the source at (x0, y0) for cell (cx, cy). The walk from (x0, y0) tests only cells whose closed
+// squares meet its segment, never its start cell, and reaches any cell of the grid within its step limit, so
+// when no cell that stops light meets the hull of the source and the cell's inside, every walk to the inside
+// passes.
+SightEntry WorkOutSight(const LevelGrid& grid, int32_t x0, int32_t y0, int32_t cx, int32_t cy) {
+  if (Outside(x0) || Outside(y0) || !IsLightPassable(grid, cx, cy)) return kSightNone;
+  const int32_t ax = cx * kCellSize + 1;  // the inside: one unit in from the top and left edges
+  const int32_t bx = cx * kCellSize + kCellSize - 1;
+  const int32_t ay = cy * kCellSize + 1;
+  const int32_t by = cy * kCellSize + kCellSize - 1;
+  const int32_t qx[4] = {ax, bx, ax, bx};
+  const int32_t qy[4] = {ay, ay, by, by};
+  const int32_t minX = x0 < ax ? x0 : ax;
+  const int32_t maxX = x0 > bx ? x0 : bx;
+  const int32_t minY = y0 < ay ? y0 : ay;
+  const int32_t maxY = y0 > by ? y0 : by;
+  const int32_t startX = x0 >> kCellShift;
+  const int32_t startY = y0 >> kCellShift;
+  // Every cell whose closed square overlaps the hull's box.
+  for (int32_t j = (minY - 1) >> kCellShift; j <= maxY >> kCellShift; ++j) {
+    for (int32_t i = (minX - 1) >> kCellShift; i <= maxX >> kCellShift; ++i) {
+      if ((i == startX && j == startY) || IsLightPassable(grid, i, j)) continue;
+      if (CellMeetsHull(x0, y0, qx, qy, i, j)) return kSightWalk;
+    }
+  }
+  return kSightWhole;
+}
+
 }  // namespace
+
+void PrepareLightSight(LightSight& sight, const LevelGrid& grid, const LightingState& lighting) {
+  if (sight.valid == 0 || std::memcmp(sight.cells, grid.cells, sizeof grid.cells) != 0) {
+    std::memcpy(sight.cells, grid.cells, sizeof grid.cells);
+    std::memset(sight.entries, kSightUnknown, sizeof sight.entries);
+    for (int32_t i = 0; i < kLightSlots; ++i) {
+      sight.lightX[i] = lighting.lights[i].x;
+      sight.lightY[i] = lighting.lights[i].y;
+    }
+    sight.valid = 1;
+    return;
+  }
+  for (int32_t i = 0; i < kLightSlots; ++i) {
+    const LightSource& light = lighting.lights[i];
+    if (light.x == sight.lightX[i] && light.y == sight.lightY[i]) continue;
+    sight.lightX[i] = light.x;
+    sight.lightY[i] = light.y;
+    std::memset(sight.entries[i], kSightUnknown, sizeof sight.entries[i]);
+  }
+}
+
+int32_t LineOfSightFrom(LightSight& sight, int32_t slot, const LevelGrid& grid, int32_t x0, int32_t y0, int32_t x1,
+                        int32_t y1) {
+  if (Outside(x1) || Outside(y1)) return 0;
+  const int32_t cx = x1 >> kCellShift;
+  const int32_t cy = y1 >> kCellShift;
+  uint8_t& entry = sight.entries[slot][cy * kGridSize + cx];
+  if (entry == kSightUnknown) entry = WorkOutSight(grid, x0, y0, cx, cy);
+  if (entry == kSightNone) return 0;
+  if (entry == kSightWhole && (x1 & (kCellSize - 1)) != 0 && (y1 & (kCellSize - 1)) != 0) return 1;
+  return LineOfSight(grid, x0, y0, x1, y1);
+}
 
 int32_t LineOfSight(const LevelGrid& grid, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   const auto outside = [](int32_t v) { return static_cast<uint32_t>(v) >= static_cast<uint32_t>(kWorldLimit); };
@@ -114,7 +214,8 @@ int32_t LineOfSight(const LevelGrid& grid, int32_t x0, int32_t y0, int32_t x1, i
 }
 
 LightMultipliers EvaluateLight(const LightingState& lighting, const LevelGrid& grid, const TrigTables& trig,
-                               const LightEye& eye, int32_t x, int32_t y, int32_t depth, int32_t side) {
+                               const LightEye& eye, int32_t x, int32_t y, int32_t depth, int32_t side,
+                               LightSight* sight) {
   const LightingSettings& settings = lighting.settings;
   if (settings.mode == kLightingOff) return kUnityLight;
 
@@ -126,7 +227,7 @@ LightMultipliers EvaluateLight(const LightingState& lighting, const LevelGrid& g
     for (int32_t i = 1; i < kLightSlots; ++i) {
       const LightSource& light = lighting.lights[i];
       if ((light.flags & kLightFlagActive) == 0 || light.type == kLightTypeStatic || light.radius <= 0) continue;
-      AddLight(total, light.colour, LightContribution(light, grid, x, y));
+      AddLight(total, light.colour, LightContribution(light, i, grid, x, y, sight));
     }
     if (settings.flashlightOn != 0) AddFlashlight(total, settings, grid, trig, eye, x, y);
   }
@@ -138,7 +239,8 @@ LightMultipliers EvaluateLight(const LightingState& lighting, const LevelGrid& g
 
 LightMultipliers EvaluateWallLight(const LightingState& lighting, const LevelGrid& grid, const TrigTables& trig,
                                    const LightEye& eye, int32_t cellX, int32_t cellY, int32_t side, int32_t stepX,
-                                   int32_t stepY, int32_t rayLength, int32_t depth, int32_t dirX, int32_t dirY) {
+                                   int32_t stepY, int32_t rayLength, int32_t depth, int32_t dirX, int32_t dirY,
+                                   LightSight* sight) {
   int32_t hx = WrapAdd(MulShift(rayLength, dirX, 24), eye.x);
   int32_t hy = WrapAdd(MulShift(rayLength, dirY, 24), eye.y);
   // One unit in front of the face that was hit, in the cell the ray came from.
@@ -147,10 +249,10 @@ LightMultipliers EvaluateWallLight(const LightingState& lighting, const LevelGri
   } else {
     hy = stepY > 0 ? cellY * kCellSize - 1 : cellY * kCellSize + kCellSize + 1;
   }
-  return EvaluateLight(lighting, grid, trig, eye, hx, hy, depth, side);
+  return EvaluateLight(lighting, grid, trig, eye, hx, hy, depth, side, sight);
 }
 
 LightMultipliers EvaluateSpriteLight(const LightingState& lighting, const LevelGrid& grid, const TrigTables& trig,
-                                     const LightEye& eye, int32_t x, int32_t y, int32_t depth) {
-  return EvaluateLight(lighting, grid, trig, eye, x, y, depth, 0);
+                                     const LightEye& eye, int32_t x, int32_t y, int32_t depth, LightSight* sight) {
+  return EvaluateLight(lighting, grid, trig, eye, x, y, depth, 0, sight);
 }

@@ -5,18 +5,10 @@
 #include <cstdint>
 
 #include "world/level_fault.h"
+#include "world/level_format.h"
 
 constexpr int32_t kLightSlots = 16;
-constexpr int32_t kMaxLevelLights = 13;  // slots 1..13
 constexpr uint32_t kDefaultLightmapColour = 0x282828;
-
-// The lighting modes, in the order L cycles through them.
-enum LightingMode : int32_t {
-  kLightingOff = 0,      // depth shading
-  kLightingBaked = 1,    // the per-cell lightmap
-  kLightingDynamic = 2,  // lightmap, point lights and the flashlight
-};
-constexpr int32_t kLightingModeCount = 3;
 
 struct LightingSettings {
   int32_t mode = kLightingOff;        // a LightingMode
@@ -40,17 +32,6 @@ struct LightingHeader {
 };
 static_assert(sizeof(LightingHeader) == 32);
 
-// LightSource::type values.
-constexpr int32_t kLightTypeStatic = 0;  // animated but never evaluated
-constexpr int32_t kLightTypeSteady = 1;
-constexpr int32_t kLightTypeFlash = 3;  // made only by the weapons; decays and switches itself off
-constexpr int32_t kLightTypePulse = 4;
-
-// LightSource::flags bits.
-constexpr int32_t kLightFlagActive = 1;       // a light without it is ignored by everything
-constexpr int32_t kLightFlagLineOfSight = 2;  // lights only what it can see through the grid
-constexpr int32_t kLightFlagFlicker = 4;
-
 struct LightSource {
   int32_t x = 0;  // world units
   int32_t y = 0;
@@ -71,15 +52,6 @@ struct LightingState {
   uint32_t lightmap[1024] = {};  // index = row * 32 + column; 0x282828 after a reset
   uint32_t lightAnimCounter = 0;
 };
-
-// The limits of a level's lighting words.
-constexpr int32_t kMaxLightLevel = 255;  // ambient, flashlight and light intensities
-constexpr int32_t kMinFlashlightRange = 32;
-constexpr int32_t kMaxFlashlightRange = 2048;
-constexpr int32_t kMinFlashlightCone = 1;
-constexpr int32_t kMaxFlashlightCone = 96;
-constexpr int32_t kMaxLightRadius = 2048;  // at least 1
-constexpr int32_t kLightFlagsAll = kLightFlagActive | kLightFlagLineOfSight | kLightFlagFlicker;
 
 // Settings to their reset values, animation counter 0, all slots zero, lightmap 0x282828.
 void ResetLighting(LightingState& lighting);

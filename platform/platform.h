@@ -146,6 +146,25 @@ bool ResolveContentPath(const char* path, char* out, size_t outSize);
 // fit in out.
 bool UserConfigPath(const char* name, char* out, size_t outSize);
 
+// What the game's help says of this system, as ASCII phrases without line breaks: the folder UserConfigPath
+// uses, as a user names it ("$XDG_CONFIG_HOME/tarsk/ (~/.config/tarsk/ when XDG_CONFIG_HOME is not set)"), and
+// what the game reads a gamepad through ("SDL's game controller mappings").
+struct SystemHelpFacts {
+  const char* configFolder;
+  const char* gamepadReader;
+  const char* saveFolder;  // the folder UserSaveFolder names, as a user names it
+};
+const SystemHelpFacts& HelpFacts();
+// The folder saves are kept in, with its trailing separator, into out (outSize bytes). POSIX:
+// $XDG_DATA_HOME/tarsk/saves/, or $HOME/.local/share/tarsk/saves/ when XDG_DATA_HOME is unset or not absolute;
+// Windows: %APPDATA%\tarsk\saves\; web: /tarsk/saves/ in the page's file store. False, with out empty, when
+// there is no such folder or the path does not fit in out. The folder itself may not exist yet.
+bool UserSaveFolder(char* out, size_t outSize);
+// Writes count bytes as the whole file at path ('\' becomes '/' on POSIX) without ever leaving a partial file
+// there: into path + ".part" (the missing folders on the way made first), flushed to the disk, then renamed
+// over path. False when any step fails; the file at path is then as it was, and the part file is removed.
+bool WriteFileReplacing(const char* path, const void* bytes, size_t count);
+
 // ---- Where content is found (platform/posix) ----
 
 // Chooses where relative content paths under assets\ are looked up, once at start-up, in this order: the
@@ -171,12 +190,22 @@ void SetCommandLineText(const char* text);
 // The whole command line, program name first. Never null.
 const char* CommandLine();
 
-// ---- Sound (SDL: one voice; web: Web Audio; headless: records calls) ----
+// ---- Sound (SDL: an audio device; Win32: winmm; web: Web Audio; headless: records calls and the stream) ----
 
 // Starts a WAV file (content path rules), replacing any sound playing; loops when loop is true.
 void PlayWave(const char* path, bool loop);
 // Stops the sound playing, if any.
 void StopWave();
+// The loudness of the WAV files PlayWave plays, 0 (silence) .. 100 (as the file holds them).
+void SetWaveVolume(int32_t percent);
+
+// The engine's mix as a stream: 44100 Hz stereo 16-bit frames (interleaved left, right), fed one game tick's
+// block at a time, played in the order fed. The back end holds at most kMaxQueuedSoundFrames of it: what
+// would go beyond is dropped from its oldest end, so a sound plays at most about 50 ms after the tick that
+// asked for it. Nothing fed (a stalled or frozen game) is silence. Without an audio device it is dropped.
+constexpr int32_t kSoundStreamRate = 44100;
+constexpr int32_t kMaxQueuedSoundFrames = 1470;  // two ticks of 735 frames
+void FeedSound(const int16_t* frames, int32_t frameCount);
 
 // ---- Shared memory and the editor process (platform/posix) ----
 

@@ -34,6 +34,8 @@ constexpr int kR = 0x52;
 constexpr int kS = 0x53;
 constexpr int kW = 0x57;
 constexpr int kF1 = 0x70;
+constexpr int kF5 = 0x74;
+constexpr int kF9 = 0x78;
 constexpr int kF12 = 0x7B;
 }  // namespace vk
 
@@ -67,6 +69,8 @@ inline constexpr NamedKey kNamedKeys[] = {
     {vk::kL, "L", "L"},
     {vk::kF1, "F1", "F1"},
     {vk::kF12, "F12", "F12"},
+    {vk::kF5, "F5", "F5"},
+    {vk::kF9, "F9", "F9"},
     {vk::kEscape, "ESC", "Esc"},
     {vk::k1, "1", "1"},
     {vk::k2, "2", "2"},
@@ -98,11 +102,9 @@ inline constexpr NamedKey kNamedKeys[] = {
     {0x71, "F2", "F2"},
     {0x72, "F3", "F3"},
     {0x73, "F4", "F4"},
-    {0x74, "F5", "F5"},
     {0x75, "F6", "F6"},
     {0x76, "F7", "F7"},
     {0x77, "F8", "F8"},
-    {0x78, "F9", "F9"},
     {0x79, "F10", "F10"},
     {0x7A, "F11", "F11"},
     {vk::kRButton, "RBUTTON", "right mouse button"},

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "app/static_tables.h"
 #include "game/level_file.h"
 #include "game/level_install.h"
@@ -178,8 +179,9 @@ int32_t ServePreviewRequest(PreviewServer& server, Engine& engine) {
     game.cutscene.sceneFade = static_cast<int32_t>(request.cutsceneFade);
   }
   const FrameLayers layers = PreviewFrameLayers(request.cutsceneLook != 0);
-  ComposeFrame(engine.render, game, engine.atlas, layers);
-  FinishFrame(engine.render.frame, game, layers);
+  const FrameSource source = FrameSourceOf(game);
+  ComposeFrame(engine.render, source, engine.atlas, layers);
+  FinishFrame(engine.render.frame, source, layers);
 
   std::memcpy(block.frame, engine.render.frame.pixels, sizeof block.frame);
   // A 3 the editor wrote while this request was served is overwritten here and lost.

@@ -6,6 +6,7 @@
 #include "app/controls.h"
 #include "app/demo_recorder.h"
 #include "app/engine.h"
+#include "app/save_slots.h"
 #include "app/shell.h"
 #include "app/usage.h"
 #include "platform/platform.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   if (platform::RunningExecutablePath(executable, sizeof executable)) platform::ChooseContentFolder(executable);
 
   platform::SetCommandLineFromArgs(argc, argv);
+  UseUserSaveFolder(gEngine.saves);  // without one (no HOME) nothing is saved, and F5 says so
   ProjectFileEffect projectFileEffect = ReadLaunchOptions(gEngine);
   RunPreviewServer(gEngine, gPreview);
   ReadControlsFile(gEngine.controls);  // the game's own: the preview server reads no input

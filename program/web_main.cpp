@@ -8,6 +8,7 @@
 
 #include "app/controls.h"
 #include "app/engine.h"
+#include "app/save_slots.h"
 #include "app/shell.h"
 #include "platform/platform.h"
 #include "world/texture_atlas.h"
@@ -80,6 +81,7 @@ __attribute__((used)) int tarsk_web_reload_textures() {
 int main(int argc, char** argv) {
   platform::SetCommandLineFromArgs(argc, argv);
   ReadControlsFile(gEngine.controls);
+  UseUserSaveFolder(gEngine.saves);  // in the page's file store, kept in the browser's storage
   const char* error = nullptr;
   if (!LaunchEngine(gEngine, &error)) {
     platform::ReportProblem(error != nullptr ? error : "the game could not start");

@@ -5,17 +5,16 @@
 
 #include <cstdint>
 
+#include "render/frame_source.h"
 #include "render/view.h"
 #include "world/texture_atlas.h"
-
-struct GameState;
 
 // The layers drawn over the 3D view, in this order.
 struct FrameLayers {
   bool play = false;          // the overlay (only the cutscene presentation while a cutscene runs), then the HUD
                               // while none runs
   bool cutsceneLook = false;  // the cutscene presentation alone, whether or not a cutscene runs
-  bool cutsceneFade = false;  // by game.cutscene.sceneFade
+  bool cutsceneFade = false;  // by the cutscene's sceneFade
   bool pausePanel = false;    // drawn only while the game is paused
   bool transitionFade = false;
   int32_t framesPerSecond = 0;   // the figure the overlay's debug lines show
@@ -33,8 +32,8 @@ constexpr FrameLayers PreviewFrameLayers(bool cutsceneLook) {
 
 // Draws the frame into render.frame up to and including the pause panel, everything a screenshot holds:
 // RenderView, then the layers asks for but the transition fade.
-void ComposeFrame(RenderState& render, const GameState& game, const TextureAtlas& atlas,
+void ComposeFrame(RenderState& render, const FrameSource& source, const TextureAtlas& atlas,
                   const FrameLayers& layers);
 
 // The last layer over a frame ComposeFrame drew: the transition fade, when layers asks for it.
-void FinishFrame(Framebuffer& frame, const GameState& game, const FrameLayers& layers);
+void FinishFrame(Framebuffer& frame, const FrameSource& source, const FrameLayers& layers);

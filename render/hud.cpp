@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <span>
 
-#include "game/game_state.h"
 #include "render/draw.h"
 #include "render/ui_text.h"
 
@@ -155,9 +154,9 @@ void DrawDeathPanel(Framebuffer& frame) {
 
 }  // namespace
 
-void DrawHud(Framebuffer& frame, const GameState& game) {
-  const GameOptions& options = game.options;
-  const PlayerState& p = game.world.player;
+void DrawHud(Framebuffer& frame, const FrameSource& source) {
+  const GameOptions& options = source.options;
+  const PlayerState& p = source.player;
   if (options.weaponsEnabled != 0 && options.showWeapons != 0 && p.currentWeapon != kWeaponNone) {
     const WeaponHud& weapon = WeaponHudFor(p.currentWeapon);
     if (options.crosshairShown != 0) DrawCrosshair(frame);

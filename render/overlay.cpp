@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "game/doors_portals.h"
-#include "game/game_state.h"
 #include "render/cutscene_view.h"
 #include "render/draw.h"
 #include "render/message_line.h"
@@ -55,9 +54,9 @@ void CopyMinimapBox(uint32_t* to, int32_t toStride, const uint32_t* from, int32_
 
 }  // namespace
 
-void DrawMinimap(Framebuffer& frame, const GameState& game, MinimapCache* minimap) {
-  if (game.options.minimapShown == 0) return;
-  const LevelGrid& grid = game.world.grid;
+void DrawMinimap(Framebuffer& frame, const FrameSource& source, MinimapCache* minimap) {
+  if (source.options.minimapShown == 0) return;
+  const LevelGrid& grid = source.grid;
   uint32_t* box = frame.pixels + kMapTop * kScreenWidth + kMapLeft;
   static_assert(sizeof grid.cells == sizeof minimap->cells);
   if (minimap != nullptr && minimap->valid != 0 &&
@@ -72,29 +71,30 @@ void DrawMinimap(Framebuffer& frame, const GameState& game, MinimapCache* minima
     }
   }
   // The player, never the cutscene camera: 2 pixels per 64 units, arithmetic shifts.
-  const PlayerState& p = game.world.player;
+  const PlayerState& p = source.player;
   int32_t px = (p.x >> 5) + kMapLeft + 1;
   int32_t py = (p.y >> 5) + kMapTop + 1;
   FillBox(frame, px, py, 2, 2, 0xFFFF00);
   int32_t a = p.angle & kAngleMask;
-  PutPixel(frame, px + ((game.trig.cosTable[a] * 6) >> 16), py + ((game.trig.sinTable[a] * 6) >> 16), 0xFF0000);
+  PutPixel(frame, px + ((source.trig.cosTable[a] * 6) >> 16), py + ((source.trig.sinTable[a] * 6) >> 16),
+           0xFF0000);
 }
 
-void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSecond, MinimapCache* minimap,
+void DrawOverlay(Framebuffer& frame, const FrameSource& source, int32_t framesPerSecond, MinimapCache* minimap,
                  const char* presentPath) {
-  if (game.cutscene.active != 0) {  // the cutscene presentation takes the whole step
-    DrawCutscenePresentation(frame, game.cutscene, game.script);
+  if (source.cutscene.active != 0) {  // the cutscene presentation takes the whole step
+    DrawCutscenePresentation(frame, source.cutscene, source.script);
     return;
   }
-  if (game.options.debugHud == 1) DrawDebugLines(frame, framesPerSecond, presentPath);
-  switch (GetUsePrompt(game)) {
+  if (source.options.debugHud == 1) DrawDebugLines(frame, framesPerSecond, presentPath);
+  switch (source.usePrompt) {
     case kPromptDoor: DrawString(frame, 116, 140, kDoorPrompt.data(), 0xFFFF00); break;
     case kPromptPortal: DrawString(frame, 110, 140, kPortalPrompt.data(), 0x00FFFF); break;
     default: break;
   }
-  if (game.transition.loadErrorTimer != 0) {
+  if (source.transition.loadErrorTimer != 0) {
     DrawString(frame, 44, 164, kLoadErrorText.data(), 0xFF0000);
   }
-  DrawMinimap(frame, game, minimap);
-  DrawMessageLine(game.message, frame);
+  DrawMinimap(frame, source, minimap);
+  DrawMessageLine(source.message, frame);
 }

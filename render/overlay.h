@@ -4,10 +4,9 @@
 
 #include <cstdint>
 
+#include "render/frame_source.h"
 #include "render/framebuffer.h"
 #include "world/world.h"
-
-struct GameState;
 
 constexpr int32_t kMinimapSize = 66;  // pixels, outer frame included
 
@@ -22,10 +21,10 @@ struct MinimapCache {
 // Draws the overlay into frame; framesPerSecond is the figure the debug lines show, and presentPath the way
 // frames reach the screen that they name after the title ("" names none). While a cutscene is active it draws
 // the cutscene presentation instead. The minimap is drawn through minimap when one is given.
-void DrawOverlay(Framebuffer& frame, const GameState& game, int32_t framesPerSecond,
+void DrawOverlay(Framebuffer& frame, const FrameSource& source, int32_t framesPerSecond,
                  MinimapCache* minimap = nullptr, const char* presentPath = "");
 
 // The 66×66 minimap at the top right, 2 pixels per cell, with the player and a heading mark. With a cache, the
 // box is copied from it while the grid is the one it was drawn for, and drawn and kept in it otherwise; the
 // pixels are the same either way.
-void DrawMinimap(Framebuffer& frame, const GameState& game, MinimapCache* minimap = nullptr);
+void DrawMinimap(Framebuffer& frame, const FrameSource& source, MinimapCache* minimap = nullptr);

@@ -9,7 +9,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "game/game_state.h"
 #include "render/draw.h"
 #include "render/texel_light.h"
 #include "world/fixed.h"
@@ -58,26 +57,26 @@ SliceGeometry MeasureSlice(int32_t rayLength, int32_t side, int32_t viewX, int32
 // multipliers of its surface as a value; in lighting mode 0 they are unity.
 
 // The light at the eye, for the ceiling and floor.
-LightMultipliers EvaluateEyeLight(const GameState& game, const ViewPose& view) {
-  if (game.lighting.settings.mode == kLightingOff) return kUnityLight;
-  return EvaluateLight(game.lighting, game.world.grid, game.trig, EyeOf(view), view.x, view.y, 0, 0);
+LightMultipliers EvaluateEyeLight(const FrameSource& source, const ViewPose& view, LightSight* sight) {
+  if (source.lighting.settings.mode == kLightingOff) return kUnityLight;
+  return EvaluateLight(source.lighting, source.grid, source.trig, EyeOf(view), view.x, view.y, 0, 0, sight);
 }
 
 // The light one world unit in front of a wall column's hit face.
-LightMultipliers EvaluateColumnLight(const GameState& game, const ViewPose& view, const RayHit& hit, int32_t dirX,
-                                     int32_t dirY) {
-  if (game.lighting.settings.mode == kLightingOff) return kUnityLight;
-  return EvaluateWallLight(game.lighting, game.world.grid, game.trig, EyeOf(view), hit.cellX, hit.cellY,
-                           hit.wall.side, hit.stepX, hit.stepY, hit.wall.rayLength, hit.wall.depth, dirX, dirY);
+LightMultipliers EvaluateColumnLight(const FrameSource& source, const ViewPose& view, const RayHit& hit,
+                                     int32_t dirX, int32_t dirY, LightSight* sight) {
+  if (source.lighting.settings.mode == kLightingOff) return kUnityLight;
+  return EvaluateWallLight(source.lighting, source.grid, source.trig, EyeOf(view), hit.cellX, hit.cellY,
+                           hit.wall.side, hit.stepX, hit.stepY, hit.wall.rayLength, hit.wall.depth, dirX, dirY,
+                           sight);
 }
 
 // Ceiling over rows 0..119, floor over rows 120..239. With lighting off the muzzle flash brightens both by
 // 0x20 per channel, each channel saturating at 0xFF.
-void FillCeilingAndFloor(const GameState& game, const LightMultipliers& light, Framebuffer& frame) {
-  const World& world = game.world;
-  uint32_t ceiling = ApplyLight(world.ceilingColour, light);
-  uint32_t floor = ApplyLight(world.floorColour, light);
-  if (game.lighting.settings.mode == kLightingOff && world.player.muzzleFlashTimer != 0) {
+void FillCeilingAndFloor(const FrameSource& source, const LightMultipliers& light, Framebuffer& frame) {
+  uint32_t ceiling = ApplyLight(source.ceilingColour, light);
+  uint32_t floor = ApplyLight(source.floorColour, light);
+  if (source.lighting.settings.mode == kLightingOff && source.player.muzzleFlashTimer != 0) {
     ceiling = AddColourSaturated(ceiling, kMuzzleFlashBoost);
     floor = AddColourSaturated(floor, kMuzzleFlashBoost);
   }
@@ -276,14 +275,14 @@ void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice) 
   DrawWallColumns(frame, column, 1, slice);
 }
 
-void DrawCeilingAndFloor(Framebuffer& frame, const GameState& game, const ViewPose& view) {
-  FillCeilingAndFloor(game, EvaluateEyeLight(game, view), frame);
+void DrawCeilingAndFloor(Framebuffer& frame, const FrameSource& source, const ViewPose& view, LightSight* sight) {
+  FillCeilingAndFloor(source, EvaluateEyeLight(source, view, sight), frame);
 }
 
 void DrawWalls(Framebuffer& frame, ColumnBuffers& columns, const ViewPose& view, const ProjectionTables& tables,
-               const GameState& game, const TextureAtlas& atlas) {
-  const TrigTables& trig = game.trig;
-  const int32_t lightingMode = game.lighting.settings.mode;
+               const FrameSource& source, const TextureAtlas& atlas, LightSight* sight) {
+  const TrigTables& trig = source.trig;
+  const int32_t lightingMode = source.lighting.settings.mode;
 
   // Neighbouring columns with the same ray angle (about three each) cast the same ray, hit the same face
   // at the same depth and draw the same slice: each run of them is cast, lit and drawn once.
@@ -292,7 +291,7 @@ void DrawWalls(Framebuffer& frame, ColumnBuffers& columns, const ViewPose& view,
     int32_t rayAngle = (tables.columnAngle[first] + view.angle) & kAngleMask;
     int32_t dirX = trig.cosTable[rayAngle];
     int32_t dirY = trig.sinTable[rayAngle];
-    RayHit hit = CastRay(game.world.grid, view.x, view.y, dirX, dirY, tables.columnCos[first]);
+    RayHit hit = CastRay(source.grid, view.x, view.y, dirX, dirY, tables.columnCos[first]);
 
     WallSlice slice;
     slice.texture = hit.code == kCellPortal ? atlas.portalTexture : atlas.slots[hit.code & 15];
@@ -303,7 +302,7 @@ void DrawWalls(Framebuffer& frame, ColumnBuffers& columns, const ViewPose& view,
     slice.side = hit.wall.side;
     slice.depth = hit.wall.depth;
     slice.lightingMode = lightingMode;
-    slice.light = EvaluateColumnLight(game, view, hit, dirX, dirY);
+    slice.light = EvaluateColumnLight(source, view, hit, dirX, dirY, sight);
     DrawWallColumns(frame, first, end - first, slice);
     // The first see-through cell is only recorded here; the see-through pass draws it.
     for (int32_t c = first; c < end; ++c) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "light/light_eval.h"
+#include "render/frame_source.h"
 #include "render/framebuffer.h"
 #include "render/projection.h"
 #include "world/texture_atlas.h"
@@ -87,14 +88,15 @@ void DrawWallColumn(Framebuffer& frame, int32_t column, const WallSlice& slice);
 // The same slice drawn into the `width` columns column..column + width - 1, each texel shaded once per row.
 void DrawWallColumns(Framebuffer& frame, int32_t column, int32_t width, const WallSlice& slice);
 
-struct GameState;
-
-// Ceiling over rows 0..119 and floor over rows 120..239 in the colours of game's world, lit by the light at the
+// Ceiling over rows 0..119 and floor over rows 120..239 in the colours of source, lit by the light at the
 // eye; with lighting off the muzzle flash brightens both by 0x20 per channel, each saturating at 0xFF.
-void DrawCeilingAndFloor(Framebuffer& frame, const GameState& game, const ViewPose& view);
+// The light sources' lines of sight are answered from sight when one is given (prepared for source).
+void DrawCeilingAndFloor(Framebuffer& frame, const FrameSource& source, const ViewPose& view,
+                         LightSight* sight = nullptr);
 
 // The wall pass: one ray per screen column from view, each wall slice textured, shaded or lit, drawn over the
 // ceiling and floor; records every column's wall depth and first see-through cell in columns. Reads the grid,
-// lighting and trig tables of game, the atlas and the column tables.
+// lighting and trig tables of source, the atlas and the column tables, and answers lines of sight from sight
+// when one is given.
 void DrawWalls(Framebuffer& frame, ColumnBuffers& columns, const ViewPose& view, const ProjectionTables& tables,
-               const GameState& game, const TextureAtlas& atlas);
+               const FrameSource& source, const TextureAtlas& atlas, LightSight* sight = nullptr);

@@ -3,7 +3,8 @@
 // Integer arithmetic only: 16.16 rotation, depths in whole world units, texture steps 16.16.
 #include "render/sprites.h"
 
-#include "game/game_state.h"
+#include <array>
+
 #include "light/light_eval.h"
 #include "world/fixed.h"
 
@@ -22,9 +23,10 @@ constexpr int32_t kPaneBorder = 6;                          // texels of opaque 
 constexpr uint32_t kPaneHighlight = 0x203040;
 
 // The light of a billboard at world (x, y), depth world units ahead, evaluated once per billboard drawn.
-LightMultipliers SpriteLight(const GameState& game, const ViewPose& view, int32_t x, int32_t y, int32_t depth) {
-  if (game.lighting.settings.mode == kLightingOff) return kUnityLight;
-  return EvaluateSpriteLight(game.lighting, game.world.grid, game.trig, EyeOf(view), x, y, depth);
+LightMultipliers SpriteLight(const FrameSource& source, const ViewPose& view, int32_t x, int32_t y, int32_t depth,
+                             LightSight* sight) {
+  if (source.lighting.settings.mode == kLightingOff) return kUnityLight;
+  return EvaluateSpriteLight(source.lighting, source.grid, source.trig, EyeOf(view), x, y, depth, sight);
 }
 
 // Lighting-off shading fixed for a whole billboard or pane column: flat from kFlatShadeDepth on, otherwise
@@ -45,10 +47,6 @@ DepthShade DepthShadeFor(int32_t side, int32_t depth) {
   shade.halvings = (side == 1 ? 1u : 0u) + (depth >= kHalfShadeDepth ? 1u : 0u);
   shade.mask = shade.halvings == 0 ? 0xFFFFFFFFu : shade.halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
   return shade;
-}
-
-inline uint32_t ApplyDepthShade(uint32_t texel, const DepthShade& shade) {
-  return shade.flat != 0 ? kFarShadeColour : (texel & shade.mask) >> shade.halvings;
 }
 
 // Whether the pass draws a billboard at depth tz in a column whose see-through cell lies at seeThroughDepth
@@ -131,6 +129,7 @@ void DrawBillboardColumns(Framebuffer& frame, const ColumnBuffers& columns, cons
   // reaches 128 rows, and texture row 127 or above otherwise.
   const bool lastRowWraps =
       rowLast == p.size && (static_cast<uint32_t>(p.size) * step) >> 16 >= static_cast<uint32_t>(kTextureSize);
+  const StepDivider byStep = StepDividerFor(step);
   for (int32_t col = p.firstColumn; col <= p.lastColumn; ++col) {
     if (!PassTakesColumn(pass, p.depth, columns.seeThroughDepth[col])) continue;
     if (p.depth >= columns.wallDepth[col]) continue;
@@ -139,14 +138,16 @@ void DrawBillboardColumns(Framebuffer& frame, const ColumnBuffers& columns, cons
     const uint32_t opaqueLast = atlas.opaqueLast[slot][u];
     if (opaqueFirst > opaqueLast) continue;  // no opaque texel in this column
     const uint32_t* texColumn = atlas.columns[slot] + u * kTextureSize;
-    uint32_t* base = frame.pixels + p.top * kScreenWidth + col;
+    // Row k of the square is screen row top + k; the pointer is formed only for rows on the screen, since the
+    // square's top may lie far above the frame.
+    uint32_t* const column = frame.pixels + col;
     // The rows whose texture row (k × step) >> 16 lies in opaqueFirst..opaqueLast.
-    int32_t first = static_cast<int32_t>(((opaqueFirst << 16) + step - 1) / step);
-    int32_t last = static_cast<int32_t>((((opaqueLast + 1) << 16) - 1) / step);
+    int32_t first = static_cast<int32_t>(DivideByStep((opaqueFirst << 16) + step - 1, byStep));
+    int32_t last = static_cast<int32_t>(DivideByStep(((opaqueLast + 1) << 16) - 1, byStep));
     if (first < rowFirst) first = rowFirst;
     if (last > rowLast - (lastRowWraps ? 1 : 0)) last = rowLast - (lastRowWraps ? 1 : 0);
     if (first <= last) {
-      uint32_t* out = base + first * kScreenWidth;
+      uint32_t* out = column + (p.top + first) * kScreenWidth;
       if (atlas.opaqueSolid[slot][u] != 0) {
         DrawBillboardRows<kColour, false>(out, texColumn, first, last, step, light, lanes, shade);
       } else {
@@ -154,7 +155,8 @@ void DrawBillboardColumns(Framebuffer& frame, const ColumnBuffers& columns, cons
       }
     }
     if (lastRowWraps && opaqueFirst == 0) {
-      DrawBillboardRows<kColour, false>(base + rowLast * kScreenWidth, texColumn, 0, 0, step, light, lanes, shade);
+      DrawBillboardRows<kColour, false>(column + p.lastRow * kScreenWidth, texColumn, 0, 0, step, light, lanes,
+                                        shade);
     }
   }
 }
@@ -225,8 +227,16 @@ bool SamePane(const ColumnBuffers& columns, int32_t a, int32_t b) {
          columns.seeThroughSide[a] == columns.seeThroughSide[b];
 }
 
+// Diagonal highlight stripes four texels wide, two per 64 texels: the colour added at (u + v) & 63.
+constexpr std::array<uint32_t, 64> kPaneStripes = [] {
+  std::array<uint32_t, 64> stripes{};
+  for (int32_t i = 0; i < 64; ++i) stripes[i] = i < 4 || (i >= 24 && i < 28) ? kPaneHighlight : 0;
+  return stripes;
+}();
+
 // The rows of the pane recorded in column c, from the column copy of the pane slot. The texture row grows
-// with the screen row and reaches 128 (row 0 again) at most on the last row, so the pane's rows are one span.
+// with the screen row and reaches 128 (row 0 again) at most on the last row, so the pane's rows are one span:
+// the rows of texture rows 6..121 of an inner texture column, found from both ends.
 void BuildPaneRows(PaneRows& rows, const ColumnBuffers& columns, int32_t c, const uint32_t* paneColumns) {
   constexpr int32_t kInnerLast = kTextureSize - 1 - kPaneBorder;  // 121
   const int32_t top = columns.seeThroughTop[c];
@@ -239,28 +249,44 @@ void BuildPaneRows(PaneRows& rows, const ColumnBuffers& columns, int32_t c, cons
 
   const uint32_t step = kTextureStepScale / static_cast<uint32_t>(height);
   // Starts at the texture row of the first visible screen row, skipping rows clipped away above.
-  uint32_t pos = static_cast<uint32_t>(top - kHorizonRow + (height >> 1)) * step;
+  const uint32_t start = static_cast<uint32_t>(top - kHorizonRow + (height >> 1)) * step;
+  const auto rowOf = [start, step, top](int32_t y) {
+    return static_cast<int32_t>(((start + static_cast<uint32_t>(y - top) * step) >> 16) & (kTextureSize - 1));
+  };
   rows.top = top;
   rows.bottom = bottom;
-  rows.innerFirst = bottom + 1;
-  rows.innerLast = bottom;
-  for (int32_t y = top; y <= bottom; ++y) {
-    const int32_t v = static_cast<int32_t>((pos >> 16) & (kTextureSize - 1));
-    pos += step;
-    const uint32_t texel = ApplyDepthShade(texColumn[v], shade);
+  int32_t first = top;
+  int32_t last = bottom;
+  if (innerColumn) {
+    const auto inner = [](int32_t v) { return v >= kPaneBorder && v <= kInnerLast; };
+    while (first <= bottom && !inner(rowOf(first))) ++first;
+    while (last >= first && !inner(rowOf(last))) --last;
+  }
+  if (!innerColumn || first > last) {
+    first = bottom + 1;
+    last = bottom;
+  }
+  rows.innerFirst = first;
+  rows.innerLast = last;
+  // The frame rows above and below the blended ones take the shaded texel; the blended rows its half and the
+  // stripe colour besides.
+  // Flat: every texel masked away and the flat colour put in its place.
+  const uint32_t mask = shade.flat != 0 ? 0 : shade.mask;
+  const uint32_t halvings = shade.flat != 0 ? 0 : shade.halvings;
+  const uint32_t flat = shade.flat != 0 ? kFarShadeColour : 0;
+  const auto texelAt = [texColumn, mask, halvings, flat](uint32_t pos) {
+    return ((texColumn[(pos >> 16) & (kTextureSize - 1)] & mask) >> halvings) | flat;
+  };
+  uint32_t pos = start;
+  int32_t y = top;
+  for (; y < first; ++y, pos += step) rows.texel[y] = texelAt(pos);
+  for (; y <= last; ++y, pos += step) {
+    const uint32_t texel = texelAt(pos);
     rows.texel[y] = texel;
-    if (!innerColumn || v < kPaneBorder || v > kInnerLast) continue;
-    if (rows.innerFirst > bottom) rows.innerFirst = y;
-    rows.innerLast = y;
     rows.halfTexel[y] = (texel >> 1) & 0x7F7F7Fu;
-    // Diagonal highlight stripes four texels wide, two per 64 texels.
-    const int32_t stripe = (u + v) & 63;
-    rows.highlight[y] = stripe < 4 || (stripe >= 24 && stripe < 28) ? kPaneHighlight : 0;
+    rows.highlight[y] = kPaneStripes[(static_cast<uint32_t>(u) + (pos >> 16)) & 63];
   }
-  if (rows.innerFirst > rows.innerLast) {
-    rows.innerFirst = bottom + 1;
-    rows.innerLast = bottom;
-  }
+  for (; y <= bottom; ++y, pos += step) rows.texel[y] = texelAt(pos);
 }
 
 // The pane: a 50 % blend, ((old AND 0xFEFEFE) >> 1) + ((texel AND 0xFEFEFE) >> 1), then the highlight added
@@ -360,18 +386,18 @@ SpriteProjection ProjectSprite(int32_t x, int32_t y, int32_t scale, const ViewPo
 }
 
 void DrawSprites(Framebuffer& frame, SpriteOrder& sprites, const ViewPose& view, const ColumnBuffers& columns,
-                 const GameState& game, const TextureAtlas& atlas, int32_t pass) {
-  const EntityTable& entities = game.world.entities;
+                 const FrameSource& source, const TextureAtlas& atlas, int32_t pass, LightSight* sight) {
+  const EntityTable& entities = source.entities;
   SortSprites(sprites, entities, view);
-  const int32_t lightingMode = game.lighting.settings.mode;
+  const int32_t lightingMode = source.lighting.settings.mode;
   for (int32_t k = 0; k < sprites.count; ++k) {
     const EntityRecord& e = entities.records[sprites.order[k]];
     if (e.sprite == 0) continue;  // gone
-    const SpriteProjection p = ProjectSprite(e.x, e.y, e.scale, view, game.trig);
+    const SpriteProjection p = ProjectSprite(e.x, e.y, e.scale, view, source.trig);
     if (p.visible == 0) continue;
     // The light of a billboard is the same in both passes: the first evaluates it, the second reuses it.
     LightMultipliers& light = sprites.light[sprites.order[k]];
-    if (pass == kSpritesBehindSeeThrough) light = SpriteLight(game, view, e.x, e.y, p.depth);
+    if (pass == kSpritesBehindSeeThrough) light = SpriteLight(source, view, e.x, e.y, p.depth, sight);
     DrawBillboard(frame, columns, atlas, static_cast<int32_t>(e.sprite & 15), p, pass, lightingMode, light);
   }
 }

@@ -2,14 +2,14 @@
 // billboards sorted farthest first and cut per column against the wall depths, and the framed, blended panes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
+#include "render/frame_source.h"
 #include "render/raycaster.h"
 #include "world/texture_atlas.h"
 #include "world/trig.h"
 #include "world/world.h"
-
-struct GameState;
 
 constexpr int32_t kSpritesBehindSeeThrough = 1;     // pass 1: at or behind each column's pane, or no pane
 constexpr int32_t kSpritesInFrontOfSeeThrough = 2;  // pass 2: in front of a pane
@@ -43,6 +43,23 @@ struct SpriteProjection {
   uint32_t step = 0;  // 16.16 texels per pixel, both axes
 };
 
+// Division by one billboard's texture step (1..0x800000) without a divide per column: for every n below 2^24,
+// n / step is (n × multiplier) >> shift, with shift = 24 + the bit width of step and multiplier = 2^shift / step
+// rounded up. Exact: write n = q × step + r and multiplier × step = 2^shift + e with e < step; then
+// n × multiplier / 2^shift = q + (r + n × e / 2^shift) / step, and n × e < 2^24 × step ≤ 2^shift, so the sum
+// in the brackets stays below r + 1 ≤ step.
+struct StepDivider {
+  uint64_t multiplier = 1;
+  uint32_t shift = 0;
+};
+constexpr StepDivider StepDividerFor(uint32_t step) {
+  const uint32_t shift = 24 + static_cast<uint32_t>(std::bit_width(step));
+  return StepDivider{((uint64_t{1} << shift) + step - 1) / step, shift};
+}
+constexpr uint32_t DivideByStep(uint32_t n, const StepDivider& divider) {
+  return static_cast<uint32_t>((n * divider.multiplier) >> divider.shift);
+}
+
 // Rebuilds order from the first entityCount records: their squared distances from view and the indices
 // sorted farthest first, comparing unsigned; entities at equal distance keep table order. Sets order only.
 void SortSprites(SpriteOrder& order, const EntityTable& entities, const ViewPose& view);
@@ -53,10 +70,10 @@ SpriteProjection ProjectSprite(int32_t x, int32_t y, int32_t scale, const ViewPo
 // One sprite pass (kSpritesBehindSeeThrough or kSpritesInFrontOfSeeThrough): sorts the entities into sprites, then
 // draws every visible billboard farthest first into frame, skipping its transparent texels and the columns that
 // the pass filter or a nearer wall excludes. Reads view, columns, the entity table, lighting mode and trig tables
-// of game and the atlas. Pass 1 evaluates each billboard's light into sprites and pass 2 of the same frame uses
-// it, so pass 2 follows pass 1.
+// of source and the atlas. Pass 1 evaluates each billboard's light into sprites and pass 2 of the same frame uses
+// it, so pass 2 follows pass 1. Lines of sight are answered from sight when one is given (prepared for source).
 void DrawSprites(Framebuffer& frame, SpriteOrder& sprites, const ViewPose& view, const ColumnBuffers& columns,
-                 const GameState& game, const TextureAtlas& atlas, int32_t pass);
+                 const FrameSource& source, const TextureAtlas& atlas, int32_t pass, LightSight* sight = nullptr);
 
 // Draws the first see-through cell of every column that recorded one: a 6-texel opaque frame around a pane
 // blended 50 % with the frame below, with diagonal highlight stripes; never lit. Reads columns and atlas slot

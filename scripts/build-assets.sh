@@ -84,6 +84,24 @@ sound assets/sounds/ambient.wav
 sound assets/sounds/machine.wav
 sound assets/sounds/alarm.wav
 sound assets/sounds/radio.wav
+sound assets/sounds/knife_swing.wav
+sound assets/sounds/knife_hit.wav
+sound assets/sounds/pistol.wav
+sound assets/sounds/shotgun.wav
+sound assets/sounds/dry_fire.wav
+sound assets/sounds/door_open.wav
+sound assets/sounds/door_close.wav
+sound assets/sounds/switch.wav
+sound assets/sounds/pickup_health.wav
+sound assets/sounds/pickup_ammo.wav
+sound assets/sounds/pickup_key.wav
+sound assets/sounds/enemy_wake.wav
+sound assets/sounds/enemy_hurt.wav
+sound assets/sounds/enemy_die.wav
+sound assets/sounds/explosion.wav
+sound assets/sounds/player_hurt.wav
+sound assets/sounds/player_die.wav
+sound assets/sounds/portal.wav
 level assets/map.dat assets/src/map.toml
 level assets/cellar.dat assets/src/cellar.toml
 level assets/finale.dat assets/src/finale.toml

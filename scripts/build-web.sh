@@ -46,6 +46,7 @@ grep -q "\"package_uuid\":\"$uuid\"" "$dist/tarsk.js" ||
 
 # The page, with the key table of the help (the action table's rows and Alt+Enter).
 c++ -std=c++20 -O1 -I"$root" -I"$out/generated" "$root/web/key_table.cpp" "$root/app/usage.cpp" \
+  "$root/platform/posix/config_path.cpp" \
   -o "$out/web_key_table"
 "$out/web_key_table" > "$out/key_rows.html"
 grep -qx '@KEY_ROWS@' "$root/web/index.html" ||

@@ -9,7 +9,7 @@
 #              checks of CI
 #              (scripts/test.sh)
 #     desktop  an X server without a screen, a window manager, and what drives and photographs them
-#              (the end-to-end window tests, scripts/desktop-check.sh)
+#              (the end-to-end window tests, CTest label window)
 #     windows  the mingw-w64 cross compiler, wine, and what the Windows build and its proof under wine need
 #              (scripts/build-windows.sh, scripts/test-windows.sh), and the Dear ImGui sources of Debian's
 #              source package imgui for the Windows editor (scripts/fetch-imgui.sh, into build-deps/)

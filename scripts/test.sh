@@ -8,8 +8,9 @@
 #                             build-asan/, and every fuzz target briefly (scripts/fuzz.sh, 12 s each); CI always
 #                             does this too
 #   scripts/test.sh --windows and then the Windows cross build (scripts/build-windows.sh, build-windows/) and its
-#                             proof under wine (scripts/test-windows.sh, scripts/test-windows-program.sh); CI
-#                             does this when the packages of scripts/setup.sh windows can be installed, and
+#                             proof under wine (scripts/test-windows.sh: the unit suite, then the window cases
+#                             of build/ on the Windows programs, ctest -L wine; scripts/test-windows-program.sh);
+#                             CI does this when the packages of scripts/setup.sh windows can be installed, and
 #                             says so when they cannot
 #   scripts/test.sh --web     and then the browser build in headless Chromium (scripts/test-web.sh); CI does
 #                             this whenever `scripts/setup.sh web` can install its packages, and says so when not

@@ -1,4 +1,5 @@
-// The end-to-end session: Xvfb and openbox, child processes in their own groups, xdotool, F12 screenshots.
+// The end-to-end session: Xvfb and openbox, child processes in their own groups, the builds' launches, xdotool,
+// F12 screenshots and ImageMagick's captures.
 #include "tests/e2e_window.h"
 
 #include <fcntl.h>
@@ -19,6 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tools/common/png_io.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -28,7 +31,7 @@ namespace {
 constexpr int kPollStepMs = 50;     // how often a wait looks at its condition
 constexpr int kStopGraceMs = 3000;  // SIGTERM to SIGKILL
 constexpr int kShotPressMs = 4000;  // how long F12 is held for one screenshot before it is pressed anew
-constexpr const char* kGameTitle = "TARSK ENGINE 3D";
+constexpr size_t kCaptureCapacity = 2000 * 1200;  // pixels: a capture of the screen, or of any window on it
 
 using Clock = std::chrono::steady_clock;
 
@@ -54,10 +57,14 @@ bool OnPath(const std::string& name) {
   return false;
 }
 
+// The name part of NAME=VALUE, with its "=".
+std::string NameOf(const std::string& assignment) { return assignment.substr(0, assignment.find('=') + 1); }
+
 // The children's environment: ours without any display or SDL driver choice, then this display with SDL's
-// X11 video and dummy audio drivers. In a sanitizer build leak checking is off for them: the game's window
-// brings in X11, D-Bus and GL libraries that keep allocations past exit.
-std::vector<std::string> ChildEnvironment(const std::string& display) {
+// X11 video and dummy audio drivers, then extra (NAME=VALUE, over what is there). In a sanitizer build leak
+// checking is off for them: the game's window brings in X11, D-Bus and GL libraries that keep allocations
+// past exit.
+std::vector<std::string> ChildEnvironment(const std::string& display, const std::vector<std::string>& extra) {
   static const char* const kDropped[] = {
       "DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "ASAN_OPTIONS="};
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -71,6 +78,12 @@ std::vector<std::string> ChildEnvironment(const std::string& display) {
   env.push_back("SDL_VIDEODRIVER=x11");
   env.push_back("SDL_AUDIODRIVER=dummy");
   env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0");
+  for (const std::string& assignment : extra) {
+    const std::string name = NameOf(assignment);
+    env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string& e) { return NameOf(e) == name; }),
+              env.end());
+    env.push_back(assignment);
+  }
   return env;
 }
 
@@ -90,12 +103,80 @@ std::string Trimmed(const std::string& s) {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+const char* const kGameTitle = "^TARSK ENGINE 3D";
+
+const char* BuildName(Build b) { return b == Build::kWine ? "Wine" : "Linux"; }
+
+Launch LinuxLaunch() {
+  Launch launch;
+  launch.binDir = TARSK_BIN_DIR;
+  return launch;
+}
+
+Readiness LaunchOf(Build b, Launch* launch, std::string* why) {
+  *launch = LinuxLaunch();
+  if (b == Build::kLinux) return Readiness::kReady;
+  launch->build = b;
+  const char* bin = std::getenv("TARSK_WINDOWS_BIN");
+  if (bin == nullptr || bin[0] == '\0') {
+    *why =
+        "the Windows programs are not given: TARSK_WINDOWS_BIN names the folder of tarsk.exe "
+        "(scripts/test-windows.sh sets it)";
+    return Readiness::kAbsent;
+  }
+  launch->binDir = bin;
+  launch->suffix = ".exe";
+  launch->launcher = {"wine"};
+  // No debug channels, and no offer to install Mono or Gecko into the prefix.
+  launch->env = {"WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+  if (::access((launch->binDir + "/tarsk.exe").c_str(), R_OK) != 0) {
+    *why = "TARSK_WINDOWS_BIN=" + launch->binDir + " holds no tarsk.exe";
+    return Readiness::kBroken;
+  }
+  if (!OnPath("wine")) {
+    *why = "wine is not installed (scripts/setup.sh windows installs it)";
+    return Readiness::kBroken;
+  }
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (prefix == nullptr || ::access((std::string(prefix) + "/system.reg").c_str(), R_OK) != 0) {
+    *why = std::string("no wine prefix at WINEPREFIX=") + (prefix != nullptr ? prefix : "(unset)") +
+           " (scripts/test-windows.sh makes one)";
+    return Readiness::kBroken;
+  }
+  return Readiness::kReady;
+}
+
+std::vector<std::string> Command(const Launch& launch, const std::string& program,
+                                 const std::vector<std::string>& args) {
+  std::vector<std::string> argv = launch.launcher;
+  argv.push_back(launch.binDir + "/" + program + launch.suffix);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+int64_t CpuMs(pid_t pid) {
+  const std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+  const size_t end = stat.rfind(')');  // after the command name, which may hold spaces
+  if (end == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(end + 2));
+  std::string field;
+  long long utime = -1;
+  long long stime = -1;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {  // fields 14 and 15: user and system time, clock ticks
+    if (i == 14) utime = std::atoll(field.c_str());
+    if (i == 15) stime = std::atoll(field.c_str());
+  }
+  const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+  if (utime < 0 || stime < 0 || ticksPerSecond <= 0) return -1;
+  return (utime + stime) * 1000 / ticksPerSecond;
+}
+
 bool Desktop::Start(std::string* why) {
   if (!OnPath("Xvfb")) {
     *why = "Xvfb cannot run here: it is not installed (scripts/setup.sh desktop installs it)";
     return false;
   }
-  for (const char* tool : {"openbox", "xdotool", "xmessage"}) {
+  for (const char* tool : {"openbox", "xdotool", "xmessage", "import"}) {
     if (!OnPath(tool)) {
       *why = std::string("the desktop cannot be driven here: ") + tool +
              " is not installed (scripts/setup.sh desktop installs it)";
@@ -115,8 +196,9 @@ bool Desktop::Start(std::string* why) {
     *why = "cannot make a pipe";
     return false;
   }
-  pid_t server = SpawnWithFd({"Xvfb", "-displayfd", "3", "-screen", "0", "1400x1100x24", "-nolisten", "tcp"}, dir_,
-                             "xvfb", fds[1]);
+  const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+  pid_t server = SpawnWithFd({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, dir_, "xvfb",
+                             {}, fds[1]);
   ::close(fds[1]);
   std::string number;
   const Clock::time_point start = Clock::now();
@@ -149,15 +231,22 @@ bool Desktop::Start(std::string* why) {
   return true;
 }
 
-pid_t Desktop::Spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::string& logName) {
-  return SpawnWithFd(argv, cwd, logName, -1);
+void Desktop::SetChildVariable(const std::string& name, const std::string& value) {
+  variables_.push_back(name + "=" + value);
+}
+
+pid_t Desktop::Spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::string& logName,
+                     const std::vector<std::string>& env) {
+  return SpawnWithFd(argv, cwd, logName, env, -1);
 }
 
 pid_t Desktop::SpawnWithFd(const std::vector<std::string>& argv, const std::string& cwd,
-                           const std::string& logName, int fdForThree) {
+                           const std::string& logName, const std::vector<std::string>& extraEnv, int fdForThree) {
   // Everything the child needs is made before fork: after it, only async-signal-safe calls.
   std::vector<std::string> args = argv;
-  std::vector<std::string> env = ChildEnvironment(display_);
+  std::vector<std::string> extra = variables_;
+  extra.insert(extra.end(), extraEnv.begin(), extraEnv.end());
+  std::vector<std::string> env = ChildEnvironment(display_, extra);
   std::vector<char*> argp = Pointers(args);
   std::vector<char*> envp = Pointers(env);
   const std::string logPath = dir_ + "/" + logName + ".log";
@@ -244,20 +333,6 @@ void Desktop::Stop() {
   }
 }
 
-bool StartGame(Desktop& desktop, const std::string& dir, const std::vector<std::string>& args, Game* game,
-               std::string* why) {
-  std::vector<std::string> argv = {std::string(TARSK_BIN_DIR) + "/tarsk"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  game->dir = dir;
-  game->window.clear();
-  game->pid = desktop.Spawn(argv, dir, "game");
-  if (game->pid < 0) {
-    *why = "cannot start the game";
-    return false;
-  }
-  return FocusGame(desktop, game, why);
-}
-
 namespace {
 
 // The lines xdotool printed, trimmed, empty ones left out.
@@ -271,52 +346,74 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The visible windows of the game's title that process pid has now.
-std::vector<std::string> GameWindows(Desktop& desktop, pid_t pid) {
+// The visible windows of the program's title now. Each session is its own display, so the title is enough:
+// nothing else runs there (and a program under wine is not the process its window names).
+std::vector<std::string> WindowsOf(Desktop& desktop, const Program& program) {
   std::string found;
-  desktop.Run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", kGameTitle},
-              &found);
+  desktop.Run({"xdotool", "search", "--onlyvisible", "--name", program.title}, &found);
   return Lines(found);
 }
 
-// The window with the keyboard focus and the window manager's active window ("" for none).
-void FocusAndActive(Desktop& desktop, std::string* focused, std::string* active) {
-  desktop.Run({"xdotool", "getwindowfocus"}, focused);
-  desktop.Run({"xdotool", "getactivewindow"}, active);
-  *focused = Trimmed(*focused);
-  *active = Trimmed(*active);
+// The window with the keyboard focus ("" for none).
+std::string Focused(Desktop& desktop) {
+  std::string focused;
+  desktop.Run({"xdotool", "getwindowfocus"}, &focused);
+  return Trimmed(focused);
 }
 
 // One round of asking for the focus: the window manager first; every other round also the X server directly,
 // in case the window manager has not taken the window on yet. Then a short poll for the answer.
 constexpr int kFocusAnswerMs = 1000;
 
+bool Ended(Desktop& desktop, const Program& program, std::string* why, const char* when) {
+  int code = 0;
+  if (!desktop.WaitForExit(program.pid, 0, &code)) return false;
+  *why = "the program ended with exit code " + std::to_string(code) + " " + when + ": " + desktop.Log(program.log);
+  return true;
+}
+
 }  // namespace
 
-bool FocusGame(Desktop& desktop, Game* game, std::string* why) {
+bool StartProgram(Desktop& desktop, const std::vector<std::string>& argv, const std::string& dir,
+                  const std::string& title, const std::string& logName, const std::vector<std::string>& env,
+                  Program* program, std::string* why) {
+  *program = Program{};
+  program->title = title;
+  program->dir = dir;
+  program->log = logName;
+  program->pid = desktop.Spawn(argv, dir, logName, env);
+  if (program->pid < 0) {
+    *why = "cannot start " + argv.front();
+    return false;
+  }
+  return FocusWindow(desktop, program, why);
+}
+
+bool StartGame(Desktop& desktop, const Launch& launch, const std::string& dir,
+               const std::vector<std::string>& args, Program* game, std::string* why,
+               const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> env = launch.env;
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  return StartProgram(desktop, Command(launch, "tarsk", args), dir, kGameTitle, "game", env, game, why);
+}
+
+bool FocusWindow(Desktop& desktop, Program* program, std::string* why) {
   const Clock::time_point start = Clock::now();
   std::string seen = "none";
   for (int round = 0; MsSince(start) < kStartTimeoutMs; ++round) {
-    int code = 0;
-    if (desktop.WaitForExit(game->pid, 0, &code)) {
-      *why = "the game ended with exit code " + std::to_string(code) +
-             " before its window had the focus: " + desktop.Log("game");
-      return false;
-    }
-    std::vector<std::string> windows = GameWindows(desktop, game->pid);
+    if (Ended(desktop, *program, why, "before its window had the focus")) return false;
+    std::vector<std::string> windows = WindowsOf(desktop, *program);
     if (windows.empty()) {
       Pause(kPollStepMs * 2);
       continue;
     }
     seen = "";
     for (const std::string& w : windows) seen += (seen.empty() ? "" : " ") + w;
-    // The game goes by the keyboard focus; the window manager's active window follows it.
-    std::string focused;
-    std::string active;
-    FocusAndActive(desktop, &focused, &active);
+    // The programs go by the keyboard focus; the window manager's active window follows it.
+    std::string focused = Focused(desktop);
     for (const std::string& w : windows) {
       if (w == focused) {
-        game->window = w;
+        program->window = w;
         return true;
       }
     }
@@ -325,47 +422,66 @@ bool FocusGame(Desktop& desktop, Game* game, std::string* why) {
     if (round % 2 == 1) desktop.Run({"xdotool", "windowfocus", target});
     const Clock::time_point asked = Clock::now();
     while (MsSince(asked) < kFocusAnswerMs) {
-      FocusAndActive(desktop, &focused, &active);
-      if (focused == target) {
-        game->window = target;
+      if (Focused(desktop) == target) {
+        program->window = target;
         return true;
       }
       Pause(kPollStepMs);
     }
   }
-  *why = "the game's window did not get the keyboard focus within " + std::to_string(kStartTimeoutMs / 1000) +
-         " s (the game's windows at the last look: " + seen + ")";
+  *why = "the window titled '" + program->title + "' did not get the keyboard focus within " +
+         std::to_string(kStartTimeoutMs / 1000) + " s (its windows at the last look: " + seen + ")";
   return false;
 }
 
-bool Focus(Desktop& desktop, const std::string& window, std::string* why) {
+int OnWindow(Desktop& desktop, Program* program, const std::vector<std::string>& argv, std::string* out) {
   const Clock::time_point start = Clock::now();
-  for (int round = 0; MsSince(start) < kStartTimeoutMs; ++round) {
-    desktop.Run({"xdotool", "windowactivate", window});
-    if (round % 2 == 1) desktop.Run({"xdotool", "windowfocus", window});
-    const Clock::time_point asked = Clock::now();
-    while (MsSince(asked) < kFocusAnswerMs) {
-      std::string focused;
-      std::string active;
-      FocusAndActive(desktop, &focused, &active);
-      if (focused == window || active == window) return true;
-      Pause(kPollStepMs);
+  int code = -1;
+  for (;;) {
+    if (!program->window.empty()) {
+      std::vector<std::string> command = argv;
+      for (std::string& word : command) {
+        for (size_t at; (at = word.find("{window}")) != std::string::npos;) word.replace(at, 8, program->window);
+      }
+      code = desktop.Run(command, out);
+      if (code == 0) return 0;
     }
-  }
-  *why = "window " + window + " did not get the focus within " + std::to_string(kStartTimeoutMs / 1000) + " s";
-  return false;
-}
-
-std::string FindWindowByName(Desktop& desktop, const std::string& titlePattern) {
-  const Clock::time_point start = Clock::now();
-  while (MsSince(start) < kStartTimeoutMs) {
-    std::string found;
-    desktop.Run({"xdotool", "search", "--onlyvisible", "--name", titlePattern}, &found);
-    std::vector<std::string> windows = Lines(found);
-    if (!windows.empty()) return windows.front();
+    std::string why;
+    if (MsSince(start) >= kStartTimeoutMs || Ended(desktop, *program, &why, "")) return code;
+    // The window may have been destroyed and another made in its place: look again.
+    std::vector<std::string> windows = WindowsOf(desktop, *program);
+    program->window = windows.empty() ? "" : windows.front();
     Pause(kPollStepMs * 2);
   }
-  return "";
+}
+
+bool WaitForSize(Desktop& desktop, Program* program, int w, int h, std::string* why) {
+  const std::string wanted = std::to_string(w) + "x" + std::to_string(h);
+  const Clock::time_point start = Clock::now();
+  std::string size = "unknown";
+  while (MsSince(start) < kWaitTimeoutMs) {
+    std::string out;
+    if (OnWindow(desktop, program, {"xdotool", "getwindowgeometry", "{window}"}, &out) == 0) {
+      const size_t at = out.find("Geometry: ");
+      if (at != std::string::npos) size = Trimmed(out.substr(at + 10, out.find('\n', at) - at - 10));
+      if (size == wanted) return true;
+    }
+    Pause(kPollStepMs * 2);
+  }
+  *why = "the window is " + size + ", not " + wanted;
+  return false;
+}
+
+bool Capture(Desktop& desktop, Program* program, bool wholeScreen, std::vector<uint32_t>* pixels, int* w, int* h) {
+  const std::string path = desktop.Dir() + "/capture.png";
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  const int code = wholeScreen ? desktop.Run({"import", "-window", "root", path})
+                               : OnWindow(desktop, program, {"import", "-window", "{window}", path});
+  pixels->assign(kCaptureCapacity, 0);
+  if (code != 0 || !ReadPng(path.c_str(), pixels->data(), pixels->size(), w, h)) return false;
+  pixels->resize(static_cast<size_t>(*w) * static_cast<size_t>(*h));
+  return true;
 }
 
 void Tap(Desktop& desktop, const std::string& key, int holdMs) {
@@ -378,7 +494,7 @@ void KeyDown(Desktop& desktop, const std::string& key) { desktop.Run({"xdotool",
 
 void KeyUp(Desktop& desktop, const std::string& key) { desktop.Run({"xdotool", "keyup", key}); }
 
-bool Press(Desktop& desktop, const Game& game, const std::string& key, std::string* why) {
+bool Press(Desktop& desktop, const Program& game, const std::string& key, std::string* why) {
   KeyDown(desktop, key);
   const bool seen = !Screenshot(desktop, game).empty();
   KeyUp(desktop, key);
@@ -386,7 +502,7 @@ bool Press(Desktop& desktop, const Game& game, const std::string& key, std::stri
   return seen;
 }
 
-bool PressUntilExit(Desktop& desktop, const Game& game, const std::string& key, int* exitCode, int timeoutMs) {
+bool PressUntilExit(Desktop& desktop, const Program& game, const std::string& key, int* exitCode, int timeoutMs) {
   KeyDown(desktop, key);
   const bool ended = desktop.WaitForExit(game.pid, timeoutMs, exitCode);
   KeyUp(desktop, key);
@@ -407,7 +523,7 @@ std::string CompleteScreenshot(const std::string& path) {
 
 }  // namespace
 
-std::string Screenshot(Desktop& desktop, const Game& game, int timeoutMs) {
+std::string Screenshot(Desktop& desktop, const Program& game, int timeoutMs) {
   const std::string path = game.dir + "/screenshot.bmp";
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
@@ -432,7 +548,7 @@ std::string Screenshot(Desktop& desktop, const Game& game, int timeoutMs) {
   return "";
 }
 
-std::string ScreenshotEqualTo(Desktop& desktop, const Game& game, const std::string& expected, int timeoutMs) {
+std::string ScreenshotEqualTo(Desktop& desktop, const Program& game, const std::string& expected, int timeoutMs) {
   const Clock::time_point start = Clock::now();
   std::string shot;
   do {

@@ -579,7 +579,8 @@ TEST_F(Demo, ReplayTakesNoScriptAndNoCommandLine) {
     ProgramRun r = Replay("good.dem", extra);
     EXPECT_EQ(r.exitCode, 2) << extra;
     EXPECT_EQ(r.err,
-              "tarsk-sim: --replay takes its input and command line from the demo: not with --script or --\n");
+              "tarsk-sim: --replay takes its input and command line from the demo: not with --script or -- "
+              "(tarsk-sim --help tells the usage)\n");
   }
 }
 
@@ -672,8 +673,9 @@ TEST_F(Demo, ARealGameUnderXvfbReplaysToItsScreenshot) {
   e2e::Desktop desktop;
   std::string why;
   if (!desktop.Start(&why)) GTEST_SKIP() << "the real game cannot be played here: " << why;
-  e2e::Game game;
-  ASSERT_TRUE(e2e::StartGame(desktop, dir_.path(), {"--record", "play.dem"}, &game, &why)) << why;
+  e2e::Program game;
+  ASSERT_TRUE(e2e::StartGame(desktop, e2e::LinuxLaunch(), dir_.path(), {"--record", "play.dem"}, &game, &why))
+      << why;
   // A first screenshot: the game samples the keys (a press in its first focused pass would count for nothing).
   ASSERT_FALSE(e2e::Screenshot(desktop, game).empty()) << "no screenshot from the game: " << desktop.Log("game");
   ASSERT_TRUE(e2e::Press(desktop, game, "e", &why)) << why;

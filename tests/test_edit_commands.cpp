@@ -119,7 +119,7 @@ TEST(EditCommands, BadLinesAreRefusedWithTheirReasonAndChangeNothing) {
       {"entity add key 100 100", "entity add: kind \"key\" has no sprite of its own: give sprite=N"},
       {"entity add enemy 100 100 health", "entity add: \"health\" is not KEY=VALUE"},
       {"entity add enemy 100 100 colour=3", "colour"},
-      {"entity add enemy 100 100 sprite=1\"]", "entity add: sprite: \"1\"]\" is not a value"},
+      {"entity add enemy 100 100 sprite=1\"]", "entity add: sprite: \"1\\\"]\" is not a value"},
       {"entity add enemy 100 100 at=5", "entity add: the position is X Y"},
       {"entity set 0 sprite=3", "entity set: the level has no entities"},
       {"entity move 0 1 1", "entity move: the level has no entities"},
@@ -132,7 +132,7 @@ TEST(EditCommands, BadLinesAreRefusedWithTheirReasonAndChangeNothing) {
       {"paste 1 1", "paste: nothing has been copied"},
       {"save level.dat", "save: FILE must end in .toml"},
       {"build level.toml", "build: FILE must end in .dat"},
-      {"open missing.toml", "open: missing.toml: cannot read the file"},
+      {"open missing.toml", "open: missing.toml: cannot read: No such file or directory"},
       {"open /tmp", "open: /tmp: is a directory"},
       {"view v.bmp", "view: FILE must end in .png"},
       {"view v.png speed=2", "view: unknown key \"speed\""},
@@ -146,6 +146,67 @@ TEST(EditCommands, BadLinesAreRefusedWithTheirReasonAndChangeNothing) {
     EXPECT_EQ(LevelFileBytes(s->model), before) << c.line;
     EXPECT_TRUE(s->model.undo.empty()) << c.line;
   }
+}
+
+// The words of a line: a refused word is named on one line, escaped as QuoteArgument escapes it; a NUL byte in a
+// word and a quote that is never closed are refused, naming them, before any command runs.
+TEST(EditCommands, RefusedWordsAreNamedOnOneLineAndNulsAndOpenQuotesAreRefused) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"cell 1 1 \"a\\nb\"", "cell: CODE must be a whole number 0..15, not \"a\\nb\""},
+      {"\"pa\\nint\" 1 1 1", "unknown command \"pa\\nint\""},
+      {"entity add enemy 100 100 \"sprite=1\\n2\"", "entity add: sprite: \"1\\n2\" is not a value"},
+      {"entity add enemy 100 100 \"health\\n\"", "entity add: \"health\\n\" is not KEY=VALUE"},
+      {"lighting \"mode\\n=1\"", "lighting: \"mode\\n\" is not a key"},
+      {"portal add 1 1 \"a\\n.dat\" 1 1 0", "portal add: TO \"a\\n.dat\" is not a level file name"},
+      {"cell 5 6 5\0junk"s, "the word \"5\" is followed by a NUL byte"},
+      {"portal set 0 to=b.dat\0x"s, "the word \"to=b.dat\" is followed by a NUL byte"},
+      {"\"undo", "the quote before \"undo\" is never closed"},
+      {"cell 5 6 \"3", "the quote before \"3\" is never closed"},
+      {"text add \"a\\\"", "the quote before \"a\\\"\" is never closed"},
+  };
+  for (const Case& c : cases) {
+    auto s = NewSession();
+    Lines(*s, {"cell 1 1 3"});
+    const std::vector<uint8_t> before = LevelFileBytes(s->model);
+    CommandResult r = RunEditCommand(*s, c.line);
+    EXPECT_FALSE(r.ok) << c.line;
+    EXPECT_EQ(r.error.find('\n'), std::string::npos) << c.line << " gave: " << r.error;
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << c.line << " gave: " << r.error;
+    EXPECT_EQ(LevelFileBytes(s->model), before) << c.line;
+    EXPECT_EQ(s->model.undo.size(), 1u) << c.line;
+  }
+  // A whole quoted word is still a word.
+  auto s = NewSession();
+  const uint8_t was = s->model.level.grid[1 * 32 + 1];
+  Lines(*s, {"cell 1 1 3", "\"undo\""});
+  EXPECT_EQ(s->model.level.grid[1 * 32 + 1], was);
+}
+
+// A kind's default sprite is one table, the one the window's entity tool takes its sprite from: `entity add`
+// gives each kind that table's sprite, and a kind without one asks for sprite=N.
+TEST(EditCommands, EveryKindGetsTheSpriteOfTheKindTable) {
+  const std::vector<EntityKindDefault>& kinds = EntityKindDefaults();
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_STREQ(kinds[0].kind, "auto");
+  bool sawHealth = false;
+  for (const EntityKindDefault& d : kinds) {
+    auto s = NewSession();
+    CommandResult r = RunEditCommand(*s, std::string("entity add ") + d.kind + " 100 100");
+    if (d.sprite == 0) {
+      EXPECT_FALSE(r.ok) << d.kind;
+      EXPECT_NE(r.error.find("has no sprite of its own"), std::string::npos) << d.kind << ": " << r.error;
+      continue;
+    }
+    ASSERT_TRUE(r.ok) << d.kind << ": " << r.error;
+    EXPECT_EQ(s->model.level.entities.back().sprite, d.sprite) << d.kind;
+    sawHealth = sawHealth || (std::string(d.kind) == "health" && d.sprite == 14);
+  }
+  EXPECT_TRUE(sawHealth) << "a health pack is sprite 14";
 }
 
 TEST(EditCommands, CopyAndPasteCarryWhatStandsInTheRectangleIntoAnotherLevel) {
@@ -243,6 +304,31 @@ TEST(EditCommands, TheProblemsListNamesEachProblemAtItsPlace) {
   bool entityNamed = false;
   for (const LevelProblem& p : problems) entityNamed |= p.entity == 1 && p.cellX == 4 && p.cellY == 4;
   EXPECT_TRUE(entityNamed) << "a click on the problem selects the entity";
+}
+
+// The editor's warnings of a cell say what the engine's rules say, on every cell code: the start, an entity
+// and a light are "inside a wall" exactly where the engine keeps them out (the start where the loader refuses
+// it, a light where no light passes), and the portal cell the engine lets them stand in is no wall.
+TEST(EditCommands, CellWarningsAgreeWithTheEnginesRulesOnEveryCode) {
+  for (int32_t code = 0; code <= kMaxCellCode; ++code) {
+    SCOPED_TRACE("code " + std::to_string(code));
+    auto s = NewSession();
+    Lines(*s, {"cell 5 5 " + std::to_string(code)});
+    if (code == kCellPortal) Lines(*s, {"portal add 5 5 map.dat 2 2 0"});
+    Lines(*s, {"entity add health 352 352", "lighting mode=dynamic", "light add 352 352", "start 5 5 0"});
+    const std::string got = Lines(*s, {"problems"});
+    const auto says = [&](const std::string& warning) { return got.find(warning) != std::string::npos; };
+
+    LevelProblem refusal;
+    const bool loads = CheckWithEngine(s->model, &refusal);
+    LevelGrid grid;
+    SetCell(grid, 5, 5, static_cast<uint8_t>(code));
+    EXPECT_EQ(loads, IsEnterableCode(code)) << refusal.text;
+    EXPECT_EQ(says("cell (5, 5): the start is inside a wall\n"), !loads) << got;
+    EXPECT_EQ(says("cell (5, 5): entity 0 is inside a wall\n"), !IsEnterableCode(code)) << got;
+    EXPECT_EQ(says("cell (5, 5): light 0 is inside a wall"), !IsLightPassable(grid, 5, 5)) << got;
+    EXPECT_FALSE(says("the start cannot reach")) << got;
+  }
 }
 
 // ---- tarsk-edit --batch ----

@@ -115,7 +115,7 @@ TEST(EditScene, BadLinesAreRefusedWithTheirReasonAndChangeNothing) {
        "light add: type 3 is not 0, 1 or 4"},  // the engine's rule over the source's
       {"light add 100 100 active=maybe", "light add: active must be on or off, not \"maybe\""},
       {"light add 100 100 radius=1\"]", "light add: radius must be a number"},
-      {"light add 100 100 type=a\"b", "light add: type: \"a\"b\" is not a name"},
+      {"light add 100 100 type=a\"b", "light add: type: \"a\\\"b\" is not a name"},
       {"light add 100 100 at=5", "light add: the position is X Y"},
       {"light add 2048 100", "light add: X must be a whole number 0..2047"},
       {"light set 0 radius=5", "light set: the level has no lights"},
@@ -134,7 +134,7 @@ TEST(EditScene, BadLinesAreRefusedWithTheirReasonAndChangeNothing) {
       {"event add 70000 end", "event add: \"70000\" is not a time in ticks 0..65535"},
       {"event add 0 wait", "event add: wait takes TICKS"},
       {"event add 0 fade 16", "event add: fade takes LEVEL TICKS"},
-      {"event add 0 wait 1\"\"\"", "event add: \"1\"\"\"\" is not a script word"},
+      {"event add 0 wait 1\"\"\"", "event add: \"1\\\"\\\"\\\"\" is not a script word"},
       {"event add 0 wait 4000", "event add: "},
       {"event add 0 show-caption 0 10", "event add: "},    // no text 0
       {"event add 0 move-camera 10 10 5", "event add: "},  // into the wall ring
@@ -274,7 +274,7 @@ TEST(EditScene, TheProblemsListNamesTheLightingAndCutsceneProblems) {
   std::filesystem::create_directories("sounds");
   std::fclose(std::fopen("sounds/door.wav", "w"));
   Lines(*s, {"cell 4 4 0", "lightmap 1 1 0x000000", "text set 1 a"});
-  EXPECT_EQ(Lines(*s, {"problems"}), "cell (8, 8): light 0 is inside a wall, outside the open grid\n");
+  EXPECT_EQ(Lines(*s, {"problems"}), "warning: cell (8, 8): light 0 is inside a wall, outside the open grid\n");
 }
 
 TEST(EditScene, TextWarningsNameTheTextAndTheCharacter) {

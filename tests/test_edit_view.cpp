@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "app/static_tables.h"
 #include "game/game_tick.h"
 #include "game/level_file.h"
@@ -58,7 +59,7 @@ TEST(EditView, TheBatchViewOfAnEditedLevelIsTheGamesFrameOfTheBuiltLevel) {
   p.y = y;
   p.angle = angle;
   for (int t = 0; t < 5; ++t) AnimateLights(engine->game.lighting, engine->game.trig);
-  RenderView(engine->render, engine->game, engine->atlas);
+  RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
 
   std::vector<uint32_t> got(kScreenPixels);
   int w = 0, h = 0;
@@ -121,7 +122,7 @@ TEST(EditView, LightsAndACutsceneShowAsTheGameShowsTheBuiltLevel) {
     p.y = 400;
     p.angle = 20;
     for (int t = 0; t < (mode == 0 ? 1 : 7); ++t) AnimateLights(engine->game.lighting, engine->game.trig);
-    RenderView(engine->render, engine->game, engine->atlas);
+    RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
     const char* png[] = {"off.png", "baked.png", "dynamic.png"};
     EXPECT_EQ(FrameDifference(png[mode], engine->render.frame.pixels), "");
   }
@@ -133,7 +134,7 @@ TEST(EditView, LightsAndACutsceneShowAsTheGameShowsTheBuiltLevel) {
     for (int t = 0; t < tick; ++t) GameTick(engine->game);
     ASSERT_EQ(engine->game.cutscene.active, 1);
     engine->game.lighting.settings.mode = 0;
-    ComposeFrame(engine->render, engine->game, engine->atlas, PreviewFrameLayers(true));
+    ComposeFrame(engine->render, FrameSourceOf(engine->game), engine->atlas, PreviewFrameLayers(true));
     const std::string png = "t" + std::to_string(tick) + ".png";
     EXPECT_EQ(FrameDifference(png.c_str(), engine->render.frame.pixels), "");
   }
@@ -168,7 +169,7 @@ TEST(EditView, AnImportedTextureShowsAtOnceAsTheGameShowsItsPack) {
   p.y = 160;
   p.angle = 20;
   AnimateLights(engine->game.lighting, engine->game.trig);
-  RenderView(engine->render, engine->game, engine->atlas);
+  RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
   EXPECT_EQ(FrameDifference("after.png", engine->render.frame.pixels), "");
   EXPECT_NE(FrameDifference("before.png", engine->render.frame.pixels), "") << "the import changed nothing";
 }

@@ -39,14 +39,24 @@ char SourceCell(const std::string& path, int x, int y) {
   return 0;
 }
 
-// Polls the source until cell (x, y) reads want; saves (Ctrl+S) before each look.
-bool SourceCellBecomes(e2e::Desktop& d, const std::string& path, int x, int y, char want) {
-  for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 300) {
+// Polls the source until cell (x, y) reads want, at most timeoutMs; saves (Ctrl+S) before each look.
+bool SourceCellBecomes(e2e::Desktop& d, const std::string& path, int x, int y, char want,
+                       int timeoutMs = e2e::kWaitTimeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 300) {
     e2e::Tap(d, "ctrl+s");
     e2e::Pause(150);
     if (SourceCell(path, x, y) == want) return true;
   }
   return false;
+}
+
+// tarsk-edit started in dir with args, its layout in a config folder there, until its window has the focus.
+bool StartEditor(e2e::Desktop& desktop, const std::string& dir, const std::vector<std::string>& args,
+                 e2e::Program* editor, std::string* why) {
+  std::vector<std::string> argv = {ProgramPath("tarsk-edit")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return e2e::StartProgram(desktop, argv, dir, "^tarsk-edit$", "editor", {"XDG_CONFIG_HOME=" + dir + "/config"},
+                           editor, why);
 }
 
 // Where the first layout shows the 3D view's picture: the view panel at (734, 22), its title bar and padding.
@@ -98,13 +108,8 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
   const std::string level = dir.path() + "/level.toml";
   ASSERT_EQ(SourceCell(level, 6, 2), '.');
 
-  const pid_t editor =
-      desktop.Spawn({"env", "XDG_CONFIG_HOME=" + dir.path() + "/config", ProgramPath("tarsk-edit"), "level.toml"},
-                    dir.path(), "editor");
-  ASSERT_GT(editor, 0);
-  const std::string window = e2e::FindWindowByName(desktop, "^tarsk-edit$");
-  ASSERT_FALSE(window.empty()) << "no editor window: " << desktop.Log("editor");
-  ASSERT_TRUE(e2e::Focus(desktop, window, &why)) << why;
+  e2e::Program editor;
+  ASSERT_TRUE(StartEditor(desktop, dir.path(), {"level.toml"}, &editor, &why)) << why;
 
   // The window is drawing once its view shows the level as it was opened; a click before that could land
   // before the panels exist.
@@ -113,7 +118,7 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
   auto viewShows = [&](const std::vector<uint32_t>& frame) {
     for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 500) {
       int w = 0, h = 0;
-      if (desktop.Run({"import", "-window", window, shotPath}) == 0 &&
+      if (e2e::OnWindow(desktop, &editor, {"import", "-window", "{window}", shotPath}) == 0 &&
           ReadPng(shotPath.c_str(), shot.data(), shot.size(), &w, &h) && ShowsFrameTwice(shot, w, h, frame)) {
         return true;
       }
@@ -121,18 +126,19 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
     }
     return false;
   };
-  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});  // no map tooltip over the view
+  e2e::OnWindow(desktop, &editor,
+                {"xdotool", "mousemove", "--window", "{window}", "5", "850"});  // no map tooltip over the view
   ASSERT_TRUE(viewShows(before)) << "the view panel never showed the level (window picture in " << shotPath << ")";
 
   // Paint (the first tool, code 1) on cell (6, 2): press, hold, release.
   const std::string x = std::to_string(CellPixelX(6)), y = std::to_string(CellPixelY(2));
-  desktop.Run({"xdotool", "mousemove", "--window", window, x, y});
+  e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", x, y});
   e2e::Pause(200);
   desktop.Run({"xdotool", "mousedown", "1"});
   e2e::Pause(200);
   desktop.Run({"xdotool", "mouseup", "1"});
   ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 2, '#')) << "the painted wall was not saved";
-  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
+  e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "5", "850"});
   e2e::Tap(desktop, "ctrl+z");
   ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 2, '.')) << "undo did not take the wall back";
   e2e::Tap(desktop, "ctrl+y");
@@ -144,24 +150,34 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
 
   // The select tool (the fifth of the tool panel at (16, 150)): a rectangle on the wall, dragged from inside to
   // (8, 4), moves it; one undo puts it back.
-  auto drag = [&](int x0, int y0, int x1, int y1) {
-    desktop.Run({"xdotool", "mousemove", "--window", window, std::to_string(CellPixelX(x0)),
-                 std::to_string(CellPixelY(y0))});
-    e2e::Pause(200);
+  // A step of the pointer is held for `hold` ms: the editor takes the pointer's place once a frame, so a press
+  // and a move within one of its frames count as a press where the move ended. How long its frames are here is
+  // not known: an attempt that moved nothing is made again with longer holds.
+  auto drag = [&](int x0, int y0, int x1, int y1, int hold) {
+    e2e::OnWindow(desktop, &editor,
+                  {"xdotool", "mousemove", "--window", "{window}", std::to_string(CellPixelX(x0)),
+                   std::to_string(CellPixelY(y0))});
+    e2e::Pause(hold);
     desktop.Run({"xdotool", "mousedown", "1"});
-    e2e::Pause(200);
-    desktop.Run({"xdotool", "mousemove", "--window", window, std::to_string(CellPixelX(x1)),
-                 std::to_string(CellPixelY(y1))});
-    e2e::Pause(200);
+    e2e::Pause(hold);
+    e2e::OnWindow(desktop, &editor,
+                  {"xdotool", "mousemove", "--window", "{window}", std::to_string(CellPixelX(x1)),
+                   std::to_string(CellPixelY(y1))});
+    e2e::Pause(hold);
     desktop.Run({"xdotool", "mouseup", "1"});
-    e2e::Pause(200);
+    e2e::Pause(hold);
   };
-  desktop.Run({"xdotool", "mousemove", "--window", window, "16", "150"});
-  e2e::Pause(200);
-  desktop.Run({"xdotool", "click", "1"});
-  drag(6, 2, 6, 2);
-  drag(6, 2, 8, 4);
-  ASSERT_TRUE(SourceCellBecomes(desktop, level, 8, 4, '#')) << "the selected rectangle did not move";
+  constexpr int kMoveLookMs = 20000;  // how long the result of one attempt is looked for
+  bool moved = false;
+  for (int hold = 200; hold <= 5000 && !moved; hold *= 3) {
+    e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "16", "150"});
+    e2e::Pause(hold);
+    desktop.Run({"xdotool", "click", "1"});
+    drag(6, 2, 6, 2, hold);
+    drag(6, 2, 8, 4, hold);
+    moved = SourceCellBecomes(desktop, level, 8, 4, '#', kMoveLookMs);
+  }
+  ASSERT_TRUE(moved) << "the selected rectangle did not move";
   EXPECT_EQ(SourceCell(level, 6, 2), '.');
   e2e::Tap(desktop, "ctrl+z");
   ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 2, '#')) << "one undo did not take the move back";
@@ -170,7 +186,7 @@ TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
   // Closing the window of a saved level quits at once; the layout went to the config folder, not here.
   e2e::Tap(desktop, "alt+F4");
   int code = -1;
-  ASSERT_TRUE(desktop.WaitForExit(editor, e2e::kWaitTimeoutMs, &code)) << "the editor did not quit";
+  ASSERT_TRUE(desktop.WaitForExit(editor.pid, e2e::kWaitTimeoutMs, &code)) << "the editor did not quit";
   EXPECT_EQ(code, 0);
   EXPECT_NE(access("imgui.ini", F_OK), 0);
   EXPECT_EQ(access("config/tarsk/tarsk-edit.ini", F_OK), 0);
@@ -211,19 +227,14 @@ TEST(E2eWindowEdit, ALightPlacedWithTheMouseShowsAndTheScrubberShowsTheCutscene)
   ASSERT_TRUE(ReadPng("before.png", before.data(), before.size(), &fw, &fh));
   const std::string level = dir.path() + "/level.toml";
 
-  const pid_t editor =
-      desktop.Spawn({"env", "XDG_CONFIG_HOME=" + dir.path() + "/config", ProgramPath("tarsk-edit"), "level.toml"},
-                    dir.path(), "editor");
-  ASSERT_GT(editor, 0);
-  const std::string window = e2e::FindWindowByName(desktop, "^tarsk-edit$");
-  ASSERT_FALSE(window.empty()) << "no editor window: " << desktop.Log("editor");
-  ASSERT_TRUE(e2e::Focus(desktop, window, &why)) << why;
+  e2e::Program editor;
+  ASSERT_TRUE(StartEditor(desktop, dir.path(), {"level.toml"}, &editor, &why)) << why;
   const std::string shotPath = dir.path() + "/window.png";
   std::vector<uint32_t> shot(2000 * 1200);
   auto viewShows = [&](const std::vector<uint32_t>& frame) {
     for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 500) {
       int w = 0, h = 0;
-      if (desktop.Run({"import", "-window", window, shotPath}) == 0 &&
+      if (e2e::OnWindow(desktop, &editor, {"import", "-window", "{window}", shotPath}) == 0 &&
           ReadPng(shotPath.c_str(), shot.data(), shot.size(), &w, &h) && ShowsFrameTwice(shot, w, h, frame)) {
         return true;
       }
@@ -232,7 +243,8 @@ TEST(E2eWindowEdit, ALightPlacedWithTheMouseShowsAndTheScrubberShowsTheCutscene)
     return false;
   };
   auto click = [&](int x, int y, const char* modifier = nullptr) {
-    desktop.Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+    e2e::OnWindow(desktop, &editor,
+                  {"xdotool", "mousemove", "--window", "{window}", std::to_string(x), std::to_string(y)});
     e2e::Pause(200);
     if (modifier != nullptr) e2e::KeyDown(desktop, modifier);
     desktop.Run({"xdotool", "mousedown", "1"});
@@ -249,14 +261,14 @@ TEST(E2eWindowEdit, ALightPlacedWithTheMouseShowsAndTheScrubberShowsTheCutscene)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(ReadPng("expected.png", expected.data(), expected.size(), &fw, &fh));
   };
-  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
+  e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "5", "850"});
   ASSERT_TRUE(viewShows(before)) << "the view panel never showed the level (window picture in " << shotPath << ")";
 
   // The light tool (the ninth of the tool panel), then a click on cell (5, 2), ahead of the camera.
   click(16, 242);
   click(CellPixelX(5), CellPixelY(2));
   ASSERT_TRUE(SourceGets(desktop, level, "[[light]]")) << "the light placed with the mouse was not saved";
-  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
+  e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "5", "850"});
   serverFrame("view expected.png");
   EXPECT_FALSE(std::equal(before.begin(), before.end(), expected.begin())) << "the light changes nothing";
   EXPECT_TRUE(viewShows(expected)) << "the view does not show the light (window picture in " << shotPath << ")";
@@ -266,14 +278,133 @@ TEST(E2eWindowEdit, ALightPlacedWithTheMouseShowsAndTheScrubberShowsTheCutscene)
   click(1250, 584 + 19 + 8 + 23 + 9, "ctrl");
   desktop.Run({"xdotool", "type", "--delay", "50", "60"});
   e2e::Tap(desktop, "Return");
-  desktop.Run({"xdotool", "mousemove", "--window", window, "5", "850"});
+  e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "5", "850"});
   serverFrame("view expected.png tick=60");
   EXPECT_TRUE(viewShows(expected)) << "the view does not show the cutscene at tick 60 (window picture in "
                                    << shotPath << ")";
 
-  kill(editor, SIGTERM);
+  kill(editor.pid, SIGTERM);
   int code = -1;
-  EXPECT_TRUE(desktop.WaitForExit(editor, e2e::kWaitTimeoutMs, &code)) << "the editor did not end";
+  EXPECT_TRUE(desktop.WaitForExit(editor.pid, e2e::kWaitTimeoutMs, &code)) << "the editor did not end";
+}
+
+// What is unsaved is asked for before New and Open throw it away (Escape keeps it, D discards it), a level
+// opened over another keeps nothing of the other's selection, and Quit -> Save of a level opened from a .dat
+// saves it under a name and quits.
+TEST(E2eWindowEdit, UnsavedChangesAreAskedForAndAnOpenedLevelKeepsNothingOfTheOld) {
+  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  e2e::Desktop desktop;
+  std::string why;
+  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+  {
+    std::ofstream script("make.txt");
+    script << "entity add enemy 288 288\nsave a.toml\ncamera 160 160 0\nview before.png\n"
+              "new\nentity add health 480 480\nsave b.toml\nbuild c.dat\ncamera 160 160 0\nview c.png\n";
+  }
+  ProgramRun made = RunProgram("tarsk-edit", {"--batch", "make.txt"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  std::vector<uint32_t> before(kScreenPixels), cView(kScreenPixels);
+  int fw = 0, fh = 0;
+  ASSERT_TRUE(ReadPng("before.png", before.data(), before.size(), &fw, &fh));
+  ASSERT_TRUE(ReadPng("c.png", cView.data(), cView.size(), &fw, &fh));
+  const std::string a = dir.path() + "/a.toml", b = dir.path() + "/b.toml";
+
+  auto start = [&](const std::string& levelFile, e2e::Program* editor) {
+    ASSERT_TRUE(StartEditor(desktop, dir.path(), {levelFile}, editor, &why)) << why;
+  };
+  e2e::Program editor;
+  start("a.toml", &editor);
+  const std::string shotPath = dir.path() + "/window.png";
+  std::vector<uint32_t> shot(2000 * 1200);
+  // The panels exist once the view shows the level.
+  auto viewShows = [&](const std::vector<uint32_t>& frame) {
+    e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "5", "850"});
+    for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 500) {
+      int w = 0, h = 0;
+      if (e2e::OnWindow(desktop, &editor, {"import", "-window", "{window}", shotPath}) == 0 &&
+          ReadPng(shotPath.c_str(), shot.data(), shot.size(), &w, &h) && ShowsFrameTwice(shot, w, h, frame)) {
+        return true;
+      }
+      e2e::Pause(500);
+    }
+    return false;
+  };
+  ASSERT_TRUE(viewShows(before)) << "the view panel never showed the level (window picture in " << shotPath << ")";
+  auto click = [&](int x, int y) {
+    e2e::OnWindow(desktop, &editor,
+                  {"xdotool", "mousemove", "--window", "{window}", std::to_string(x), std::to_string(y)});
+    e2e::Pause(200);
+    desktop.Run({"xdotool", "mousedown", "1"});
+    e2e::Pause(200);
+    desktop.Run({"xdotool", "mouseup", "1"});
+    e2e::Pause(200);
+    e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "5", "850"});
+  };
+  auto typePath = [&](const std::string& path) {  // into the File dialog's field, which has the focus
+    e2e::Pause(600);
+    e2e::Tap(desktop, "ctrl+a");
+    desktop.Run({"xdotool", "type", "--delay", "50", path});
+    e2e::Tap(desktop, "Return");
+    e2e::Pause(600);
+  };
+
+  // A wall painted, then Ctrl+N: Escape keeps the level and its change.
+  click(CellPixelX(6), CellPixelY(2));
+  e2e::Tap(desktop, "ctrl+n");
+  e2e::Pause(600);
+  e2e::Tap(desktop, "Escape");
+  e2e::Pause(600);
+  ASSERT_TRUE(SourceCellBecomes(desktop, a, 6, 2, '#')) << "New threw the unsaved wall away";
+
+  // Another wall, then Ctrl+N: D discards it and starts a new level, saved by its first Ctrl+S as level.toml.
+  click(CellPixelX(7), CellPixelY(2));
+  e2e::Tap(desktop, "ctrl+n");
+  e2e::Pause(600);
+  e2e::Tap(desktop, "d");
+  e2e::Pause(600);
+  e2e::Tap(desktop, "ctrl+s");
+  typePath("level.toml");
+  EXPECT_EQ(SourceCell(dir.path() + "/level.toml", 6, 2), '.') << "no new level";
+  EXPECT_EQ(SourceCell(a, 7, 2), '.') << "the discarded wall was saved";
+
+  // a.toml again, its enemy selected (the select tool, then a click just above its foot); then b.toml: Delete
+  // has nothing selected there, and b's entity stays.
+  e2e::Tap(desktop, "ctrl+o");
+  typePath("a.toml");
+  click(16, 150);
+  click(202 + 8 + 8 + 72, 22 + 19 + 8 + 8 + 70);
+  e2e::Tap(desktop, "ctrl+o");
+  typePath("b.toml");
+  e2e::Tap(desktop, "Delete");
+  e2e::Pause(600);
+  click(16, 58);  // the paint tool
+  click(CellPixelX(8), CellPixelY(2));
+  ASSERT_TRUE(SourceCellBecomes(desktop, b, 8, 2, '#')) << "b.toml was not the level open";
+  {
+    std::ifstream in(b);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("[[entity]]"), std::string::npos) << "the old selection deleted b's entity";
+  }
+  e2e::Tap(desktop, "alt+F4");
+  int code = -1;
+  ASSERT_TRUE(desktop.WaitForExit(editor.pid, e2e::kWaitTimeoutMs, &code)) << "the saved editor did not quit";
+  EXPECT_EQ(code, 0);
+
+  // c.dat, a wall, the window closed: Save (Enter) asks for a source's name, and once saved the editor quits.
+  start("c.dat", &editor);
+  ASSERT_TRUE(viewShows(cView)) << "the view panel never showed c.dat (window picture in " << shotPath << ")";
+  click(CellPixelX(6), CellPixelY(3));
+  e2e::Tap(desktop, "alt+F4");
+  e2e::Pause(600);
+  e2e::Tap(desktop, "Return");
+  typePath("c.toml");
+  code = -1;
+  ASSERT_TRUE(desktop.WaitForExit(editor.pid, e2e::kWaitTimeoutMs, &code)) << "Quit -> Save did not quit";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(SourceCell(dir.path() + "/c.toml", 6, 3), '#');
 }
 
 // The engine processes serving the editor with process id editor (their block is named after it).
@@ -306,10 +437,9 @@ TEST(E2eWindowEdit, AnEditorKilledLeavesNeitherServerNorBlock) {
   e2e::Desktop desktop;
   std::string why;
   if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
-  const pid_t editor = desktop.Spawn(
-      {"env", "XDG_CONFIG_HOME=" + dir.path() + "/config", ProgramPath("tarsk-edit")}, dir.path(), "editor");
-  ASSERT_GT(editor, 0);
-  ASSERT_FALSE(e2e::FindWindowByName(desktop, "^tarsk-edit$").empty()) << desktop.Log("editor");
+  e2e::Program program;
+  ASSERT_TRUE(StartEditor(desktop, dir.path(), {}, &program, &why)) << why;
+  const pid_t editor = program.pid;
   // The window shows its first view: its server runs, and the block's name is already gone.
   bool serving = false;
   for (int waited = 0; waited < e2e::kWaitTimeoutMs && !serving; waited += 100) {

@@ -250,7 +250,7 @@ TEST_F(EntityTest, PickupsTakenWithinReachUpToTheirLimits) {
     int32_t offsetX, offsetY;
     int32_t health, ammo;  // before
     int32_t wantHealth, wantAmmo, wantKeys, wantScore;
-    const MessageSpec* message;  // nullptr: not taken
+    const GameMessage* message;  // nullptr: not taken
   };
   const Case cases[] = {
       {kKindHealth, 0, 0, 90, 50, 100, 50, 0, 25, &kHealthMessage},

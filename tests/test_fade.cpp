@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "render/fade.h"
 #include "render/frame_compose.h"
 #include "render/view.h"
@@ -76,7 +77,7 @@ class Compose : public ::testing::Test {
     GenerateTextures(e_->atlas);
   }
   std::vector<uint32_t> ViewAlone() {
-    RenderView(e_->render, e_->game, e_->atlas);
+    RenderView(e_->render, FrameSourceOf(e_->game), e_->atlas);
     return Pixels();
   }
   std::vector<uint32_t> Pixels() const {
@@ -95,12 +96,12 @@ TEST_F(Compose, GameFramePausePanelOverTheCutsceneFadeAndTheTransitionFadeLast) 
   g.cutscene.sceneFade = kFadeSteps;
   g.options.paused = 1;
   g.transition.fadeLevel = kFadeSteps;
-  ComposeFrame(e_->render, g, e_->atlas, kGameFrameLayers);
+  ComposeFrame(e_->render, FrameSourceOf(g), e_->atlas, kGameFrameLayers);
   EXPECT_EQ(At(160, 120 + 70), 0u);  // the view below the panel, black from the cutscene fade
   EXPECT_EQ(At(10, 120), 0u);        // left of the panel
   EXPECT_EQ(At(51, 65), 0x141416u);  // the panel's fill, never darkened
   EXPECT_EQ(At(50, 64), 0x00FFFFu);  // its outer outline
-  FinishFrame(e_->render.frame, g, kGameFrameLayers);
+  FinishFrame(e_->render.frame, FrameSourceOf(g), kGameFrameLayers);
   EXPECT_EQ(Pixels(), std::vector<uint32_t>(kScreenPixels, 0u));
 }
 
@@ -115,13 +116,13 @@ TEST_F(Compose, PreviewFrameDrawsOnlyTheViewAndTheLookItAsksFor) {
   g.transition.loadErrorTimer = 5;
   g.cutscene.sceneFade = 8;
   for (bool finish : {false, true}) {
-    ComposeFrame(e_->render, g, e_->atlas, PreviewFrameLayers(false));
-    if (finish) FinishFrame(e_->render.frame, g, PreviewFrameLayers(false));
+    ComposeFrame(e_->render, FrameSourceOf(g), e_->atlas, PreviewFrameLayers(false));
+    if (finish) FinishFrame(e_->render.frame, FrameSourceOf(g), PreviewFrameLayers(false));
     EXPECT_EQ(Pixels(), view) << "finished " << finish;
   }
 
-  ComposeFrame(e_->render, g, e_->atlas, PreviewFrameLayers(true));
-  FinishFrame(e_->render.frame, g, PreviewFrameLayers(true));
+  ComposeFrame(e_->render, FrameSourceOf(g), e_->atlas, PreviewFrameLayers(true));
+  FinishFrame(e_->render.frame, FrameSourceOf(g), PreviewFrameLayers(true));
   EXPECT_EQ(At(0, 0), 0u);                                                      // the top bar
   EXPECT_EQ(At(160, 120), ((view[120 * kScreenWidth + 160] >> 1) & 0x7F7F7F));  // the view at half, no panel
   EXPECT_EQ(At(51, 65), ((view[65 * kScreenWidth + 51] >> 1) & 0x7F7F7F));

@@ -1,5 +1,6 @@
 // Resting on a still view: a long varied play run by two engines in step, one composing only the frames that
-// would change and one composing every frame, presents the same frame in every pass.
+// would change and one composing every frame, presents the same frame in every pass; and part by part, what
+// the rule compares is what a frame reads.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,11 +9,18 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/frame_rest.h"
+#include "app/frame_source.h"
 #include "app/shell.h"
+#include "app/static_tables.h"
+#include "game/doors_portals.h"
+#include "game/messages.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/virtual_keys.h"
+#include "render/frame_compose.h"
 #include "tests/temp_workdir.h"
+#include "tools/common/busy_scene.h"
 
 namespace {
 
@@ -129,6 +137,136 @@ TEST_F(RestingPlay, ACutsceneShowsTheSameFramesResting) {
                             {4, {kC}},  // the level's cutscene again
                             {400, {}},
                         }});
+}
+
+// A still view on the episode's first level, in its own lighting mode (baked) and with lighting off, composes
+// only when the FPS figure changes, though the level's lights animate on every tick.
+TEST_F(RestingPlay, AStillViewOnTheFirstLevelRestsWithoutDynamicLight) {
+  headless::Reset();
+  headless::SetPerformanceFrequency(kFrequency);
+  headless::SetPerformanceCounter(0);
+  auto engine = Launch(Play{nullptr, {}}, 1);
+  ASSERT_TRUE(engine != nullptr);
+  ASSERT_EQ(engine->game.lighting.settings.mode, kLightingBaked);
+  uint32_t ms = 0;
+  for (int32_t mode : {kLightingBaked, kLightingOff}) {
+    SCOPED_TRACE(mode);
+    engine->game.lighting.settings.mode = mode;
+    const uint64_t composedBefore = engine->frameRest.framesComposed;
+    const uint32_t intensityBefore = engine->game.lighting.lightAnimCounter;
+    for (int32_t pass = 0; pass < 600; ++pass) {  // ten seconds of play, a tick a pass
+      headless::AdvancePerformanceCounter(kFrequency / 60 + 1);
+      ms += 16;
+      headless::SetTickCountMs(ms);
+      ASSERT_TRUE(MainLoopPass(*engine));
+    }
+    EXPECT_NE(engine->game.lighting.lightAnimCounter, intensityBefore) << "the lights did not animate";
+    // The first pass after the mode changed, and one for each new FPS figure.
+    EXPECT_LE(engine->frameRest.framesComposed - composedBefore, 12u);
+  }
+  ShutDownEngine(*engine);
+}
+
+// What a frame reads, part by part: on the busy lit scene, each change below alters the composed frame, and
+// the rest rule, holding the frame from before it, composes again. A part of the frame source left out of
+// what the rule compares fails its row here.
+struct PartChange {
+  const char* part;
+  void (*before)(GameState& game);  // set up before the frame is held, or null
+  void (*change)(GameState& game);
+};
+
+void StartCaption(GameState& game) {
+  std::strcpy(game.script.texts[0], "CAPTION");
+  game.script.textCount = 1;
+  game.cutscene.active = 1;
+  game.cutscene.captionIndex = 0;
+  game.cutscene.camera = CutsceneCamera{kBusySceneEyeX, kBusySceneEyeY, kBusySceneEyeAngle};
+}
+
+// clang-format off
+const PartChange kPartChanges[] = {
+    {"options", nullptr, [](GameState& g) { g.options.minimapShown ^= 1; }},
+    {"grid", nullptr, [](GameState& g) { SetCell(g.world.grid, 30, 30, g.world.grid.cells[30 * kGridSize + 30] == 0 ? 1 : 0); }},
+    {"entities", nullptr, [](GameState& g) { for (EntityRecord& e : g.world.entities.records) e.sprite = 0; }},
+    {"player", nullptr, [](GameState& g) { g.world.player.angle = (g.world.player.angle + 8) & kAngleMask; }},
+    {"ceiling colour", nullptr, [](GameState& g) { g.world.ceilingColour ^= 0x204060; }},
+    {"floor colour", nullptr, [](GameState& g) { g.world.floorColour ^= 0x204060; }},
+    {"lighting settings", nullptr, [](GameState& g) { g.lighting.settings.flashlightOn ^= 1; }},
+    {"lightmap", nullptr, [](GameState& g) { for (uint32_t& c : g.lighting.lightmap) c = 0x808080; }},
+    {"light sources", nullptr, [](GameState& g) { for (LightSource& l : g.lighting.lights) l.intensity /= 2; }},
+    {"script", StartCaption, [](GameState& g) { g.script.texts[0][0] = 'X'; }},
+    {"cutscene", StartCaption, [](GameState& g) { g.cutscene.sceneFade = 8; }},
+    {"transition", nullptr, [](GameState& g) { g.transition.fadeLevel = 8; }},
+    {"message line", nullptr, [](GameState& g) { ShowMessage(g.message, "MESSAGE", 50, 0xFFFFFF); }},
+    // A portal record on the use target's cell: the portal table is never drawn, the prompt it brings is.
+    {"use prompt", nullptr, [](GameState& g) {
+       const CellPos t = UseTarget(g);
+       PortalTable& portals = g.world.portals;
+       portals.records[portals.portalCount] = PortalRecord{.cellX = static_cast<uint8_t>(t.x), .cellY = static_cast<uint8_t>(t.y)};
+       portals.portalCount += 1;
+     }},
+};
+// clang-format on
+
+void ComposeGameFrame(Engine& engine) {
+  const FrameSource source = FrameSourceOf(engine.game);
+  ComposeFrame(engine.render, source, engine.atlas, kGameFrameLayers);
+  FinishFrame(engine.render.frame, source, kGameFrameLayers);
+}
+
+TEST(FrameRestParts, EveryPartAFrameReadsIsCompared) {
+  for (const PartChange& row : kPartChanges) {
+    SCOPED_TRACE(row.part);
+    auto engine = std::make_unique<Engine>();
+    BuildStaticTables(*engine);
+    BuildBusyLitScene(engine->game, kLightingDynamic);
+    if (row.before != nullptr) row.before(engine->game);
+    ComposeGameFrame(*engine);
+    HoldFrame(engine->frameRest, FrameSourceOf(engine->game), 0);
+    ASSERT_TRUE(FrameRepeats(engine->frameRest, FrameSourceOf(engine->game), 0));
+    const Framebuffer held = engine->render.frame;
+
+    row.change(engine->game);
+    EXPECT_FALSE(FrameRepeats(engine->frameRest, FrameSourceOf(engine->game), 0));
+    ComposeGameFrame(*engine);
+    EXPECT_NE(std::memcmp(held.pixels, engine->render.frame.pixels, sizeof held.pixels), 0)
+        << "the change does not show in the frame";
+  }
+}
+
+// Changes no frame reads: the rule rests through them, and the frame composed anyway is the same.
+TEST(FrameRestParts, WhatNoFrameReadsLetsTheViewRest) {
+  struct Unread {
+    const char* what;
+    int32_t mode;
+    void (*change)(GameState& game);
+  };
+  const Unread unread[] = {
+      {"the light animation counter", kLightingDynamic, [](GameState& g) { g.lighting.lightAnimCounter += 7; }},
+      {"light intensities with lighting off", kLightingOff,
+       [](GameState& g) {
+         for (LightSource& l : g.lighting.lights) l.intensity /= 2;
+       }},
+      {"light intensities in the baked mode", kLightingBaked,
+       [](GameState& g) {
+         for (LightSource& l : g.lighting.lights) l.intensity /= 2;
+       }},
+      {"the portal table", kLightingDynamic, [](GameState& g) { g.world.portals.records[15].destX ^= 1; }},
+  };
+  for (const Unread& row : unread) {
+    SCOPED_TRACE(row.what);
+    auto engine = std::make_unique<Engine>();
+    BuildStaticTables(*engine);
+    BuildBusyLitScene(engine->game, row.mode);
+    ComposeGameFrame(*engine);
+    HoldFrame(engine->frameRest, FrameSourceOf(engine->game), 0);
+    const Framebuffer held = engine->render.frame;
+    row.change(engine->game);
+    EXPECT_TRUE(FrameRepeats(engine->frameRest, FrameSourceOf(engine->game), 0));
+    ComposeGameFrame(*engine);
+    EXPECT_EQ(std::memcmp(held.pixels, engine->render.frame.pixels, sizeof held.pixels), 0);
+  }
 }
 
 }  // namespace

@@ -438,7 +438,7 @@ TEST_F(GameTickTest, UsingAPortalEndsTheTickBeforeMovement) {
   EXPECT_EQ(engine->game.transition.loadErrorTimer, 178);  // counts only in play
 }
 
-// Through the headless platform: the keys go down, SampleKeyboard sees the presses, the tick acts on them.
+// Through the headless platform: the keys go down, ApplyInputSample sees the presses, the tick acts on them.
 class GameTickKeyboardTest : public GameTickTest {
  protected:
   void SetUp() override {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "app/shell.h"
 #include "app/static_tables.h"
 #include "game/level_install.h"
@@ -77,7 +78,7 @@ TEST(GoldenFrame, BuiltInLevelStartView) {
   auto engine = std::make_unique<Engine>();
   BuildStaticTables(*engine);
   BuildBuiltInLevel(engine->game);
-  RenderView(engine->render, engine->game, engine->atlas);
+  RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
   CompareWithGolden(engine->render.frame, "builtin_start.png");
 }
 
@@ -107,7 +108,7 @@ TEST(GoldenFrame, BillboardsAndASeeThroughGrate) {
   int32_t count = 0;
   for (const EntityRecord& e : entities) world.entities.records[count++] = e;
   world.entities.entityCount = count;
-  RenderView(engine->render, engine->game, engine->atlas);
+  RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
   CompareWithGolden(engine->render.frame, "billboards_grate.png");
 }
 
@@ -180,8 +181,8 @@ std::unique_ptr<Engine> CutsceneEngine(std::initializer_list<const char*> captio
 
 void CompareCaptionFrame(const char* caption, const char* golden) {
   auto engine = CutsceneEngine({caption});
-  RenderView(engine->render, engine->game, engine->atlas);
-  DrawOverlay(engine->render.frame, engine->game, 60);
+  RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
+  DrawOverlay(engine->render.frame, FrameSourceOf(engine->game), 60);
   CompareWithGolden(engine->render.frame, golden);
 }
 

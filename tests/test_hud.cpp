@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "app/shell.h"
 #include "game/options.h"
 #include "platform/headless/headless.h"
@@ -30,7 +31,7 @@ class Hud : public ::testing::Test {
   uint32_t Pixel(int x, int y) const { return engine->render.frame.pixels[y * kScreenWidth + x]; }
   void Draw() {
     for (uint32_t& p : frame().pixels) p = kClear;
-    DrawHud(frame(), engine->game);
+    DrawHud(frame(), FrameSourceOf(engine->game));
   }
   int CountOf(uint32_t colour) const {
     int n = 0;

@@ -118,6 +118,36 @@ TEST(Layers, EveryIncludeOfTheEngineFollowsTheLayersOfTheBuild) {
   for (const std::string& v : violations) ADD_FAILURE() << "includes from outside its layers: " << v;
 }
 
+// The renderer reads the frame source it is handed, never the game state: no file of render/ sees the
+// record that holds the whole game state, directly or through the headers it includes.
+TEST(Layers, TheRendererNeverSeesTheWholeGameState) {
+  const std::string whole = "game/game_state.h";
+  int filesChecked = 0;
+  for (const fs::path& file : SourcesUnder(kRoot / "render")) {
+    ++filesChecked;
+    // Every header the file reaches, with the one that first included it.
+    std::map<std::string, std::string> reached;
+    std::vector<std::string> open = {Relative(file)};
+    while (!open.empty()) {
+      const std::string at = open.back();
+      open.pop_back();
+      for (const Include& inc : IncludesOf(kRoot / at)) {
+        if (!fs::exists(kRoot / inc.path) || reached.count(inc.path) == 1) continue;
+        reached[inc.path] = at;
+        open.push_back(inc.path);
+      }
+    }
+    if (reached.count(whole) == 1) {
+      std::string chain = whole;
+      for (std::string at = reached[whole]; !at.empty(); at = reached.count(at) == 1 ? reached[at] : "") {
+        chain = at + " -> " + chain;
+      }
+      ADD_FAILURE() << Relative(file) << " sees the whole game state: " << chain;
+    }
+  }
+  EXPECT_GT(filesChecked, 20);
+}
+
 // The unit a file belongs to: its folder and stem ("game/player.cpp" and "game/player.h" are "game/player").
 std::string UnitOf(const std::string& relativePath) { return relativePath.substr(0, relativePath.rfind('.')); }
 

@@ -345,8 +345,12 @@ TEST_F(LevelFlow, TheInstallDerivesEntityStatesForEverySourceButThePreview) {
     CommitLevel(engine->game, staging, *c.variant);
     EXPECT_EQ(engine->game.world.entityStates.kind[0], c.derived ? kKindEnemy : kKindHealth);
     EXPECT_EQ(engine->game.world.entityStates.health[0], c.derived ? 100 : 7);
-    ASSERT_EQ(engine->game.requests.count, 1);
+    // The cutscene's sound stop, then the autosave of a level's start (none for the preview).
+    ASSERT_EQ(engine->game.requests.count, c.derived ? 2 : 1);
     EXPECT_EQ(engine->game.requests.effects[0].kind, EffectKind::kSoundStop);
+    if (c.derived) {
+      EXPECT_EQ(engine->game.requests.effects[1].kind, EffectKind::kAutosave);
+    }
   }
 }
 

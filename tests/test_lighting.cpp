@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "game/game_tick.h"
 #include "light/light_anim.h"
 #include "light/light_eval.h"
@@ -324,6 +325,73 @@ TEST_F(LightTest, WallLightIsTakenOneUnitInFrontOfTheFace) {
   ExpectLight(EvaluateSpriteLight(lighting, grid, trig, eye, 5 * 64 + 1, 4 * 64 + 1, 96), 64, 64, 64);
 }
 
+// The kept lines of sight answer as the walk does: random grids of walls, doors, panes and portals, sources
+// anywhere (on grid lines and corners too, and outside the world), targets in every cell, on their edges and
+// corners and outside the world, each asked twice; and after the grid or a source changes.
+TEST(LightSight, AnswersAsTheWalkDoes) {
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  // A coordinate: mostly anywhere, often on a grid line or one unit beside it, now and then outside.
+  const auto coordinate = [&]() -> int32_t {
+    switch (next(16)) {
+      case 0: return static_cast<int32_t>(next(33)) * kCellSize;
+      case 1: return static_cast<int32_t>(next(32)) * kCellSize + 1;
+      case 2: return static_cast<int32_t>(next(32)) * kCellSize + kCellSize - 1;
+      case 3: return next(4) == 0 ? -1 - static_cast<int32_t>(next(100)) : 2048 + static_cast<int32_t>(next(100));
+      default: return static_cast<int32_t>(next(2048));
+    }
+  };
+  const uint8_t codes[] = {0, 0, 0, 0, 0, 0, 1, 3, kCellClosedDoor, kCellOpenDoor, kCellSeeThrough, kCellPortal};
+  LevelGrid grid;
+  LightingState lighting;
+  LightSight sight;
+  int64_t asked = 0;
+  int64_t seen = 0;
+  for (int32_t round = 0; round < 60; ++round) {
+    // A fresh grid every tenth round; otherwise a few cells change (a door), or a source moves.
+    if (round % 10 == 0) {
+      const uint32_t density = 4 + next(12);
+      for (uint8_t& c : grid.cells) c = next(density) == 0 ? codes[6 + next(6)] : 0;
+      for (LightSource& l : lighting.lights) {
+        l.x = coordinate();
+        l.y = coordinate();
+      }
+    } else if (round % 2 == 0) {
+      for (int32_t k = 0; k < 3; ++k) grid.cells[next(kCellCount)] = codes[next(12)];
+    } else {
+      LightSource& l = lighting.lights[next(kLightSlots)];
+      l.x = coordinate();
+      l.y = coordinate();
+    }
+    PrepareLightSight(sight, grid, lighting);
+    for (int32_t slot = 0; slot < kLightSlots; ++slot) {
+      const LightSource& l = lighting.lights[slot];
+      for (int32_t n = 0; n < 1500; ++n) {
+        const int32_t x = coordinate();
+        const int32_t y = coordinate();
+        const int32_t walked = LineOfSight(grid, l.x, l.y, x, y);
+        ASSERT_EQ(LineOfSightFrom(sight, slot, grid, l.x, l.y, x, y), walked)
+            << "round " << round << ", source " << l.x << "," << l.y << " to " << x << "," << y;
+        ASSERT_EQ(LineOfSightFrom(sight, slot, grid, l.x, l.y, x, y), walked);
+        asked += 1;
+        seen += walked;
+      }
+    }
+  }
+  EXPECT_GT(seen, asked / 10);  // both answers were met often
+  EXPECT_LT(seen, asked * 9 / 10);
+  int32_t kinds[4] = {};
+  for (const auto& entries : sight.entries) {
+    for (uint8_t e : entries) kinds[e] += 1;
+  }
+  EXPECT_GT(kinds[kSightWhole], 100);  // and every kind of entry was worked out and used
+  EXPECT_GT(kinds[kSightNone], 100);
+  EXPECT_GT(kinds[kSightWalk], 100);
+}
+
 // ---- Lit frames ----
 
 std::unique_ptr<Engine> BusySceneEngine(int32_t mode) {
@@ -337,7 +405,7 @@ TEST(GoldenFrame, BusyLitSceneInEachMode) {
   for (int32_t mode = 0; mode < 3; ++mode) {
     SCOPED_TRACE(mode);
     auto engine = BusySceneEngine(mode);
-    RenderView(engine->render, engine->game, engine->atlas);
+    RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
     CompareWithGolden(engine->render.frame, names[mode]);
   }
 }
@@ -348,8 +416,34 @@ TEST(GoldenFrame, BusyLitSceneCloseUpWithShadows) {
   engine->game.world.player.x = 200;
   engine->game.world.player.y = 800;
   engine->game.world.player.angle = 40;
-  RenderView(engine->render, engine->game, engine->atlas);
+  RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
   CompareWithGolden(engine->render.frame, "busy_closeup_mode2.png");
+}
+
+// A frame drawn with the lines of sight kept from earlier frames is the frame drawn afresh, after a door
+// opens and closes and after a source moves.
+TEST(LitFrame, KeptLinesOfSightFollowTheGridAndTheSources) {
+  auto kept = BusySceneEngine(kLightingDynamic);
+  RenderView(kept->render, FrameSourceOf(kept->game), kept->atlas);
+  const auto changes = {
+      +[](GameState& g) {
+        for (int32_t i = 0; i < kCellCount; i += 7) g.world.grid.cells[i] = g.world.grid.cells[i] == 0 ? 1 : 0;
+      },
+      +[](GameState& g) {
+        for (int32_t i = 0; i < kCellCount; i += 7) g.world.grid.cells[i] = g.world.grid.cells[i] == 0 ? 1 : 0;
+      },
+      +[](GameState& g) { g.lighting.lights[3].x += 70; },
+  };
+  for (auto change : changes) {
+    change(kept->game);
+    auto fresh = BusySceneEngine(kLightingDynamic);
+    fresh->game.world.grid = kept->game.world.grid;
+    fresh->game.lighting = kept->game.lighting;
+    RenderView(kept->render, FrameSourceOf(kept->game), kept->atlas);
+    RenderView(fresh->render, FrameSourceOf(fresh->game), fresh->atlas);
+    EXPECT_EQ(
+        std::memcmp(kept->render.frame.pixels, fresh->render.frame.pixels, sizeof fresh->render.frame.pixels), 0);
+  }
 }
 
 // F and L change the picture through the settings they toggle.
@@ -359,11 +453,11 @@ TEST(LitFrame, FlashlightAndModeKeysChangeThePicture) {
   keyed->game.input.flashlightPressed = 1;
   GameTick(keyed->game);
   GameTick(plain->game);
-  RenderView(plain->render, plain->game, plain->atlas);
+  RenderView(plain->render, FrameSourceOf(plain->game), plain->atlas);
   Framebuffer flashlightOn = plain->render.frame;
   plain->game.lighting.settings.flashlightOn = 0;
-  RenderView(plain->render, plain->game, plain->atlas);
-  RenderView(keyed->render, keyed->game, keyed->atlas);
+  RenderView(plain->render, FrameSourceOf(plain->game), plain->atlas);
+  RenderView(keyed->render, FrameSourceOf(keyed->game), keyed->atlas);
   EXPECT_NE(std::memcmp(flashlightOn.pixels, plain->render.frame.pixels, sizeof flashlightOn.pixels), 0);
   EXPECT_EQ(std::memcmp(keyed->render.frame.pixels, plain->render.frame.pixels, sizeof flashlightOn.pixels), 0);
 
@@ -371,8 +465,8 @@ TEST(LitFrame, FlashlightAndModeKeysChangeThePicture) {
   GameTick(keyed->game);
   GameTick(plain->game);
   plain->game.lighting.settings.mode = kLightingOff;
-  RenderView(plain->render, plain->game, plain->atlas);
-  RenderView(keyed->render, keyed->game, keyed->atlas);
+  RenderView(plain->render, FrameSourceOf(plain->game), plain->atlas);
+  RenderView(keyed->render, FrameSourceOf(keyed->game), keyed->atlas);
   EXPECT_EQ(std::memcmp(keyed->render.frame.pixels, plain->render.frame.pixels, sizeof flashlightOn.pixels), 0);
   EXPECT_NE(std::memcmp(keyed->render.frame.pixels, flashlightOn.pixels, sizeof flashlightOn.pixels), 0);
 }

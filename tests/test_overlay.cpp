@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "game/level_install.h"
 #include "game/level_load.h"
 #include "render/overlay.h"
@@ -37,7 +38,7 @@ class Overlay : public ::testing::Test {
 
 TEST_F(Overlay, MinimapShowsCellsThePlayerAndTheHeading) {
   Clear();
-  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
+  DrawOverlay(engine->render.frame, FrameSourceOf(engine->game), engine->shell.framesPerSecond);
   EXPECT_EQ(Pixel(250, 10), 0xFFD000u);  // frame corner
   EXPECT_EQ(Pixel(315, 75), 0xFFD000u);
   EXPECT_EQ(Pixel(251 + 2 * 1, 11 + 2 * 1), 0x101010u);           // empty cell: the background
@@ -51,13 +52,13 @@ TEST_F(Overlay, MinimapShowsCellsThePlayerAndTheHeading) {
   SetCell(engine->game.world.grid, 10, 8, kCellOpenDoor);
   engine->game.world.player.angle = 128;
   Clear();
-  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
+  DrawOverlay(engine->render.frame, FrameSourceOf(engine->game), engine->shell.framesPerSecond);
   EXPECT_EQ(Pixel(251 + 2 * 10, 11 + 2 * 8), 0x00FF00u);
   EXPECT_EQ(Pixel(256, 22), 0xFF0000u);  // heading along +y
 
   engine->game.options.minimapShown = 0;
   Clear();
-  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
+  DrawOverlay(engine->render.frame, FrameSourceOf(engine->game), engine->shell.framesPerSecond);
   EXPECT_EQ(Pixel(250, 10), 0x123456u);
 }
 
@@ -70,8 +71,8 @@ TEST_F(Overlay, TheCachedMinimapMatchesTheDrawnOneAcrossGridChanges) {
   auto expectSame = [&](const char* when) {
     for (uint32_t& p : cached->pixels) p = 0x123456;
     for (uint32_t& p : drawn->pixels) p = 0x654321;
-    DrawMinimap(*cached, engine->game, cache.get());
-    DrawMinimap(*drawn, engine->game);
+    DrawMinimap(*cached, FrameSourceOf(engine->game), cache.get());
+    DrawMinimap(*drawn, FrameSourceOf(engine->game));
     for (int y = 10; y < 10 + kMinimapSize; ++y) {
       for (int x = 250; x < 250 + kMinimapSize; ++x) {
         ASSERT_EQ(cached->pixels[y * kScreenWidth + x], drawn->pixels[y * kScreenWidth + x])
@@ -99,20 +100,20 @@ TEST_F(Overlay, UsePromptAndFailedLoadLine) {
   engine->game.world.player.y = 472;
   engine->game.world.player.angle = 128;  // facing the door (10, 8)
   Clear();
-  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
+  DrawOverlay(engine->render.frame, FrameSourceOf(engine->game), engine->shell.framesPerSecond);
   EXPECT_GT(CountInLine(140, 0xFFFF00), 20);
   EXPECT_EQ(CountInLine(164, 0xFF0000), 0);
 
   engine->game.world.player.y = 300;  // nothing ahead
   engine->game.transition.loadErrorTimer = 5;
   Clear();
-  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
+  DrawOverlay(engine->render.frame, FrameSourceOf(engine->game), engine->shell.framesPerSecond);
   EXPECT_EQ(CountInLine(140, 0xFFFF00), 0);
   EXPECT_GT(CountInLine(164, 0xFF0000), 50);
 
   engine->game.cutscene.active = 1;  // the cutscene presentation replaces the whole overlay
   Clear();
-  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
+  DrawOverlay(engine->render.frame, FrameSourceOf(engine->game), engine->shell.framesPerSecond);
   EXPECT_EQ(CountInLine(164, 0xFF0000), 0);
 }
 
@@ -121,14 +122,14 @@ TEST_F(Overlay, DebugLinesShowTheFrameRateAndTheHelpBand) {
   engine->game.options.minimapShown = 0;
   engine->shell.framesPerSecond = 60;
   Clear();
-  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
+  DrawOverlay(engine->render.frame, FrameSourceOf(engine->game), engine->shell.framesPerSecond);
   EXPECT_EQ(Pixel(0, 215), 0x101010u);
   EXPECT_EQ(Pixel(319, 239), 0x101010u);
   EXPECT_GT(CountInLine(8, 0x00FFFF), 20);  // "FPS: 60"
   EXPECT_GT(CountInLine(8, 0xFFFF00), 50);  // the title
   engine->game.options.debugHud = 0;
   Clear();
-  DrawOverlay(engine->render.frame, engine->game, engine->shell.framesPerSecond);
+  DrawOverlay(engine->render.frame, FrameSourceOf(engine->game), engine->shell.framesPerSecond);
   EXPECT_EQ(Pixel(0, 215), 0x123456u);
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "app/static_tables.h"
 #include "game/level_file.h"
 #include "game/level_install.h"
@@ -59,7 +60,7 @@ std::vector<uint32_t> BuiltInStartFrame() {
   auto engine = std::make_unique<Engine>();
   BuildStaticTables(*engine);
   BuildBuiltInLevel(engine->game);
-  RenderView(engine->render, engine->game, engine->atlas);
+  RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
   return std::vector<uint32_t>(engine->render.frame.pixels, engine->render.frame.pixels + kScreenPixels);
 }
 
@@ -463,7 +464,7 @@ TEST(PreviewTool, AFrameThroughTheServerEqualsTheGamesFrame) {
   p.y = 205;
   p.angle = 40;
   for (int t = 0; t < 37; ++t) AnimateLights(engine->game.lighting, engine->game.trig);
-  RenderView(engine->render, engine->game, engine->atlas);
+  RenderView(engine->render, FrameSourceOf(engine->game), engine->atlas);
 
   ToolRun run = RunTool("--level lit.dat --x 330 --y 205 --angle 40 --phase 37 --out lit.png");
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -490,27 +491,28 @@ TEST(PreviewTool, ExplainsBadInputAndARefusal) {
   struct Case {
     const char* args;
     const char* message;
+    int exitCode;  // 2 for bad usage, 1 for a failure on the way
   } cases[] = {
-      {"--x east", "--x needs a whole number"},
-      {"--frobnicate 1", "unknown option '--frobnicate'"},
-      {"--level nowhere.dat", "cannot use the level 'nowhere.dat'"},
-      {"--caption 'snow \xE2\x98\x83'", "U+2603 has no Windows-1251 byte"},
-      {"--engine ./nothing", "no engine to start"},
+      {"--x east", "--x needs a whole number", 2},
+      {"--frobnicate 1", "unknown option '--frobnicate'", 2},
+      {"--level nowhere.dat", "cannot use the level 'nowhere.dat'", 1},
+      {"--caption 'snow \xE2\x98\x83'", "U+2603 has no Windows-1251 byte", 2},
+      {"--engine ./nothing", "no engine to start", 1},
       // The request is checked by the engine's rules before the engine starts: field and range named.
-      {"--x 2048", "the request is refused: cameraX 2048 is not in 0..2047"},
-      {"--y 5000", "cameraY 5000 is not in 0..2047"},
-      {"--fade 99", "cutsceneFade 99 is not in 0..16"},
-      {"--mode 7", "the request is refused: lighting header: mode 7 is above 2"},
-      {"--frames -1", "--frames needs a whole number from 1 to 1000, not '-1'"},
-      {"--frames 0", "--frames needs a whole number from 1 to 1000, not '0'"},
-      {"--frames 1001", "--frames needs a whole number from 1 to 1000, not '1001'"},
-      {"--textures garbage.bin", "cannot use the texture pack 'garbage.bin': magic \"garb\" is not \"TKTX\""},
-      {"--textures .", "cannot use the texture pack '.': is a directory"},
+      {"--x 2048", "the request is refused: cameraX 2048 is not in 0..2047", 1},
+      {"--y 5000", "cameraY 5000 is not in 0..2047", 1},
+      {"--fade 99", "cutsceneFade 99 is not in 0..16", 1},
+      {"--mode 7", "the request is refused: lighting header: mode 7 is above 2", 1},
+      {"--frames -1", "--frames needs a whole number from 1 to 1000, not '-1'", 2},
+      {"--frames 0", "--frames needs a whole number from 1 to 1000, not '0'", 2},
+      {"--frames 1001", "--frames needs a whole number from 1 to 1000, not '1001'", 2},
+      {"--textures garbage.bin", "cannot use the texture pack 'garbage.bin': magic \"garb\" is not \"TKTX\"", 1},
+      {"--textures .", "cannot use the texture pack '.': is a directory", 1},
   };
   std::ofstream("garbage.bin") << "garbage, not a pack";
   for (const Case& c : cases) {
     ToolRun r = RunTool(c.args);
-    EXPECT_EQ(r.exitCode, 1) << c.args;
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
   }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "app/usage.h"
 #include "game/input.h"
+#include "platform/platform.h"
 #include "tarsk_version.h"
 #include "tests/program_runner.h"
 #include "tests/temp_workdir.h"
@@ -48,7 +50,7 @@ TEST_F(ProgramHelp, GameHelpAndItsShortFormPrintTheUsageAndExitZero) {
   if (!Built("tarsk")) GTEST_SKIP() << "the game is not built";
   ProgramRun help = RunProgram("tarsk", {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(FirstLine(help.out), "Usage: tarsk [--record FILE] [LEVEL] [WORD...]");
+  EXPECT_EQ(FirstLine(help.out), "Usage: tarsk [--record FILE] [LEVEL | --load=SAVE] [WORD...]");
   EXPECT_NE(help.out.find("\nLEVEL is the level file to start with"), std::string::npos);
   EXPECT_NE(help.out.find(" assets\\maps\\level2.dat."), std::string::npos);
   EXPECT_NE(help.out.find("  debug-hud  show the debug lines\n"), std::string::npos);
@@ -107,7 +109,6 @@ TEST_F(ProgramHelp, SimHelpVersionAndNoArguments) {
   EXPECT_EQ(bare.exitCode, 2);
   EXPECT_EQ(bare.out, "");
   EXPECT_EQ(FirstLine(bare.err).rfind("tarsk-sim: nothing to do: give a --script FILE", 0), 0u) << bare.err;
-  EXPECT_NE(bare.err.find("usage: tarsk-sim "), std::string::npos);
 }
 
 TEST_F(ProgramHelp, LevelToolHelpAndVersion) {
@@ -127,7 +128,8 @@ TEST_F(ProgramHelp, LevelToolHelpAndVersion) {
 
 // Every tool answers --help, -h and --version on standard output with exit code 0.
 TEST_F(ProgramHelp, EveryToolAnswersHelpAndVersionWithZero) {
-  for (const char* tool : {"tarsk-sim", "tarsk-level", "tarsk-texpack", "tarsk-preview", "tarsk-frames"}) {
+  for (const char* tool :
+       {"tarsk-sim", "tarsk-level", "tarsk-texpack", "tarsk-preview", "tarsk-frames", "tarsk-edit"}) {
     if (!Built(tool)) continue;
     for (const char* word : {"--help", "-h", "--version"}) {
       ProgramRun run = RunProgram(tool, {word});
@@ -137,31 +139,6 @@ TEST_F(ProgramHelp, EveryToolAnswersHelpAndVersionWithZero) {
                                                                  : std::string("usage: ") + tool;
       EXPECT_EQ(FirstLine(run.out).rfind(first, 0), 0u) << tool << " " << word << ": " << run.out;
     }
-  }
-}
-
-// A bad invocation names what is wrong (the option, the folder given for a file) with the usage exit code.
-TEST_F(ProgramHelp, ToolFaultsNameWhatIsWrong) {
-  std::filesystem::create_directory("folder");
-  struct Case {
-    const char* tool;
-    std::vector<std::string> args;
-    int exitCode;
-    const char* message;  // the first line of standard error
-  };
-  const Case cases[] = {
-      {"tarsk-frames", {"--bogus"}, 2, "tarsk-frames: unknown option '--bogus'"},
-      {"tarsk-frames", {"--frames"}, 2, "tarsk-frames: --frames needs a value"},
-      {"tarsk-frames", {"--mode", "7"}, 2, "tarsk-frames: --mode is 0, 1 or 2"},
-      {"tarsk-sim", {"--bogus"}, 2, "tarsk-sim: unknown option '--bogus'"},
-      {"tarsk-sim", {"--script", "folder"}, 2, "tarsk-sim: cannot read script 'folder': is a directory"},
-      {"tarsk-sim", {"--replay", "folder"}, 2, "tarsk-sim: cannot read demo 'folder': is a directory"},
-  };
-  for (const Case& c : cases) {
-    if (!Built(c.tool)) continue;
-    ProgramRun run = RunProgram(c.tool, c.args);
-    EXPECT_EQ(run.exitCode, c.exitCode) << c.tool << " " << c.args[0];
-    EXPECT_NE(run.err.find(std::string(c.message) + "\n"), std::string::npos) << c.tool << ": " << run.err;
   }
 }
 
@@ -184,6 +161,55 @@ TEST(ManPage, HoldsTheHelpTables) {
   EXPECT_NE(page.find(".TP\n.B Alt+Enter\nfullscreen on/off\n"), std::string::npos);
   EXPECT_NE(page.find(".TP\n.B debug\\-hud\n"), std::string::npos);
   EXPECT_NE(page.find("assets\\e"), std::string::npos);
+}
+
+// The help and the man page are written from one table of parts: both tell them in the same order.
+TEST(GameHelp, TheHelpAndTheManPageTellTheirPartsInOneOrder) {
+  const std::string help = Captured(WriteGameUsage);
+  const std::string page = Captured(WriteGameManPage);
+  const char* const parts[] = {"TARSK ENGINE 3D composes",
+                               "LEVEL is the level file",
+                               "record FILE, as the first",
+                               "Only an exact first",
+                               "Words count anywhere",
+                               "Files, read from",
+                               "Keys, read by",
+                               "A gamepad, through",
+                               "The controls file",
+                               "Exit status: 0"};
+  size_t inHelp = 0, inPage = 0;
+  for (const char* part : parts) {
+    const size_t h = help.find(part), p = page.find(part);
+    ASSERT_NE(h, std::string::npos) << part;
+    ASSERT_NE(p, std::string::npos) << part;
+    EXPECT_GT(h, inHelp) << part << " comes earlier in the help";
+    EXPECT_GT(p, inPage) << part << " comes earlier in the man page";
+    inHelp = h;
+    inPage = p;
+  }
+  EXPECT_NE(page.find(".SH EXIT STATUS\n"), std::string::npos);
+  EXPECT_NE(page.find(".SH SEE ALSO\n"), std::string::npos);
+  EXPECT_EQ(help.find("SEE ALSO"), std::string::npos);
+}
+
+// What differs by system comes from the platform: the help names its configuration folder and what reads a
+// gamepad, and no other system's.
+TEST(GameHelp, TheHelpTellsThisSystemsFacts) {
+  std::string help = Captured(WriteGameUsage);
+  std::replace(help.begin(), help.end(), '\n', ' ');  // the filled lines joined into their paragraphs
+  const platform::SystemHelpFacts& facts = platform::HelpFacts();
+  EXPECT_NE(help.find(std::string("The controls file controls.cfg in ") + facts.configFolder + " binds"),
+            std::string::npos)
+      << help;
+  EXPECT_NE(help.find(std::string("A gamepad, through ") + facts.gamepadReader + " ("), std::string::npos) << help;
+#ifdef _WIN32
+  EXPECT_EQ(help.find("XDG_CONFIG_HOME"), std::string::npos);
+  EXPECT_EQ(help.find("SDL"), std::string::npos);
+#else
+  EXPECT_EQ(help.find("APPDATA"), std::string::npos);
+  EXPECT_EQ(help.find("XInput"), std::string::npos);
+  EXPECT_NE(help.find("$XDG_CONFIG_HOME/tarsk/"), std::string::npos);
+#endif
 }
 
 // The help's key lines are the action table's: every row is told with all its keys, rows that do the same

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "app/static_tables.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
@@ -91,7 +92,7 @@ class Raycaster : public ::testing::Test {
   }
   void Cell(int32_t x, int32_t y, uint8_t code) { SetCell(e_->game.world.grid, x, y, code); }
   uint32_t Pixel(int32_t x, int32_t y) const { return e_->render.frame.pixels[y * 320 + x]; }
-  void Render() { RenderView(e_->render, e_->game, e_->atlas); }
+  void Render() { RenderView(e_->render, FrameSourceOf(e_->game), e_->atlas); }
 
   std::unique_ptr<Engine> e_;
 };
@@ -334,7 +335,7 @@ TEST_F(Raycaster, MuzzleFlashDoesNotBrightenWithLightingOn) {
 TEST_F(Raycaster, ViewPoseFollowsTheCutsceneCameraWhileActive) {
   Place(300, 400, 10);
   e_->game.cutscene.camera = CutsceneCamera{1000, 900, 77};
-  e_->render.view = ViewPoseFor(e_->game);
+  e_->render.view = ViewPoseFor(FrameSourceOf(e_->game));
   EXPECT_EQ(e_->render.view.x, 300);
   EXPECT_EQ(e_->render.view.y, 400);
   EXPECT_EQ(e_->render.view.angle, 10);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "app/static_tables.h"
 #include "render/projection.h"
 #include "render/raycaster.h"
@@ -50,7 +51,7 @@ class Sprites : public ::testing::Test {
     RefreshAtlasColumns(e_->atlas);
   }
   uint32_t Pixel(int32_t x, int32_t y) const { return e_->render.frame.pixels[y * 320 + x]; }
-  void Render() { RenderView(e_->render, e_->game, e_->atlas); }
+  void Render() { RenderView(e_->render, FrameSourceOf(e_->game), e_->atlas); }
   std::vector<uint32_t> Frame() const {
     return std::vector<uint32_t>(e_->render.frame.pixels, e_->render.frame.pixels + kScreenPixels);
   }
@@ -63,7 +64,7 @@ class Sprites : public ::testing::Test {
     return Frame();
   }
   SpriteProjection Project(int32_t x, int32_t y, int32_t scale = 0) const {
-    return ProjectSprite(x, y, scale, ViewPoseFor(e_->game), e_->game.trig);
+    return ProjectSprite(x, y, scale, ViewPoseFor(FrameSourceOf(e_->game)), e_->game.trig);
   }
 
   std::unique_ptr<Engine> e_;
@@ -172,6 +173,39 @@ TEST_F(Sprites, ScaleSizesTheSquareOnTheFloorLine) {
   EXPECT_NE(Pixel(40, 100), kSpriteColour);
   EXPECT_NE(Pixel(279, 100), kSpriteColour);
   EXPECT_NE(Pixel(160, 180), kSpriteColour);
+}
+
+TEST_F(Sprites, ABillboardReachingAboveTheFrameIsDrawnFromItsFirstRowOnScreen) {
+  // Squares whose top lies far above row 0 (close, or scaled up), in every lighting mode: each is drawn from
+  // row 0 down to its floor line over the whole width. 100 ahead at scale 16: b = 152, sz = 2432, top −2236,
+  // floor line 196. 20 ahead: b = sz = 764, top −262, floor line 502, past the bottom row.
+  Place(1000, 1000, 0);
+  const struct {
+    int32_t ahead;
+    int32_t scale;
+    int32_t lastRow;
+  } cases[] = {{100, 16 << 16, 196}, {20, 0, kScreenHeight - 1}};
+  for (const auto& c : cases) {
+    for (int32_t mode : {kLightingOff, kLightingBaked, kLightingDynamic}) {
+      SCOPED_TRACE(testing::Message() << c.ahead << " ahead, mode " << mode);
+      e_->game.lighting.settings.mode = mode;
+      e_->game.lighting.settings.flashlightOn = 0;
+      for (uint32_t& cell : e_->game.lighting.lightmap) cell = 0xFFFFFF;
+      Entity(0, 1000 + c.ahead, 1000, kOpaqueSlot, c.scale);
+      const SpriteProjection p = Project(1000 + c.ahead, 1000, c.scale);
+      ASSERT_LT(p.top, 0);
+      Render();
+      const uint32_t expected = mode == kLightingOff ? kSpriteColour : ApplyLight(kSpriteColour, {255, 255, 255});
+      for (int32_t x : {0, 160, 319}) {
+        for (int32_t y = 0; y <= c.lastRow; ++y) {
+          ASSERT_EQ(Pixel(x, y), expected) << x << "," << y;
+        }
+        if (c.lastRow + 1 < kScreenHeight) {
+          EXPECT_NE(Pixel(x, c.lastRow + 1), expected) << x;
+        }
+      }
+    }
+  }
 }
 
 // The column walk over opaque spans against the plain definition: every pixel of the clipped square, texel
@@ -453,6 +487,30 @@ TEST(DrawSeeThroughLayer, HighlightSaturatesEachChannel) {
   for (const auto& c : cases) {
     pane.Draw(60, 0, 96, c.texel, c.below);
     EXPECT_EQ(pane.AtV(68), c.expected) << std::hex << c.below << " " << c.texel;
+  }
+}
+
+// The division by a billboard's texture step that finds each column's rows gives the quotient itself, for
+// every step a billboard can have (0x800000 / size: every size up to 65536, and every step up to 128, which
+// covers the larger sizes) and every numerator the column set-up forms.
+TEST(StepDivider, GivesTheQuotientForEveryStepAndRow) {
+  const auto check = [](uint32_t step) {
+    const StepDivider divider = StepDividerFor(step);
+    for (uint32_t texel = 0; texel < 128; ++texel) {
+      const uint32_t firstRow = (texel << 16) + step - 1;  // the first row at or past texel
+      const uint32_t lastRow = ((texel + 1) << 16) - 1;    // the last row before texel + 1
+      if (DivideByStep(firstRow, divider) != firstRow / step || DivideByStep(lastRow, divider) != lastRow / step) {
+        ADD_FAILURE() << "step " << step << ", texel " << texel;
+        return false;
+      }
+    }
+    return true;
+  };
+  for (uint32_t size = 1; size <= 65536; ++size) {
+    if (!check(kTextureStepScale / size)) return;
+  }
+  for (uint32_t step = 1; step <= 128; ++step) {
+    if (!check(step)) return;
   }
 }
 

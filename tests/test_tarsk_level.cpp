@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,14 +72,15 @@ TEST_F(LevelTool, BadAndMissingFilesNameTheRuleAndExitWith1) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST_F(LevelTool, BadUsageExitsWith2AndPrintsUsage) {
+TEST_F(LevelTool, BadUsageExitsWith2WithOneLine) {
   const std::vector<std::vector<std::string>> usages = {
       {}, {"check"}, {"pack", "a.dat"}, {"CHECK", "a.dat"}, {"build", "a.toml"}, {"dump"}, {"dump", "a", "b"}};
   for (const auto& args : usages) {
     ToolRun run = RunLevelTool(args);
     EXPECT_EQ(run.exitCode, 2) << args.size();
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("usage: tarsk-level check FILE...\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("tarsk-level: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
   EXPECT_NE(RunLevelTool({"pack", "a.dat"}).err.find("unknown command \"pack\""), std::string::npos);
 }
@@ -165,9 +167,10 @@ TEST_F(LevelTool, SourceFaultsAndLoaderRefusalsNameTheSourceLine) {
       // TOML syntax in the tool's words, with line and column.
       {"TOML syntax", start + "grid = [\n", "bad.toml:2:10: TOML syntax error in an array: the file ends first"},
       // Input on which the TOML reader breaks its own preconditions (undefined behaviour in a release build
-      // where they are assumptions) ends as a syntax error.
-      {"a table header cut short", "[+\n", "bad.toml: the TOML syntax is broken"},
-      {"an array closed by a brace", "a=[}\n", "bad.toml: the TOML syntax is broken"},
+      // where they are assumptions) ends as a syntax error, with its line and column like every other.
+      {"a table header cut short", "[+\n", "bad.toml:1:2: TOML syntax error: '+' cannot stand here"},
+      {"an array closed by a brace", "a=[}\n", "bad.toml:1:4: TOML syntax error: '}' cannot stand here"},
+      {"a table header cut short further down", start + "  [+\n", "bad.toml:2:4: TOML syntax error: '+'"},
       // Letters from U+00A1 to U+0499 where whitespace may stand once reached a point the TOML reader
       // marks unreachable.
       {"a Cyrillic key", start + "\xD0\x90 = 1\n" + Grid(), "bad.toml:2:"},

@@ -148,7 +148,8 @@ TEST_F(Texpack, FaultsAreOneLineNamingTheFile) {
     } else if (c.exitCode == 1) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
     } else {
-      EXPECT_NE(r.err.find("usage: tarsk-texpack build"), std::string::npos) << c.name << ": " << r.err;
+      EXPECT_EQ(r.err.rfind("tarsk-texpack: ", 0), 0u) << c.name << ": " << r.err;
+      EXPECT_NE(r.err.find("(tarsk-texpack --help tells the usage)\n"), std::string::npos) << c.name;
     }
     EXPECT_FALSE(std::filesystem::exists("p.bin")) << c.name;
   }

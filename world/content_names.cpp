@@ -6,22 +6,15 @@
 namespace {
 
 bool IsExcludedNameByte(uint8_t c) {
-  switch (c) {
-    case '\\':
-    case '/':
-    case ':':
-    case '*':
-    case '?':
-    case '<':
-    case '>':
-    case '|':
-    case '"': return true;
-    default: return false;
+  for (const char* p = kExcludedNameBytes; *p != '\0'; ++p) {
+    if (static_cast<uint8_t>(*p) == c) return true;
   }
+  return false;
 }
 
-// The three file-name rules over a field of fieldBytes bytes, with the extension's three letters (lower case).
-bool CheckFileName(const char* field, int32_t fieldBytes, const char* extension, FileNameFault* fault,
+// The three file-name rules over a field of fieldBytes bytes, with its ending (a dot and three lower-case
+// letters).
+bool CheckFileName(const char* field, int32_t fieldBytes, const char* ending, FileNameFault* fault,
                    int32_t* offset) {
   FileNameFault found = FileNameFault::kNone;
   int32_t at = 0;
@@ -42,8 +35,9 @@ bool CheckFileName(const char* field, int32_t fieldBytes, const char* extension,
     ++length;
   }
   if (found == FileNameFault::kNone) {
-    if (length < 5 || field[length - 4] != '.' || LowerAscii(field[length - 3]) != extension[0] ||
-        LowerAscii(field[length - 2]) != extension[1] || LowerAscii(field[length - 1]) != extension[2]) {
+    if (length < kMinFileNameChars || field[length - 4] != ending[0] ||
+        LowerAscii(field[length - 3]) != ending[1] || LowerAscii(field[length - 2]) != ending[2] ||
+        LowerAscii(field[length - 1]) != ending[3]) {
       found = FileNameFault::kBadEnding;
       at = length;
     }
@@ -56,9 +50,9 @@ bool CheckFileName(const char* field, int32_t fieldBytes, const char* extension,
 }  // namespace
 
 bool IsValidLevelFileName(const char* field, FileNameFault* fault, int32_t* offset) {
-  return CheckFileName(field, kLevelFileNameBytes, "dat", fault, offset);
+  return CheckFileName(field, kLevelFileNameBytes, kLevelFileEnding, fault, offset);
 }
 
 bool IsValidSoundFileName(const char* entry, FileNameFault* fault, int32_t* offset) {
-  return CheckFileName(entry, kSoundFileNameBytes, "wav", fault, offset);
+  return CheckFileName(entry, kSoundFileNameBytes, kSoundFileEnding, fault, offset);
 }

@@ -3,11 +3,15 @@
 
 #include <cstdint>
 
-constexpr int32_t kLevelFileNameBytes = 32;  // a portal's file-name field
-constexpr int32_t kSoundFileNameBytes = 64;  // the part of a text entry that may name a sound
+constexpr int32_t kLevelFileNameBytes = 32;         // a portal's file-name field
+constexpr int32_t kSoundFileNameBytes = 64;         // the part of a text entry that may name a sound
+inline constexpr char kLevelFileEnding[] = ".dat";  // its letters in either case
+inline constexpr char kSoundFileEnding[] = ".wav";
+constexpr int32_t kMinFileNameChars = 5;                     // a character at least before the ending
+inline constexpr char kExcludedNameBytes[] = "\\/:*?<>|\"";  // never in a file name, nor bytes outside 0x20..0x7E
 
 // What the game and every tool say of a path that names a directory where a file is wanted.
-constexpr const char kIsDirectoryText[] = "is a directory";
+inline constexpr char kIsDirectoryText[] = "is a directory";
 
 // Which rule of a file name (portal destination or sound cue) failed.
 enum class FileNameFault : uint8_t {

@@ -1,4 +1,4 @@
-// The effect table's append and query.
+// The effect table's appends and query.
 #include "world/effects.h"
 
 void PushEffect(EffectTable& table, EffectKind kind, const char* text, uint8_t loop) {
@@ -18,4 +18,18 @@ bool HasEffect(const EffectTable& table, EffectKind kind) {
     if (table.effects[i].kind == kind) return true;
   }
   return false;
+}
+
+void PushSound(EffectTable& table, SoundId sound, int32_t x, int32_t y) {
+  int32_t at = table.soundCount;
+  if (at >= kMaxSoundRequests) {
+    at = 0;
+    for (int32_t i = 1; i < kMaxSoundRequests; ++i) {
+      if (SoundEffect(table.sounds[i].sound).priority < SoundEffect(table.sounds[at].sound).priority) at = i;
+    }
+    if (SoundEffect(table.sounds[at].sound).priority >= SoundEffect(sound).priority) return;
+  } else {
+    table.soundCount += 1;
+  }
+  table.sounds[at] = SoundRequest{sound, x, y};
 }

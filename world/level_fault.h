@@ -6,14 +6,15 @@
 
 #include "world/content_names.h"
 
-// Every rule of the loader, in the order the loader checks them.
+// Every rule of the loader, in the order the loader checks them. What each one keeps, which record its fault
+// points at and what it says are its row of the rule table (world/level_rules.h).
 enum class LevelRule : uint8_t {
   kNone = 0,
-  kPathTooLong,  // value: length of the path (or a lower bound when very long)
+  kPathTooLong,
   kCannotOpen,
-  kIsDirectory,  // the path names a directory
-  kShortRead,    // index: LevelBlock; value: bytes read; detail: bytes asked for
-  kMagic,        // value: the four bytes, first byte lowest
+  kIsDirectory,
+  kShortRead,
+  kMagic,
   kVersion,
   kWidth,
   kHeight,
@@ -26,73 +27,30 @@ enum class LevelRule : uint8_t {
   kTextCount,
   kReserved,
   kLightCount,
-  kFileSize,        // value: size of the file (-1 when unknown); detail: size the counts ask for
-  kLighting,        // lightingRule says which; index: light (-1 for the header); value: the word
-  kLightmapColour,  // index: cell; value: colour
-  kScript,          // scriptRule says which; index, value, detail, nameFault, nameOffset as it gives them
-  kGridCode,        // index: cell; value: code
-  kEntityX,         // index: entity; value: x (after the 16.16 conversion in version 1)
+  kFileSize,
+  kLighting,
+  kLightmapColour,
+  kScript,
+  kGridCode,
+  kEntityX,
   kEntityY,
   kEntitySprite,
   kEntityScale,
-  kPortalCellX,  // index: portal; value: the field
+  kPortalCellX,
   kPortalCellY,
-  kPortalFileName,  // index: portal; nameFault, value (byte), nameOffset
+  kPortalFileName,
   kPortalDestX,
   kPortalDestY,
   kPortalDestAngle,
   kPortalFade,
-  kPortalCell,       // index: portal; value: code of its cell; detail: cell index
-  kPortalDuplicate,  // index: portal; value: the earlier portal; detail: cell index
-  kPortalMissing,    // index: cell of code 10 without a portal
-  kStartX,           // value: start x used; detail: 1 when the caller gave the pose
+  kPortalCell,
+  kPortalDuplicate,
+  kPortalMissing,
+  kStartX,
   kStartY,
   kStartAngle,
-  kStartCell,  // value: code; index: cell; detail: 1 when the caller gave the pose
+  kStartCell,
 };
-
-// What a fault's index names: the place a reader of the fault (a source line, an editor's cell) points at.
-enum class FaultPlace : uint8_t {
-  kFile = 0,      // the file as a whole, its header or a count
-  kEntity,        // index: entity
-  kPortal,        // index: portal
-  kCell,          // index: cell of the grid
-  kLightmapCell,  // index: cell of the lightmap
-  kLighting,      // index: light, or -1 for the lighting header
-  kStart,         // the start pose (kStartCell: index is its cell)
-  kScript,        // scriptRule says which record
-};
-
-constexpr FaultPlace PlaceOfRule(LevelRule rule) {
-  switch (rule) {
-    case LevelRule::kEntityX:
-    case LevelRule::kEntityY:
-    case LevelRule::kEntitySprite:
-    case LevelRule::kEntityScale: return FaultPlace::kEntity;
-    case LevelRule::kPortalCellX:
-    case LevelRule::kPortalCellY:
-    case LevelRule::kPortalFileName:
-    case LevelRule::kPortalDestX:
-    case LevelRule::kPortalDestY:
-    case LevelRule::kPortalDestAngle:
-    case LevelRule::kPortalFade:
-    case LevelRule::kPortalCell:
-    case LevelRule::kPortalDuplicate: return FaultPlace::kPortal;
-    case LevelRule::kGridCode:
-    case LevelRule::kPortalMissing: return FaultPlace::kCell;
-    case LevelRule::kLightmapColour: return FaultPlace::kLightmapCell;
-    case LevelRule::kLighting: return FaultPlace::kLighting;
-    case LevelRule::kHeaderStartX:
-    case LevelRule::kHeaderStartY:
-    case LevelRule::kHeaderStartAngle:
-    case LevelRule::kStartX:
-    case LevelRule::kStartY:
-    case LevelRule::kStartAngle:
-    case LevelRule::kStartCell: return FaultPlace::kStart;
-    case LevelRule::kScript: return FaultPlace::kScript;
-    default: return FaultPlace::kFile;
-  }
-}
 
 // The blocks of a file, in file order (LevelRule::kShortRead names one by its index).
 enum class LevelBlock : int32_t {
@@ -107,52 +65,52 @@ enum class LevelBlock : int32_t {
   kLightmap,
 };
 
-// Every rule of a script, in the order they are checked.
+// Every rule of a script, in the order they are checked (rows of the same table).
 enum class ScriptRule : uint8_t {
   kNone = 0,
-  kEventCount,         // value: eventCount
-  kTextCount,          // value: textCount
-  kScriptFlags,        // value: scriptFlags
-  kTextNoNul,          // index: text
-  kTextByte,           // index: text; value: byte; detail: offset
-  kEventTimeOrder,     // index: event; value: time; detail: previous event's time
-  kEventOpcode,        // index: event; value: opcode
-  kEventFlag,          // index: event; value: flag; detail: opcode
-  kEndNotLast,         // index: event
-  kEventTicks,         // index: event; value: ticks; detail: opcode
-  kMoveTargetX,        // index: event; value: paramA
-  kMoveTargetY,        // index: event; value: paramB
-  kMoveTargetCell,     // index: event; value: code; detail: cell index
-  kTurnAngle,          // index: event; value: paramA
-  kCaptionText,        // index: event; value: paramA; detail: textCount
-  kSoundText,          // index: event; value: paramA; detail: textCount
-  kSoundName,          // index: event; detail: the text; nameFault, value (byte), nameOffset
-  kFadeLevel,          // index: event; value: paramA
-  kChangeLevelPortal,  // index: event; value: paramA; detail: portalCount
-  kEventSpan,          // index: event; value: time; detail: duration
-  kScriptNoEnd,        // index: last event; value: its opcode
+  kEventCount,
+  kTextCount,
+  kScriptFlags,
+  kTextNoNul,
+  kTextByte,
+  kEventTimeOrder,
+  kEventOpcode,
+  kEventFlag,
+  kEndNotLast,
+  kEventTicks,
+  kMoveTargetX,
+  kMoveTargetY,
+  kMoveTargetCell,
+  kTurnAngle,
+  kCaptionText,
+  kSoundText,
+  kSoundName,
+  kFadeLevel,
+  kChangeLevelPortal,
+  kEventSpan,
+  kScriptNoEnd,
 };
 
-// Every rule of a lighting block, in the order they are checked.
+// Every rule of a lighting block, in the order they are checked (rows of the same table).
 enum class LightingRule : uint8_t {
   kNone = 0,
-  kMode,                 // header: mode above 2
-  kAmbient,              // header: ambient above 255
-  kFlashlightOn,         // header: flashlightOn above 1
-  kFlashlightRange,      // header: flashlightRange outside 32..2048
-  kFlashlightIntensity,  // header: flashlightIntensity above 255
-  kFlashlightCone,       // header: flashlightCone outside 1..96
-  kMarker,               // header: marker not 1
-  kReserved,             // header: reserved word not 0
-  kCount,                // more than 13 lights
-  kLightX,               // light: x not below 2048
-  kLightY,               // light: y not below 2048
-  kLightRadius,          // light: radius outside 1..2048
-  kLightBaseIntensity,   // light: baseIntensity above 255
-  kLightIntensity,       // light: intensity above 255
-  kLightType,            // light: type not 0, 1 or 4
-  kLightFlags,           // light: a flag bit above bit 2
-  kLightColour,          // light: colour above 0xFFFFFF
+  kMode,
+  kAmbient,
+  kFlashlightOn,
+  kFlashlightRange,
+  kFlashlightIntensity,
+  kFlashlightCone,
+  kMarker,
+  kReserved,
+  kCount,
+  kLightX,
+  kLightY,
+  kLightRadius,
+  kLightBaseIntensity,
+  kLightIntensity,
+  kLightType,
+  kLightFlags,
+  kLightColour,
 };
 
 // One refused rule of a staged level, its script or its lighting: which rule (rule, and for kScript and

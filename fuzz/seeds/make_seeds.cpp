@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets into fuzz/corpus/TARGET/: level files of every version made
-// with the tests' level writer, a one-texture pack, preview requests, launch inputs and level sources. Run
-// by hand after a change of a format: tarsk_fuzz_seeds fuzz/corpus
+// with the tests' level writer, a one-texture pack, preview requests, launch inputs, level sources, saves and
+// WAV files. Run by hand after a change of a format: tarsk_fuzz_seeds fuzz/corpus
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/engine.h"
+#include "app/save_file.h"
+#include "app/static_tables.h"
+#include "game/game_tick.h"
 #include "game/level_file.h"
+#include "game/level_load.h"
 #include "preview/preview_block.h"
 #include "tools/common/level_source.h"
 #include "tools/common/level_writer.h"
@@ -176,7 +181,105 @@ void SourceSeeds() {
             "[[lightmap.fill]]\nfrom = [3, 3]\nto = [9, 6]\ncolour = 0x604030\n");
 }
 
+// A WAV file: the fmt chunk's fields, then frames of a short rising ramp (extensible: the 40-byte fmt form).
+std::string WavFile(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t frames, bool extensible) {
+  std::string fmt;
+  auto put16 = [](std::string& s, uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto put32 = [&](std::string& s, uint32_t v) {
+    put16(s, v & 0xFFFF);
+    put16(s, v >> 16);
+  };
+  const uint16_t block = static_cast<uint16_t>(channels * bits / 8);
+  put16(fmt, extensible ? 0xFFFE : 1);
+  put16(fmt, channels);
+  put32(fmt, rate);
+  put32(fmt, rate * block);
+  put16(fmt, block);
+  put16(fmt, bits);
+  if (extensible) {
+    put16(fmt, 22);
+    put16(fmt, bits);
+    put32(fmt, channels == 2 ? 3 : 4);
+    put16(fmt, 1);  // the sub-format: PCM
+    fmt += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+  }
+  std::string data;
+  for (uint32_t i = 0; i < frames * channels; ++i) {
+    if (bits == 8) {
+      data += static_cast<char>((i * 7) & 0xFF);
+    } else {
+      put16(data, (i * 613) & 0xFFFF);
+    }
+  }
+  std::string body = "WAVEfmt ";
+  put32(body, static_cast<uint32_t>(fmt.size()));
+  body += fmt;
+  body += "data";
+  put32(body, static_cast<uint32_t>(data.size()));
+  body += data;
+  std::string file = "RIFF";
+  put32(file, static_cast<uint32_t>(body.size()));
+  return file + body;
+}
+
+void WavSeeds() {
+  Write("wav", "mono16_44100.wav", WavFile(1, 44100, 16, 64, false));
+  Write("wav", "stereo16_48000.wav", WavFile(2, 48000, 16, 64, false));
+  Write("wav", "mono8_22050.wav", WavFile(1, 22050, 8, 64, false));
+  Write("wav", "stereo8_11025_extensible.wav", WavFile(2, 11025, 8, 32, true));
+}
+
 }  // namespace
+
+// Saves of real play: the built-in level walked into, and the full level (which the save target writes as
+// assets/full.dat) at its start and after some ticks with the lighting and weapon keys.
+void SaveSeeds() {
+  const std::filesystem::path here = std::filesystem::current_path();
+  const std::filesystem::path work = std::filesystem::temp_directory_path() / "tarsk_save_seeds";
+  std::filesystem::create_directories(work / "assets");
+  std::filesystem::current_path(work);
+  std::vector<uint8_t> bytes(kSaveFileBytes);
+  const auto save = [&](const char* name, const Engine& engine, uint64_t ticks) {
+    SaveContent content;
+    DigestSaveContent(engine.game.world, content);
+    EncodeSave(content, ticks, engine.game, bytes.data());
+    std::filesystem::current_path(here);
+    Write("save_file", name, bytes.data(), bytes.size());
+    std::filesystem::current_path(work);
+  };
+  const auto play = [](Engine& engine, int ticks) {
+    for (int tick = 0; tick < ticks; ++tick) {
+      InputState& input = engine.game.input;
+      input.forward = 1;
+      input.turnLeft = tick % 40 < 10 ? 1 : 0;
+      input.firePressed = tick % 25 == 0 ? 1 : 0;
+      input.lightingModePressed = tick % 30 == 5 ? 1 : 0;
+      input.flashlightPressed = tick % 45 == 7 ? 1 : 0;
+      GameTick(engine.game);
+      ClearEffects(engine.game.requests);
+    }
+  };
+  auto engine = std::make_unique<Engine>();
+  BuildStaticTables(*engine);
+  ResetLighting(engine->game.lighting);
+  BuildBuiltInLevel(engine->game);
+  play(*engine, 90);
+  save("built_in_walked.sav", *engine, 90);
+  if (!FullLevel().WriteTo("assets/full.dat") ||
+      LoadLevel(engine->game, "full.dat", kUseFileStartPose, 0, 0) == 0) {
+    std::fprintf(stderr, "cannot load the full level\n");
+    std::exit(1);
+  }
+  ClearEffects(engine->game.requests);
+  save("full_start.sav", *engine, 90);
+  play(*engine, 120);
+  save("full_played.sav", *engine, 210);
+  std::filesystem::current_path(here);
+  std::filesystem::remove_all(work);
+}
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -189,5 +292,7 @@ int main(int argc, char** argv) {
   PreviewSeeds();
   LaunchSeeds();
   SourceSeeds();
+  SaveSeeds();
+  WavSeeds();
   return 0;
 }

@@ -32,6 +32,10 @@ struct HeadlessState {
   void* frameHookUser = nullptr;
   SoundLog sounds = {};
   std::vector<SoundPlay> soundPlays;
+  int32_t waveVolume = 100;
+  uint64_t soundFramesFed = 0;
+  bool keepSoundStream = false;
+  std::vector<int16_t> soundStream;  // interleaved stereo, while kept
   std::vector<std::string> problems;
   ProblemHook problemHook = nullptr;
   void* problemHookUser = nullptr;
@@ -86,6 +90,11 @@ void SetFrameHook(FrameHook hook, void* user) {
 
 const SoundLog& Sounds() { return gState.sounds; }
 const std::vector<SoundPlay>& SoundPlays() { return gState.soundPlays; }
+
+int32_t WaveVolume() { return gState.waveVolume; }
+uint64_t SoundFramesFed() { return gState.soundFramesFed; }
+void KeepSoundStream(bool keep) { gState.keepSoundStream = keep; }
+const std::vector<int16_t>& SoundStream() { return gState.soundStream; }
 
 const std::vector<std::string>& Problems() { return gState.problems; }
 
@@ -205,6 +214,14 @@ void StopWave() {
   log.playing = false;
   log.looping = false;
   log.lastPath[0] = '\0';
+}
+
+void SetWaveVolume(int32_t percent) { gState.waveVolume = percent; }
+
+void FeedSound(const int16_t* frames, int32_t frameCount) {
+  if (frameCount <= 0) return;
+  gState.soundFramesFed += static_cast<uint64_t>(frameCount);
+  if (gState.keepSoundStream) gState.soundStream.insert(gState.soundStream.end(), frames, frames + 2 * frameCount);
 }
 
 void ReportProblem(const char* line) {

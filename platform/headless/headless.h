@@ -66,6 +66,14 @@ struct SoundPlay {
 };
 const std::vector<SoundPlay>& SoundPlays();
 
+// The cue volume last set (100 after Reset), and the engine's sound stream: the frames fed so far, and with
+// the asking every frame fed since (interleaved stereo; tarsk-sim writes it as a WAV file). Reset stops the
+// keeping and empties the stream.
+int32_t WaveVolume();
+uint64_t SoundFramesFed();
+void KeepSoundStream(bool keep);
+const std::vector<int16_t>& SoundStream();
+
 // Problems reported through platform::ReportProblem so far, in order, and a hook called with each one as it
 // is reported (null for none; tarsk-sim prints them on standard error).
 const std::vector<std::string>& Problems();

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "platform/platform.h"
 
 namespace platform {
@@ -85,6 +88,43 @@ int64_t WriteFileAt(File file, uint64_t offset, const void* buffer, size_t count
 
 void CloseFile(File file) {
   if (file.fd >= 0) close(file.fd);
+}
+
+namespace {
+
+// Makes every missing folder on the way to the file at path (a '/'-separated path); true when they all exist.
+bool MakeParentFolders(char* path) {
+  for (char* at = path + 1; *at != '\0'; ++at) {
+    if (*at != '/') continue;
+    *at = '\0';
+    const bool made = mkdir(path, 0755) == 0 || errno == EEXIST;
+    *at = '/';
+    if (!made) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteFileReplacing(const char* path, const void* bytes, size_t count) {
+  if (path == nullptr || path[0] == '\0') return false;
+  char target[4096];
+  char part[4096 + 8];
+  const size_t length = std::strlen(path);
+  if (length >= sizeof target) return false;
+  for (size_t i = 0; i <= length; ++i) target[i] = path[i] == '\\' ? '/' : path[i];
+  std::snprintf(part, sizeof part, "%s.part", target);
+  if (!MakeParentFolders(part)) return false;
+  int fd = open(part, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  File file;
+  file.fd = fd;
+  bool ok = WriteFile(file, bytes, count) == static_cast<int64_t>(count);
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(part, target) == 0;
+  if (!ok) unlink(part);
+  return ok;
 }
 
 }  // namespace platform

@@ -336,8 +336,11 @@ bool OpenGameWindow(const char* title, int x, int y, int clientWidth, int client
                                            frameHeight, x, y);
 
   // The size given to SDL is the client area. No SDL_WINDOW_ALLOW_HIGHDPI: the drawable keeps the window's
-  // own size in pixels; should a system scale it anyway, PresentFrame measures it.
-  s.window = SDL_CreateWindow(title, start.x, start.y, start.width, start.height, SDL_WINDOW_RESIZABLE);
+  // own size in pixels; should a system scale it anyway, PresentFrame measures it. Hidden until the present
+  // path is made: an OpenGL renderer makes SDL destroy the window and create another, and a window shown before
+  // that would be seen (by a window manager, by anyone who looked for it) and then vanish.
+  s.window = SDL_CreateWindow(title, start.x, start.y, start.width, start.height,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (s.window == nullptr) return FailStart(errorText);
   NoteStartTime("window-made");
   // Never smaller than one frame at scale 1, so the picture is never cut.
@@ -351,6 +354,7 @@ bool OpenGameWindow(const char* title, int x, int y, int clientWidth, int client
   MeasureRefreshInterval(s);
 
   // A new window takes the foreground, as it does on the original platform.
+  SDL_ShowWindow(s.window);
   SDL_RaiseWindow(s.window);
   return true;
 }

@@ -35,6 +35,8 @@ const KeyMapping kKeyMap[] = {
     {vk::kW, "KeyW", nullptr},
     {vk::kF1, "F1", nullptr},
     {vk::kF12, "F12", nullptr},
+    {vk::kF5, "F5", nullptr},  // the quick save: the page does not reload on it
+    {vk::kF9, "F9", nullptr},
     // The other keys a controls file may bind.
     {0x0D, "Enter", "NumpadEnter"},  // Enter, either one
     {0x42, "KeyB", nullptr},
@@ -60,11 +62,9 @@ const KeyMapping kKeyMap[] = {
     {0x71, "F2", nullptr},
     {0x72, "F3", nullptr},
     {0x73, "F4", nullptr},
-    {0x74, "F5", nullptr},
     {0x75, "F6", nullptr},
     {0x76, "F7", nullptr},
     {0x77, "F8", nullptr},
-    {0x78, "F9", nullptr},
     {0x79, "F10", nullptr},
     {0x7A, "F11", nullptr, true},
     {0x08, "Backspace", nullptr},

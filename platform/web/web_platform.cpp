@@ -18,10 +18,11 @@ namespace platform {
 namespace {
 
 constexpr uint64_t kMicrosecondsPerSecond = 1'000'000;
-// How long a resting loop sleeps past the next tick: the ticks due meanwhile run together when it wakes, and an
+// How long a resting loop sleeps past the next tick: two ticks, so that the ticks due meanwhile (three) run
+// together when it wakes and their blocks of the sound stream still fit the 50 ms Web Audio is fed ahead; an
 // event of the page first runs them with the input as it was, so each tick still reads the input of its time.
 // Waking for every tick costs the browser more than drawing does.
-constexpr double kRestMicroseconds = 50'000;
+constexpr double kRestMicroseconds = 2.0 * 1'000'000 / 60;
 // Passes in a row that put no new frame before the loop rests: a pass of a moving view that came before its
 // tick was due puts none either, and must not make the next frame late.
 constexpr int kPassesBeforeRest = 8;
@@ -37,7 +38,8 @@ MainLoopCalls gLoop;
 PresentPacing gPacing;
 // Whether this pass put a frame into the canvas; a pass that put none lets the loop rest.
 bool gPutThisPass = false;
-int gPassesWithoutPut = 0;  // in a row, this one included
+int gPassesWithoutPut = 0;    // in a row, this one included
+bool gSoundThisPass = false;  // the pass fed the stream something other than silence
 // Resting: the animation frames are paused, and the next pass runs from a timer a little after the next tick,
 // or at once on the page's next event (a key, the mouse, the focus, a level handed over).
 bool gResting = false;
@@ -45,6 +47,7 @@ bool gEnded = false;  // the main loop is over: nothing wakes it
 
 void AnimationFrame(void* /*unused*/) {
   gPutThisPass = false;
+  gSoundThisPass = false;
   const double start = tarsk_web_now_us();
   const bool more = gLoop.pass(gLoop.context);
   tarsk_web_count_pass(tarsk_web_now_us() - start, gPutThisPass ? 1 : 0);
@@ -126,7 +129,9 @@ void WaitForEvents(uint64_t deadline) {
     gResting = true;
   }
   const uint64_t now = PerformanceCounter();
-  tarsk_web_wake_after_us((deadline > now ? static_cast<double>(deadline - now) : 0.0) + kRestMicroseconds);
+  // While the stream sounds, each tick's block goes out on its own time: the loop wakes for every tick.
+  const double rest = gSoundThisPass ? 0.0 : kRestMicroseconds;
+  tarsk_web_wake_after_us((deadline > now ? static_cast<double>(deadline - now) : 0.0) + rest);
 }
 
 // The browser's animation frames pace the passes, or a timer while the loop rests (WaitForEvents): a pass
@@ -154,6 +159,17 @@ void PlayWave(const char* path, bool loop) {
 }
 
 void StopWave() { tarsk_web_stop_sound(); }
+
+void SetWaveVolume(int32_t percent) {
+  tarsk_web_set_cue_volume(percent < 0 ? 0 : (percent > 100 ? 100 : percent));
+}
+
+// Web Audio schedules each block right after the one before, at most 50 ms ahead.
+void FeedSound(const int16_t* frames, int32_t frameCount) {
+  if (frames == nullptr || frameCount <= 0) return;
+  for (int32_t i = 0; i < 2 * frameCount && !gSoundThisPass; ++i) gSoundThisPass = frames[i] != 0;
+  tarsk_web_feed_sound(frames, frameCount);
+}
 
 void ReportProblem(const char* line) { tarsk_web_report(line != nullptr ? line : ""); }
 const char* TakeProblemLogNotice() { return nullptr; }

@@ -35,6 +35,10 @@ double tarsk_web_now_us();
 // Starts the WAV file at this file-store path (looping when loop is 1), replacing any sound; or stops it.
 void tarsk_web_play_sound(const char* path, int loop);
 void tarsk_web_stop_sound();
+// The cue's loudness, 0..100 percent.
+void tarsk_web_set_cue_volume(int percent);
+// One block of the engine's stream: frameCount interleaved stereo 16-bit frames at 44100 Hz.
+void tarsk_web_feed_sound(const int16_t* frames, int frameCount);
 // One problem line: the browser console and the page's status line.
 void tarsk_web_report(const char* line);
 // The game has ended with this exit code: the page says so.

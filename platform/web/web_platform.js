@@ -17,9 +17,17 @@ mergeInto(LibraryManager.library, {
     source: null,            // the AudioBufferSourceNode playing it
     playing: '',             // the path of the sound playing, '' for none
     buffers: {},             // path -> Promise of its decoded AudioBuffer
+    cueGain: null,           // the cue's GainNode (the cue volume)
+    cueVolume: 100,          // percent
+    streamTime: 0,           // the context's time at which the next block of the engine's stream starts
+    streamFed: 0,            // frames of the stream scheduled so far (read by the page's tests)
+    streamDropped: 0,        // frames dropped because the schedule ran more than the latency ahead
+    streamPeak: 0,           // the largest sample scheduled so far (a page's test may set it back to 0)
     downloads: 0,            // files offered as downloads so far
     pointerWanted: false,    // the game asks for the pointer (mouse turning)
-    configFolder: '/home/web_user/.config/tarsk',  // the POSIX rule's $HOME/.config/tarsk, emscripten's HOME
+    configFolder: '/home/web_user/.config/tarsk',  // UserConfigPath's folder (config_path.cpp)
+    // The folders kept in the browser's storage: the configuration folder and the save folder (save_folder.cpp).
+    storedFolders: ['/home/web_user/.config/tarsk', '/tarsk/saves'],
     passes: 0,               // main-loop passes run, and the microseconds they took (performance.now())
     passMicros: 0,
     composedPasses: 0,       // the passes among them that put a new frame, and their microseconds
@@ -32,11 +40,14 @@ mergeInto(LibraryManager.library, {
     storeAgain: false,       // and another one was asked for meanwhile
     motionX: 0,              // pointer motion while locked, not yet taken
 
-    mountStore: function(folder) {
+    // Mounts the stored folders over IndexedDB and fills them with what the browser kept, before main runs.
+    mountStores: function() {
       var W = TarskWeb;
       try {
-        FS.mkdirTree(folder);
-        FS.mount(IDBFS, {}, folder);
+        W.storedFolders.forEach(function(folder) {
+          FS.mkdirTree(folder);
+          FS.mount(IDBFS, {}, folder);
+        });
       } catch (e) {
         return;  // no storage: the defaults, kept for the visit only
       }
@@ -87,7 +98,7 @@ mergeInto(LibraryManager.library, {
         var source = W.audio.createBufferSource();
         source.buffer = buffer;
         source.loop = cue.loop;
-        source.connect(W.audio.destination);
+        source.connect(W.cueGain);
         source.onended = function() {
           if (W.source === source) { W.source = null; W.playing = ''; }
         };
@@ -121,8 +132,42 @@ mergeInto(LibraryManager.library, {
       if (W.audio) return;
       var Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return;
-      W.audio = new Context();
+      try {
+        W.audio = new Context({sampleRate: 44100, latencyHint: 'interactive'});
+      } catch (e) {
+        W.audio = new Context();  // a browser that cannot run at 44100 Hz resamples the stream
+      }
+      W.cueGain = W.audio.createGain();
+      W.cueGain.gain.value = W.cueVolume / 100;
+      W.cueGain.connect(W.audio.destination);
       if (W.cue && W.cue.loop) W.startCue(W.cue);
+    },
+
+    // One block of the engine's stream (interleaved stereo 16-bit at 44100 Hz), scheduled right after the
+    // one before; a block that would start more than 50 ms from now is dropped, and after a gap (nothing fed)
+    // the next one starts 10 ms from now.
+    feedStream: function(samples, frames) {
+      var W = TarskWeb;
+      if (!W.audio) return;
+      var now = W.audio.currentTime;
+      if (W.streamTime < now + 0.01) W.streamTime = now + 0.01;
+      if (W.streamTime > now + 0.05) { W.streamDropped += frames; return; }
+      var buffer = W.audio.createBuffer(2, frames, 44100);
+      var left = buffer.getChannelData(0);
+      var right = buffer.getChannelData(1);
+      var peak = W.streamPeak;
+      for (var i = 0; i < frames; ++i) {
+        left[i] = samples[2 * i] / 32768;
+        right[i] = samples[2 * i + 1] / 32768;
+        peak = Math.max(peak, Math.abs(samples[2 * i]), Math.abs(samples[2 * i + 1]));
+      }
+      W.streamPeak = peak;
+      var source = W.audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(W.audio.destination);
+      source.start(W.streamTime);
+      W.streamTime += frames / 44100;
+      W.streamFed += frames;
     },
 
     offerDownload: function(path) {
@@ -175,7 +220,7 @@ mergeInto(LibraryManager.library, {
 
   // The user's configuration folder (the controls file) lives in the browser's storage: before the game
   // starts, the folder is mounted from IndexedDB and filled with what it kept.
-  $TarskWeb__postset: 'addOnPreRun(function() { TarskWeb.mountStore(TarskWeb.configFolder); });',
+  $TarskWeb__postset: 'addOnPreRun(function() { TarskWeb.mountStores(); });',
   $TarskWeb__deps: ['$IDBFS', '$FS', '$callUserCallback'],
 
   tarsk_web_open_canvas__deps: ['$TarskWeb'],
@@ -234,7 +279,8 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('mousedown', W.unlockAudio, true);
 
     // A file the game writes in its working folder (the F12 screenshot) is offered as a download under its
-    // own name once it is closed; one written in the configuration folder is kept in the browser's storage.
+    // own name once it is closed; one written in the configuration or the save folder is kept in the browser's
+    // storage.
     // Files written elsewhere in the file store (the level files the page hands over) stay there.
     var close = FS.close;
     FS.close = function(stream) {
@@ -244,7 +290,9 @@ mergeInto(LibraryManager.library, {
       if (!written || !path) return;
       var folder = path.substring(0, path.lastIndexOf('/')) || '/';
       if (folder === FS.cwd()) W.offerDownload(path);
-      if (path.indexOf(W.configFolder + '/') === 0) W.store();
+      for (var i = 0; i < W.storedFolders.length; ++i) {
+        if (path.indexOf(W.storedFolders[i] + '/') === 0) W.store();
+      }
     };
     document.addEventListener('fullscreenchange', function() {
       if (!document.fullscreenElement && navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
@@ -372,6 +420,18 @@ mergeInto(LibraryManager.library, {
 
   tarsk_web_stop_sound__deps: ['$TarskWeb'],
   tarsk_web_stop_sound: function() { TarskWeb.stopSound(); },
+
+  tarsk_web_set_cue_volume__deps: ['$TarskWeb'],
+  tarsk_web_set_cue_volume: function(percent) {
+    var W = TarskWeb;
+    W.cueVolume = percent;
+    if (W.cueGain) W.cueGain.gain.value = percent / 100;
+  },
+
+  tarsk_web_feed_sound__deps: ['$TarskWeb'],
+  tarsk_web_feed_sound: function(framesPtr, frameCount) {
+    TarskWeb.feedStream(HEAP16.subarray(framesPtr >> 1, (framesPtr >> 1) + 2 * frameCount), frameCount);
+  },
 
   tarsk_web_report: function(linePtr) {
     var line = UTF8ToString(linePtr);

@@ -232,8 +232,11 @@ bool RunningExecutablePath(char* out, size_t outSize) {
   return Narrow(wide, out, outSize);
 }
 
-// %APPDATA%\tarsk\NAME.
-bool UserConfigPath(const char* name, char* out, size_t outSize) {
+namespace {
+
+// %APPDATA%\tarsk\ followed by name, into out. False, with out empty, when there is no %APPDATA% or the path
+// does not fit.
+bool InAppDataTarsk(const char* name, char* out, size_t outSize) {
   if (out == nullptr || outSize == 0) return false;
   out[0] = '\0';
   wchar_t wide[kPathCapacity];
@@ -246,6 +249,55 @@ bool UserConfigPath(const char* name, char* out, size_t outSize) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+// %APPDATA%\tarsk\NAME.
+bool UserConfigPath(const char* name, char* out, size_t outSize) { return InAppDataTarsk(name, out, outSize); }
+
+// The game on Windows is the Win32 back end's (its gamepad: platform/win32/gamepad.cpp); the headless back end
+// built for Windows says the same.
+const SystemHelpFacts& HelpFacts() {
+  static constexpr SystemHelpFacts kFacts = {"%APPDATA%\\tarsk\\", "XInput", "%APPDATA%\\tarsk\\saves\\"};
+  return kFacts;
+}
+
+// %APPDATA%\tarsk\saves\.
+bool UserSaveFolder(char* out, size_t outSize) { return InAppDataTarsk("saves\\", out, outSize); }
+
+bool WriteFileReplacing(const char* path, const void* bytes, size_t count) {
+  if (path == nullptr || path[0] == '\0') return false;
+  char part[kPathCapacity];
+  int length = std::snprintf(part, sizeof part, "%s.part", path);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof part) return false;
+  // The missing folders on the way, from the first one below the root or drive.
+  for (char* at = part + 1; *at != '\0'; ++at) {
+    if ((*at != '\\' && *at != '/') || at[-1] == ':') continue;
+    const char separator = *at;
+    *at = '\0';
+    wchar_t folder[kPathCapacity];
+    if (!Widen(part, folder, kPathCapacity) ||
+        (::CreateDirectoryW(folder, nullptr) == 0 && ::GetLastError() != ERROR_ALREADY_EXISTS)) {
+      *at = separator;
+      return false;
+    }
+    *at = separator;
+  }
+  wchar_t widePart[kPathCapacity];
+  wchar_t widePath[kPathCapacity];
+  if (!Widen(part, widePart, kPathCapacity) || !Widen(path, widePath, kPathCapacity)) return false;
+  HANDLE handle =
+      ::CreateFileW(widePart, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  File file;
+  file.fd = win32::HandleToInt(handle);
+  bool ok = WriteFile(file, bytes, count) == static_cast<int64_t>(count);
+  ok = ::FlushFileBuffers(handle) != 0 && ok;
+  ok = ::CloseHandle(handle) != 0 && ok;
+  ok = ok && ::MoveFileExW(widePart, widePath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!ok) ::DeleteFileW(widePart);
+  return ok;
 }
 
 }  // namespace platform

@@ -425,6 +425,37 @@ step('the keys the game reads do not scroll the page', async () => {
   }
 });
 
+step('a shot fired by a key is mixed into the stream Web Audio plays', async () => {
+  // First a second of play, so the earlier step's shot (Space fires too) has ended and its cooldown passed.
+  const start = await page.evaluate(() => window.Module.tarskWeb.streamFed);
+  await until(() => page.evaluate((from) => window.Module.tarskWeb.streamFed >= from + 44100, start),
+              () => 'a second of the stream');
+  const fedBefore = await page.evaluate(() => {
+    window.Module.tarskWeb.streamPeak = 0;
+    return window.Module.tarskWeb.streamFed;
+  });
+  // Held until the shot is heard, so a pass surely sees it. The pistol underfoot: its own samples, peaking
+  // at -1 dBFS.
+  await page.keyboard.down('Control');
+  let peak;
+  let seen = {};
+  try {
+    peak = await until(async () => {
+      seen = await page.evaluate(() => {
+        const web = window.Module.tarskWeb;
+        return {peak: web.streamPeak, fed: web.streamFed, dropped: web.streamDropped,
+                audio: web.audio ? web.audio.state : 'none'};
+      });
+      return seen.peak > 20000 ? seen.peak : undefined;
+    }, () => `the shot in the stream (${JSON.stringify(seen)})`);
+  } finally {
+    await page.keyboard.up('Control');
+  }
+  assert.ok(peak <= 29300, `peak ${peak}`);
+  const fed = await page.evaluate(() => window.Module.tarskWeb.streamFed);
+  assert.ok(fed > fedBefore && fed % 735 === 0, `${fed} frames fed, in blocks of one tick`);
+});
+
 step('the button and Alt+Enter toggle fullscreen, the picture at a whole scale that fits', async () => {
   const picture = () => page.evaluate(() => {
     const box = document.getElementById('screen').getBoundingClientRect();
@@ -479,7 +510,14 @@ step('the page keeps the picture at ×2 at 800×600 and the key table in view at
   }
 });
 
-step('a rebinding and mouse turning from the settings panel survive a reload', async () => {
+step('a rebinding, mouse turning and a quick save survive a reload', async () => {
+  const saves = () => page.evaluate(() => window.Module.FS.readdir('/tarsk/saves').filter((n) => n[0] !== '.'));
+  await page.focus('#screen');
+  await page.keyboard.press('F5');
+  const saved = await until(async () => {
+    const names = await saves();
+    return names.length > 0 ? names : undefined;
+  }, () => 'the quick save in the save folder');
   await page.evaluate(() => { document.getElementById('settings').open = true; });
   await page.fill('#controls-text', 'forward = T\n');
   await page.click('#controls-apply');
@@ -493,6 +531,7 @@ step('a rebinding and mouse turning from the settings panel survive a reload', a
   await page.reload();
   assert.ok(dialogs.includes('beforeunload'), `the page asked before it was left: ${dialogs}`);
   await until(() => page.evaluate(() => (window.Module.tarskWeb?.framesDrawn ?? 0) > 0), () => 'the game again');
+  assert.deepEqual(await saves(), saved, 'the save folder as it was');
   await page.evaluate(() => { document.getElementById('settings').open = true; });
   assert.match(await page.inputValue('#controls-text'), /^forward = T$/m);
   assert.ok(await page.isChecked('#mouse-turn'));

@@ -86,6 +86,11 @@ class Table {
     return *value;
   }
 
+  // A whole number within the limits of the engine's rule row.
+  int64_t Int(const char* key, const LevelRuleRow& row, std::optional<int64_t> fallback = std::nullopt) const {
+    return Int(key, row.low, row.high, fallback);
+  }
+
   bool Bool(const char* key, bool fallback) const {
     const toml::node* node = Find(key);
     if (node == nullptr) return fallback;
@@ -116,6 +121,10 @@ class Table {
       }
     }
     return out;
+  }
+
+  std::optional<std::array<int64_t, 2>> Pair(const char* key, const LevelRuleRow& row) const {
+    return Pair(key, row.low, row.high);
   }
 
   // A name from the list, or a whole number in low..high.
@@ -270,24 +279,24 @@ void ReadEntities(const Table& top, LevelBuilder& level, SourceLines& lines) {
     t.AllowOnly({"at", "cell", "sprite", "scale", "scale_raw", "kind", "health", "speed", "range", "behaviour"});
     lines.entities.push_back(t.line());
     EntityRecord e;
-    auto at = t.Pair("at", 0, 2047);
-    auto cell = t.Pair("cell", 0, 31);
+    auto at = t.Pair("at", RowOf(LevelRule::kEntityX));
+    auto cell = t.Pair("cell", 0, kGridSize - 1);
     if (at.has_value() == cell.has_value())
       Throw(t.line(), "entity: give either \"at\" (world units) or \"cell\"");
     e.x = static_cast<int32_t>(at ? (*at)[0] : (*cell)[0] * kCellSize + kCellSize / 2);
     e.y = static_cast<int32_t>(at ? (*at)[1] : (*cell)[1] * kCellSize + kCellSize / 2);
-    e.sprite = static_cast<uint32_t>(t.Int("sprite", 0, 15));
+    e.sprite = static_cast<uint32_t>(t.Int("sprite", RowOf(LevelRule::kEntitySprite)));
     if (t.Find("scale") != nullptr && t.Find("scale_raw") != nullptr)
       Throw(t.line(), "entity: give \"scale\" or \"scale_raw\", not both");
     if (const toml::node* s = t.Find("scale")) {
       auto value = s->value<double>();
       if (value && !std::isfinite(*value)) Throw(LineOf(*s), "entity: \"scale\" is not a finite number");
-      if (!value || *value < 0.0 || *value > 16.0)
+      if (!value || *value < 0.0 || *value * 65536.0 > kMaxEntityScale)
         Throw(LineOf(*s), "entity: \"scale\" must be a number in 0..16");
       e.scale = static_cast<int32_t>(*value * 65536.0 + 0.5);
       if (e.scale == 65536) e.scale = 0;  // 1.0 is stored as 0
     } else {
-      e.scale = static_cast<int32_t>(t.Int("scale_raw", 0, 1048576, 0));
+      e.scale = static_cast<int32_t>(t.Int("scale_raw", RowOf(LevelRule::kEntityScale), 0));
     }
     e.distanceSq = 0;
     if (t.Find("behaviour") != nullptr) {
@@ -302,9 +311,9 @@ void ReadEntities(const Table& top, LevelBuilder& level, SourceLines& lines) {
       for (int i = 0; i < kKindCount; ++i) {
         if (kind == kKindNames[i]) kindValue = i;
       }
-      uint32_t health = static_cast<uint32_t>(t.Int("health", 0, 255, 0));
-      uint32_t speed = static_cast<uint32_t>(t.Int("speed", 0, 255, 0));
-      uint32_t range = static_cast<uint32_t>(t.Int("range", 0, 255, 0));
+      uint32_t health = static_cast<uint32_t>(t.Int("health", 0, kEntityByteMax, 0));
+      uint32_t speed = static_cast<uint32_t>(t.Int("speed", 0, kEntityByteMax, 0));
+      uint32_t range = static_cast<uint32_t>(t.Int("range", 0, kEntityByteMax, 0));
       if (kind == "auto") {
         if (health != 0 || speed != 0 || range != 0) {
           Throw(t.line(),
@@ -328,8 +337,8 @@ void ReadEntities(const Table& top, LevelBuilder& level, SourceLines& lines) {
     level.entities.push_back(e);
   }
   if (level.entities.size() > kMaxEntities) {
-    Throw(lines.entities[kMaxEntities],
-          "entity " + std::to_string(kMaxEntities) + ": a level holds at most 32 entities");
+    Throw(lines.entities[kMaxEntities], "entity " + std::to_string(kMaxEntities) + ": a level holds at most " +
+                                            std::to_string(kMaxEntities) + " entities");
   }
 }
 
@@ -338,28 +347,30 @@ void ReadPortals(const Table& top, LevelBuilder& level, SourceLines& lines) {
     t.AllowOnly({"cell", "to", "arrive", "angle", "fade"});
     lines.portals.push_back(t.line());
     PortalRecord p;
-    auto cell = t.Pair("cell", 0, 31);
+    auto cell = t.Pair("cell", RowOf(LevelRule::kPortalCellX));
     if (!cell) Throw(t.line(), "portal: \"cell\" is missing");
     p.cellX = static_cast<uint8_t>((*cell)[0]);
     p.cellY = static_cast<uint8_t>((*cell)[1]);
     std::string to = t.String("to").value_or("");
     if (to.empty()) Throw(t.line(), "portal: \"to\" (the destination file name) is missing");
     RefuseNul(to, LineOf(*t.Find("to")), "portal: \"to\"");
-    if (to.size() > 31)
-      Throw(t.line(), "portal: \"to\" has " + std::to_string(to.size()) + " characters, at most 31 fit");
+    if (to.size() > static_cast<size_t>(RowOf(LevelRule::kPortalFileName).high)) {
+      Throw(t.line(), "portal: \"to\" has " + std::to_string(to.size()) + " characters, at most " +
+                          std::to_string(RowOf(LevelRule::kPortalFileName).high) + " fit");
+    }
     SetFileName(p, to);
-    auto arrive = t.Pair("arrive", 0, 31);
+    auto arrive = t.Pair("arrive", RowOf(LevelRule::kPortalDestX));
     if (!arrive) Throw(t.line(), "portal: \"arrive\" (the destination cell) is missing");
     p.destX = static_cast<uint16_t>((*arrive)[0]);
     p.destY = static_cast<uint16_t>((*arrive)[1]);
-    p.destAngle = static_cast<uint16_t>(t.Int("angle", 0, kAngleMask, 0));
+    p.destAngle = static_cast<uint16_t>(t.Int("angle", RowOf(LevelRule::kPortalDestAngle), 0));
     p.fade = t.Bool("fade", false) ? 1 : 0;
     p.unused = 0;
     level.portals.push_back(p);
   }
   if (level.portals.size() > kMaxPortals) {
-    Throw(lines.portals[kMaxPortals],
-          "portal " + std::to_string(kMaxPortals) + ": a level holds at most 16 portals");
+    Throw(lines.portals[kMaxPortals], "portal " + std::to_string(kMaxPortals) + ": a level holds at most " +
+                                          std::to_string(kMaxPortals) + " portals");
   }
 }
 
@@ -473,7 +484,7 @@ void ReadCutscene(const Table& top, LevelBuilder& level, SourceLines& lines, std
 
 uint32_t Colour(const toml::node& node, const std::string& what) {
   auto value = node.value<int64_t>();
-  if (!node.is_integer() || !value || *value < 0 || *value > 0xFFFFFF) {
+  if (!node.is_integer() || !value || *value < 0 || *value > kLevelColourMask) {
     Throw(LineOf(node), what + " must be a colour 0x000000..0xFFFFFF");
   }
   return static_cast<uint32_t>(*value);
@@ -486,12 +497,16 @@ bool ReadLighting(const Table& top, LevelBuilder& level, SourceLines& lines) {
     t->AllowOnly({"mode", "ambient", "flashlight", "flashlight_range", "flashlight_intensity", "flashlight_cone"});
     lines.lighting = t->line();
     LightingHeader& h = level.lighting;
+    const LightingHeader reset;
     h.mode = t->Named("mode", kLightingModes, 3, 0, 0xFFFFFFFF, kLightingOff);
-    h.ambient = static_cast<int32_t>(t->Int("ambient", 0, 255, 40));
-    h.flashlightOn = t->Bool("flashlight", true) ? 1 : 0;
-    h.flashlightRange = static_cast<int32_t>(t->Int("flashlight_range", 32, 2048, 384));
-    h.flashlightIntensity = static_cast<int32_t>(t->Int("flashlight_intensity", 0, 255, 240));
-    h.flashlightCone = static_cast<int32_t>(t->Int("flashlight_cone", 1, 96, 45));
+    h.ambient = static_cast<int32_t>(t->Int("ambient", RowOf(LightingRule::kAmbient), reset.ambient));
+    h.flashlightOn = t->Bool("flashlight", reset.flashlightOn != 0) ? 1 : 0;
+    h.flashlightRange = static_cast<int32_t>(
+        t->Int("flashlight_range", RowOf(LightingRule::kFlashlightRange), reset.flashlightRange));
+    h.flashlightIntensity = static_cast<int32_t>(
+        t->Int("flashlight_intensity", RowOf(LightingRule::kFlashlightIntensity), reset.flashlightIntensity));
+    h.flashlightCone = static_cast<int32_t>(
+        t->Int("flashlight_cone", RowOf(LightingRule::kFlashlightCone), reset.flashlightCone));
   }
   for (const Table& t : top.Tables("light")) {
     used = true;
@@ -499,16 +514,17 @@ bool ReadLighting(const Table& top, LevelBuilder& level, SourceLines& lines) {
         {"at", "radius", "intensity", "current", "type", "active", "line_of_sight", "flicker", "colour", "decay"});
     lines.lights.push_back(t.line());
     LightSource l;
-    auto at = t.Pair("at", 0, 2047);
+    auto at = t.Pair("at", RowOf(LightingRule::kLightX));
     if (!at) Throw(t.line(), "light: \"at\" (world units) is missing");
     l.x = static_cast<int32_t>((*at)[0]);
     l.y = static_cast<int32_t>((*at)[1]);
-    l.radius = static_cast<int32_t>(t.Int("radius", 1, 2048));
-    l.baseIntensity = static_cast<int32_t>(t.Int("intensity", 0, 255));
-    l.intensity = static_cast<int32_t>(t.Int("current", 0, 255, l.baseIntensity));
+    l.radius = static_cast<int32_t>(t.Int("radius", RowOf(LightingRule::kLightRadius)));
+    l.baseIntensity = static_cast<int32_t>(t.Int("intensity", RowOf(LightingRule::kLightBaseIntensity)));
+    l.intensity = static_cast<int32_t>(t.Int("current", RowOf(LightingRule::kLightIntensity), l.baseIntensity));
     l.type = t.Named("type", kLightTypes, 4, 0, 0xFFFFFFFF, 1);
-    l.flags = (t.Bool("active", true) ? 1 : 0) | (t.Bool("line_of_sight", false) ? 2 : 0) |
-              (t.Bool("flicker", false) ? 4 : 0);
+    l.flags = (t.Bool("active", true) ? kLightFlagActive : 0) |
+              (t.Bool("line_of_sight", false) ? kLightFlagLineOfSight : 0) |
+              (t.Bool("flicker", false) ? kLightFlagFlicker : 0);
     const toml::node* colour = t.Find("colour");
     l.colour = colour != nullptr ? Colour(*colour, "light: \"colour\"") : 0xFFFFFF;
     l.decay = static_cast<int32_t>(t.Int("decay", 0, 255, 0));
@@ -516,7 +532,7 @@ bool ReadLighting(const Table& top, LevelBuilder& level, SourceLines& lines) {
     level.lights.push_back(l);
   }
   if (level.lights.size() > kMaxLevelLights)
-    Throw(lines.lights[kMaxLevelLights], "a level holds at most 13 lights");
+    Throw(lines.lights[kMaxLevelLights], "a level holds at most " + std::to_string(kMaxLevelLights) + " lights");
   if (auto t = top.Sub("lightmap")) {
     used = true;
     t->AllowOnly({"palette", "grid", "fill"});
@@ -573,7 +589,7 @@ SourceResult ReadLevelSource(const std::string& text, LevelBuilder& level, Sourc
   lines = SourceLines{};
   for (uint8_t& cell : level.grid) cell = 0;
   try {
-    toml::table root = toml::parse(text);
+    toml::table root = ParseToml(text);
     Table top(root, "level");
     top.AllowOnly({"version", "start", "ceiling", "floor", "grid", "legend", "entity", "portal", "cutscene",
                    "lighting", "light", "lightmap"});
@@ -582,11 +598,11 @@ SourceResult ReadLevelSource(const std::string& text, LevelBuilder& level, Sourc
     if (!start) Throw(1, "\"start\" is missing: start = { cell = [2, 2], angle = 0 }");
     start->AllowOnly({"cell", "angle"});
     lines.start = start->line();
-    auto cell = start->Pair("cell", 0, 31);
+    auto cell = start->Pair("cell", RowOf(LevelRule::kStartX));
     if (!cell) Throw(start->line(), "start: \"cell\" is missing");
     level.startX = static_cast<uint16_t>((*cell)[0]);
     level.startY = static_cast<uint16_t>((*cell)[1]);
-    level.startAngle = static_cast<uint16_t>(start->Int("angle", 0, kAngleMask, 0));
+    level.startAngle = static_cast<uint16_t>(start->Int("angle", RowOf(LevelRule::kStartAngle), 0));
     level.ceilingColour =
         top.Find("ceiling") ? Colour(*top.Find("ceiling"), "\"ceiling\"") : kDefaultCeilingColour;
     level.floorColour = top.Find("floor") ? Colour(*top.Find("floor"), "\"floor\"") : kDefaultFloorColour;
@@ -598,9 +614,9 @@ SourceResult ReadLevelSource(const std::string& text, LevelBuilder& level, Sourc
     bool lit = ReadLighting(top, level, lines);
 
     const bool scripted = !level.events.empty() || !level.texts.empty() || level.scriptFlags != 0;
-    int smallest = lit ? 5 : scripted ? 4 : !level.portals.empty() ? 2 : 1;
+    int smallest = SmallestLevelVersion(lit, scripted, !level.portals.empty());
     if (const toml::node* v = top.Find("version")) {
-      int64_t version = top.Int("version", 1, 5);
+      int64_t version = top.Int("version", kLevelFirstVersion, kLevelLastVersion);
       if (version < smallest) {
         Throw(LineOf(*v), "version " + std::to_string(version) + " cannot hold this level; it needs version " +
                               std::to_string(smallest) + " or later");
@@ -608,18 +624,16 @@ SourceResult ReadLevelSource(const std::string& text, LevelBuilder& level, Sourc
       smallest = static_cast<int>(version);
     }
     level.version = static_cast<uint16_t>(smallest);
-    if (level.version == 1) {
+    if (level.version < kLevelPortalsSince) {
       for (EntityRecord& e : level.entities) {  // version 1 stores positions as 16.16
-        e.x = static_cast<int32_t>(static_cast<uint32_t>(e.x) << 16);
-        e.y = static_cast<int32_t>(static_cast<uint32_t>(e.y) << 16);
+        e.x = static_cast<int32_t>(static_cast<uint32_t>(e.x) << kVersion1PositionShift);
+        e.y = static_cast<int32_t>(static_cast<uint32_t>(e.y) << kVersion1PositionShift);
       }
     }
     result.ok = true;
   } catch (const toml::parse_error& e) {
     result.error = std::to_string(e.source().begin.line) + ":" + std::to_string(e.source().begin.column) + ": " +
                    SyntaxErrorText(e.description());
-  } catch (const TomlPreconditionBroken&) {
-    result.error = "the TOML syntax is broken (a character stands where none can)";
   } catch (const Fault& f) {
     result.error = (f.line > 0 ? std::to_string(f.line) + ": " : std::string()) + f.message;
   }
@@ -630,23 +644,18 @@ int LineOfLoadError(const LevelLoadError& e, const SourceLines& lines) {
   const auto at = [](const std::vector<int>& list, int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : 0;
   };
-  switch (PlaceOfRule(e.rule)) {
+  switch (PlaceOf(e)) {
     case FaultPlace::kEntity: return at(lines.entities, e.index);
     case FaultPlace::kPortal: return at(lines.portals, e.index);
     case FaultPlace::kCell: return lines.grid + e.index / kGridSize;
     case FaultPlace::kLightmapCell:
       return lines.lightmapGrid != 0 ? lines.lightmapGrid + e.index / kGridSize : lines.lighting;
-    case FaultPlace::kLighting: return e.index >= 0 ? at(lines.lights, e.index) : lines.lighting;
+    case FaultPlace::kLightingHeader:
+    case FaultPlace::kLight: return e.index >= 0 ? at(lines.lights, e.index) : lines.lighting;
     case FaultPlace::kStart: return lines.start;
-    case FaultPlace::kScript:
-      switch (e.scriptRule) {
-        case ScriptRule::kTextNoNul:
-        case ScriptRule::kTextByte: return at(lines.texts, e.index);
-        case ScriptRule::kScriptFlags:
-        case ScriptRule::kEventCount:
-        case ScriptRule::kTextCount: return lines.cutscene;
-        default: return at(lines.events, e.index);
-      }
+    case FaultPlace::kCutscene: return lines.cutscene;
+    case FaultPlace::kText: return at(lines.texts, e.index);
+    case FaultPlace::kEvent: return at(lines.events, e.index);
     case FaultPlace::kFile: return 0;
   }
   return 0;

@@ -1,5 +1,5 @@
 // toml++, header-only, made safe on malformed input (an unreachable point and its assertions); every file that
-// parses TOML includes it instead of <toml++/toml.h>.
+// parses TOML includes it instead of <toml++/toml.h> and parses with ParseToml.
 #pragma once
 
 #include <cstdint>  // the library's own headers use the fixed-width types without including it
@@ -14,9 +14,9 @@
 #include <toml++/impl/preprocessor.h>
 // The library states its preconditions with TOML_ASSERT and, in a release build, TOML_ASSERT_ASSUME makes
 // them assumptions; malformed input such as "[+" or "a=[}" breaks them, which was undefined behaviour where
-// the assumption holds (clang with NDEBUG). Both end in a TomlPreconditionBroken exception instead, which the
-// reader reports as a syntax error. (Inside the library's few noexcept functions the exception ends the
-// program: defined, where the assumption was not.)
+// the assumption holds (clang with NDEBUG). Both end in a TomlPreconditionBroken exception instead, which
+// ParseToml below turns into the syntax error it is. (Inside the library's few noexcept functions the
+// exception ends the program: defined, where the assumption was not.)
 struct TomlPreconditionBroken {
   const char* expression;
 };
@@ -33,3 +33,44 @@ struct TomlPreconditionBroken {
 #undef TOML_UNREACHABLE
 #define TOML_UNREACHABLE __builtin_unreachable()
 #include <toml++/toml.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace toml_guarded {
+
+// The library's reader of a text, which keeps the last character it handed the parser in last: where the
+// parser stood when a precondition broke.
+class WatchedReader final : public toml::impl::utf8_reader_interface {
+ public:
+  WatchedReader(std::string_view text, toml::impl::utf8_codepoint& last) : reader_(text), last_(last) {}
+  const toml::source_path_ptr& source_path() const noexcept override { return reader_.source_path(); }
+  const toml::impl::utf8_codepoint* read_next() override {
+    const toml::impl::utf8_codepoint* next = reader_.read_next();
+    if (next != nullptr) last_ = *next;
+    return next;
+  }
+  bool peek_eof() const override { return reader_.peek_eof(); }
+
+ private:
+  toml::impl::utf8_reader<std::string_view> reader_;
+  toml::impl::utf8_codepoint& last_;
+};
+
+}  // namespace toml_guarded
+
+// toml::parse of text; input on which the library breaks a precondition is a toml::parse_error too, at the
+// character the parser stood on, as every other syntax error is.
+inline toml::table ParseToml(std::string_view text) {
+  toml::impl::utf8_codepoint last{U'\0', {}, 0, {1, 1}};
+  try {
+    return toml::impl::do_parse(toml_guarded::WatchedReader(text, last));
+  } catch (const TomlPreconditionBroken&) {
+    std::string what = "a character stands where none can";
+    if (last.value >= 0x21 && last.value <= 0x7E) {
+      what = std::string("'") + static_cast<char>(last.value) + "' cannot stand here";
+    }
+    throw toml::parse_error(what.c_str(), last.position);
+  }
+}

@@ -7,22 +7,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "game/level_file.h"
 #include "game/player.h"
 #include "render/font.h"
 #include "tools/common/level_source.h"
+#include "tools/common/level_source_names.h"
+#include "tools/common/whole_file.h"
+#include "tools/edit/command_words.h"
 #include "world/content_names.h"
 
 namespace {
 
-// Cells the player may walk through on the way from the start: empty, doors (E opens them), open doors.
-bool Walkable(uint8_t code) { return code == 0 || code == 5 || code == 6; }
-// Cells an entity, the start or a portal may stand in.
-bool Open(uint8_t code) { return code == 0 || code == 6; }
+// Cells the player may walk through on the way from the start: the enterable ones and closed doors (E opens
+// them), but portal cells, which are reached (they are enterable) and lead elsewhere.
+bool Walkable(uint8_t code) { return code != kCellPortal && (IsEnterableCode(code) || code == kCellClosedDoor); }
 
 std::string CellText(int32_t x, int32_t y) {
   return "cell (" + std::to_string(x) + ", " + std::to_string(y) + ")";
@@ -34,21 +34,11 @@ bool InRect(int32_t x, int32_t y, int32_t x0, int32_t y0, int32_t x1, int32_t y1
   return x >= x0 && x <= x1 && y >= y0 && y <= y1;
 }
 
-bool ReadWhole(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
-
 // The smallest file version that holds what the level uses (as the source reader chooses it).
 uint16_t NeededVersion(const LevelBuilder& level) {
-  if (level.version == 5 || !level.lights.empty()) return 5;
-  if (!level.events.empty() || !level.texts.empty() || level.scriptFlags != 0) return 4;
-  if (!level.portals.empty()) return 2;
-  return 1;
+  return static_cast<uint16_t>(SmallestLevelVersion(
+      level.version >= kLevelLightingSince || !level.lights.empty(),
+      !level.events.empty() || !level.texts.empty() || level.scriptFlags != 0, !level.portals.empty()));
 }
 
 uint16_t FileVersion(const LevelBuilder& level) { return std::max(level.version, NeededVersion(level)); }
@@ -79,8 +69,7 @@ LevelProblem PlaceOfRefusal(const LevelBuilder& level, const LevelLoadError& e) 
     p.cellX = static_cast<int32_t>(index % kGridSize);
     p.cellY = static_cast<int32_t>(index / kGridSize);
   };
-  switch (PlaceOfRule(e.rule)) {
-    case FaultPlace::kCell: cell(e.index); break;
+  switch (PlaceOf(e)) {
     case FaultPlace::kEntity:
       if (e.index >= 0 && e.index < static_cast<int32_t>(level.entities.size())) {
         p.entity = e.index;
@@ -96,40 +85,44 @@ LevelProblem PlaceOfRefusal(const LevelBuilder& level, const LevelLoadError& e) 
       }
       break;
     case FaultPlace::kStart:
-      if (e.rule == LevelRule::kStartCell) {
-        cell(e.index);
-      } else {
-        p.cellX = std::min<int32_t>(level.startX, kGridSize - 1);
-        p.cellY = std::min<int32_t>(level.startY, kGridSize - 1);
-      }
+      p.cellX = std::min<int32_t>(level.startX, kGridSize - 1);
+      p.cellY = std::min<int32_t>(level.startY, kGridSize - 1);
       break;
-    case FaultPlace::kScript:
-      if (e.scriptRule == ScriptRule::kMoveTargetCell) {  // the detail is the target's cell
-        p.cellX = static_cast<int32_t>(e.detail % kGridSize);
-        p.cellY = static_cast<int32_t>(e.detail / kGridSize);
+    case FaultPlace::kLight:
+      if (e.index >= 0 && e.index < static_cast<int32_t>(level.lights.size())) {
+        p.light = e.index;
+        p.cellX = CellOfUnit(level.lights[static_cast<size_t>(e.index)].x);
+        p.cellY = CellOfUnit(level.lights[static_cast<size_t>(e.index)].y);
       }
       break;
     default: break;
   }
+  p.severity = ProblemSeverity::kError;
+  if (const int64_t at = CellOf(e); at >= 0 && at < kCellCount && PlaceOf(e) != FaultPlace::kPortal) cell(at);
   char reason[256];
   FormatLevelLoadError(e, reason, sizeof reason);
   p.text = CellText(p.cellX, p.cellY) + ": the engine refuses the level: " + reason;
   return p;
 }
 
+std::vector<LevelProblem> FindProblemsIn(const EditorModel& model, const std::string& levelFolder,
+                                         bool checkDestinations);
+
 }  // namespace
 
 void NewLevel(EditorModel& model) {
   model.level = LevelBuilder{};
-  model.level.version = 1;
+  model.level.version = kLevelFirstVersion;
   model.camera = EditCamera{};
   model.camera.x = model.level.startX * kCellSize + kCellSize / 2;
   model.camera.y = model.level.startY * kCellSize + kCellSize / 2;
   model.camera.angle = model.level.startAngle;
   model.path.clear();
-  model.dirty = false;
+  model.hasContentFolder = DefaultContentFolder(&model.contentFolder);
+  model.contentChosen = false;
   model.undo.clear();
   model.redo.clear();
+  MarkSaved(model);
 }
 
 bool OpenLevel(EditorModel& model, const std::string& path, std::string* error) {
@@ -137,8 +130,9 @@ bool OpenLevel(EditorModel& model, const std::string& path, std::string* error) 
     if (error != nullptr) *error = why;
     return false;
   };
+  const std::string named = QuoteArgument(path);  // one line whatever the path holds
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) return fail(path + ": is a directory");
+  if (std::filesystem::is_directory(path, ignored)) return fail(named + ": is a directory");
   const std::string extension = std::filesystem::path(path).extension().string();
   std::string text;
   if (extension == ".dat") {
@@ -146,22 +140,23 @@ bool OpenLevel(EditorModel& model, const std::string& path, std::string* error) 
     LevelLoadError refusal;
     if (StageLevelFromExactPath(*staging, path.c_str(), kUseFileStartPose, 0, 0, &refusal) == 0) {
       char reason[256];
-      return fail(path + ": " + FormatLevelLoadError(refusal, reason, sizeof reason));
+      return fail(named + ": " + FormatLevelLoadError(refusal, reason, sizeof reason));
     }
     text = WriteLevelSource(*staging);
   } else if (extension == ".toml") {
-    if (!ReadWhole(path, text)) return fail(path + ": cannot read the file");
+    std::string why;
+    if (!ReadWholeFile(path, text, &why)) return fail(named + ": cannot read: " + why);
   } else {
-    return fail(path + ": not a level source (.toml) or level file (.dat)");
+    return fail(named + ": not a level source (.toml) or level file (.dat)");
   }
   LevelBuilder level;
   SourceLines lines;
   SourceResult read = ReadLevelSource(text, level, lines);
-  if (!read.ok) return fail(path + ":" + read.error);
-  if (level.version == 1) {
+  if (!read.ok) return fail(named + ":" + read.error);
+  if (level.version < kLevelPortalsSince) {
     for (EntityRecord& e : level.entities) {  // the reader stores version-1 positions as 16.16
-      e.x >>= 16;
-      e.y >>= 16;
+      e.x >>= kVersion1PositionShift;
+      e.y >>= kVersion1PositionShift;
     }
   }
   model.level = level;
@@ -169,9 +164,12 @@ bool OpenLevel(EditorModel& model, const std::string& path, std::string* error) 
   model.camera.y = level.startY * kCellSize + kCellSize / 2;
   model.camera.angle = level.startAngle;
   model.path = path;
-  model.dirty = false;
+  model.contentFolder = ContentFolderOf(path);
+  model.hasContentFolder = true;
+  model.contentChosen = false;
   model.undo.clear();
   model.redo.clear();
+  MarkSaved(model);
   return true;
 }
 
@@ -190,15 +188,16 @@ void StageModel(const EditorModel& model, LevelStaging& s) {
   std::copy_n(l.entities.begin(), s.entityCount, s.entities);
   s.portalCount = static_cast<int32_t>(std::min<size_t>(l.portals.size(), kMaxPortals));
   std::copy_n(l.portals.begin(), s.portalCount, s.portals);
-  if (s.version >= 4) {
+  if (s.version >= kLevelScriptSince) {
     s.eventCount = static_cast<int32_t>(std::min<size_t>(l.events.size(), kMaxScriptEvents));
     std::copy_n(l.events.begin(), s.eventCount, s.events);
     s.textCount = static_cast<int32_t>(std::min<size_t>(l.texts.size(), kMaxTexts));
-    for (int32_t i = 0; i < s.textCount; ++i) std::copy_n(l.texts[static_cast<size_t>(i)].begin(), 96, s.texts[i]);
+    for (int32_t i = 0; i < s.textCount; ++i)
+      std::copy_n(l.texts[static_cast<size_t>(i)].begin(), kTextCapacity, s.texts[i]);
     s.scriptFlags = l.scriptFlags;
   }
-  // Levels before version 5 play with the reset lighting, whatever the builder holds.
-  if (s.version == 5) {
+  // Levels before the lighting block play with the reset lighting, whatever the builder holds.
+  if (s.version >= kLevelLightingSince) {
     s.lightingHeader = l.lighting;
     s.lightCount = static_cast<int32_t>(std::min<size_t>(l.lights.size(), kMaxLevelLights));
     std::copy_n(l.lights.begin(), s.lightCount, s.lights);
@@ -217,10 +216,10 @@ std::string LevelSourceText(const EditorModel& model) {
 std::vector<uint8_t> LevelFileBytes(const EditorModel& model) {
   LevelBuilder b = model.level;
   b.version = FileVersion(b);
-  if (b.version == 1) {
+  if (b.version < kLevelPortalsSince) {
     for (EntityRecord& e : b.entities) {
-      e.x = static_cast<int32_t>(static_cast<uint32_t>(e.x) << 16);
-      e.y = static_cast<int32_t>(static_cast<uint32_t>(e.y) << 16);
+      e.x = static_cast<int32_t>(static_cast<uint32_t>(e.x) << kVersion1PositionShift);
+      e.y = static_cast<int32_t>(static_cast<uint32_t>(e.y) << kVersion1PositionShift);
     }
   }
   return b.Build();
@@ -240,27 +239,56 @@ bool CheckWithEngine(const EditorModel& model, LevelProblem* refusal) {
 }
 
 void Checkpoint(EditorModel& model) {
-  model.undo.push_back(model.level);
+  model.undo.push_back(UndoStep{model.level, model.commandText, model.stamp});
   model.redo.clear();
-  model.dirty = true;
+  model.stamp = model.nextStamp++;
+  model.dirty = model.stamp != model.savedStamp;
 }
 
-bool Undo(EditorModel& model) {
-  if (model.undo.empty()) return false;
-  model.redo.push_back(std::move(model.level));
-  model.level = std::move(model.undo.back());
-  model.undo.pop_back();
-  model.dirty = true;
+namespace {
+// Moves the current level onto to and the last step of from into the level; the step's text goes with it.
+bool StepOver(EditorModel& model, std::vector<UndoStep>& from, std::vector<UndoStep>& to, std::string* text) {
+  if (from.empty()) return false;
+  UndoStep step = std::move(from.back());
+  from.pop_back();
+  if (text != nullptr) *text = step.text;
+  to.push_back(UndoStep{std::move(model.level), step.text, model.stamp});
+  model.level = std::move(step.level);
+  model.stamp = step.stamp;
+  model.dirty = model.stamp != model.savedStamp;
   return true;
 }
+}  // namespace
 
-bool Redo(EditorModel& model) {
-  if (model.redo.empty()) return false;
-  model.undo.push_back(std::move(model.level));
-  model.level = std::move(model.redo.back());
-  model.redo.pop_back();
-  model.dirty = true;
-  return true;
+bool Undo(EditorModel& model, std::string* text) { return StepOver(model, model.undo, model.redo, text); }
+
+bool Redo(EditorModel& model, std::string* text) { return StepOver(model, model.redo, model.undo, text); }
+
+void CollapseUndo(EditorModel& model, size_t depth, const std::string& text) {
+  if (model.undo.size() <= depth) return;
+  model.undo.erase(model.undo.begin() + static_cast<std::ptrdiff_t>(depth) + 1, model.undo.end());
+  model.undo.back().text = text;
+}
+
+void MarkSaved(EditorModel& model) {
+  model.savedStamp = model.stamp;
+  model.dirty = false;
+}
+
+std::vector<HistoryStep> History(const EditorModel& model) {
+  std::vector<HistoryStep> steps;
+  for (const UndoStep& u : model.undo) steps.push_back({u.text, true});
+  for (auto r = model.redo.rbegin(); r != model.redo.rend(); ++r) steps.push_back({r->text, false});
+  return steps;
+}
+
+const char* SeverityName(ProblemSeverity severity) {
+  return severity == ProblemSeverity::kError ? "error" : "warning";
+}
+
+bool HasErrors(const std::vector<LevelProblem>& problems) {
+  return std::any_of(problems.begin(), problems.end(),
+                     [](const LevelProblem& p) { return p.severity == ProblemSeverity::kError; });
 }
 
 std::vector<int32_t> FillRegion(const LevelBuilder& level, int32_t x, int32_t y) {
@@ -331,6 +359,17 @@ bool PasteClip(LevelBuilder& level, const GridClip& clip, int32_t x, int32_t y, 
   std::erase_if(result.entities,
                 [&](const EntityRecord& e) { return InRect(e.x >> kCellShift, e.y >> kCellShift, x, y, x1, y1); });
   std::erase_if(result.portals, [&](const PortalRecord& p) { return InRect(p.cellX, p.cellY, x, y, x1, y1); });
+  if (clip.hasLights) {
+    std::erase_if(result.lights, [&](const LightSource& l) {
+      return InRect(l.x >> kCellShift, l.y >> kCellShift, x, y, x1, y1);
+    });
+    for (LightSource l : clip.lights) {
+      l.x += x * kCellSize;
+      l.y += y * kCellSize;
+      if (l.x < kWorldExtent && l.y < kWorldExtent) result.lights.push_back(l);
+    }
+    if (!clip.lights.empty()) result.version = std::max<uint16_t>(result.version, kLevelLightingSince);
+  }
   for (int32_t cy = 0; cy < clip.height; ++cy) {
     for (int32_t cx = 0; cx < clip.width; ++cx) {
       if (x + cx <= x1 && y + cy <= y1) {
@@ -342,7 +381,7 @@ bool PasteClip(LevelBuilder& level, const GridClip& clip, int32_t x, int32_t y, 
   for (EntityRecord e : clip.entities) {
     e.x += x * kCellSize;
     e.y += y * kCellSize;
-    if (e.x > 2047 || e.y > 2047) continue;
+    if (e.x >= kWorldExtent || e.y >= kWorldExtent) continue;
     result.entities.push_back(e);
   }
   for (PortalRecord p : clip.portals) {
@@ -351,8 +390,12 @@ bool PasteClip(LevelBuilder& level, const GridClip& clip, int32_t x, int32_t y, 
     p.cellY = static_cast<uint8_t>(p.cellY + y);
     result.portals.push_back(p);
   }
-  if (result.entities.size() > kMaxEntities || result.portals.size() > kMaxPortals) {
-    if (error != nullptr) *error = "the level would hold more than 32 entities or 16 portals";
+  if (result.entities.size() > kMaxEntities || result.portals.size() > kMaxPortals ||
+      result.lights.size() > static_cast<size_t>(kMaxLevelLights)) {
+    if (error != nullptr) {
+      *error = "the level would hold more than " + std::to_string(kMaxEntities) + " entities, " +
+               std::to_string(kMaxPortals) + " portals or " + std::to_string(kMaxLevelLights) + " lights";
+    }
     return false;
   }
   level = std::move(result);
@@ -360,7 +403,7 @@ bool PasteClip(LevelBuilder& level, const GridClip& clip, int32_t x, int32_t y, 
 }
 
 bool CameraMayStand(const LevelBuilder& level, int32_t x, int32_t y) {
-  if (x < 0 || y < 0 || x > 2047 || y > 2047) return false;
+  if (x < 0 || y < 0 || x >= kWorldExtent || y >= kWorldExtent) return false;
   auto world = std::make_unique<World>();
   std::copy(std::begin(level.grid), std::end(level.grid), world->grid.cells);
   return CanStandAt(*world, x, y) != 0;
@@ -373,37 +416,246 @@ std::string ContentFolderOf(const std::string& levelPath) {
   return folder.string();
 }
 
+bool DefaultContentFolder(std::string* folder) {
+  std::error_code ignored;
+  if (!std::filesystem::is_directory("assets", ignored)) {
+    folder->clear();
+    return false;
+  }
+  *folder = "assets";
+  return true;
+}
+
+bool LevelContentFolder(const EditorModel& model, std::string* folder) {
+  std::string found;
+  bool has = true;
+  if (model.contentChosen || (model.path.empty() && model.hasContentFolder)) {
+    found = model.contentFolder;
+  } else if (!model.path.empty()) {
+    found = ContentFolderOf(model.path);
+  } else {
+    has = false;
+  }
+  if (folder != nullptr) *folder = found;
+  return has;
+}
+
+std::string LevelContentFolder(const EditorModel& model) {
+  std::string folder;
+  LevelContentFolder(model, &folder);
+  return folder;
+}
+
+std::string SuggestedBuildPath(const EditorModel& model) {
+  std::string folder;
+  LevelContentFolder(model, &folder);
+  const std::string name =
+      model.path.empty() ? std::string("level") : std::filesystem::path(model.path).stem().string();
+  return folder.empty() ? name + ".dat" : (std::filesystem::path(folder) / (name + ".dat")).string();
+}
+
+std::vector<int32_t> LineCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  std::vector<int32_t> cells;
+  const int32_t dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  const int32_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int32_t err = dx + dy;
+  for (int32_t x = x0, y = y0;;) {
+    cells.push_back(y * kGridSize + x);
+    if (x == x1 && y == y1) break;
+    const int32_t e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+  return cells;
+}
+
+namespace {
+// A position within a span of cells (world units, 0 .. cells * 64 - 1) mirrored: a cell's centre stays one.
+// The index of cell (x, y) of a clip width cells wide.
+size_t ClipIndex(int32_t x, int32_t y, int32_t width) {
+  return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+}
+
+int32_t MirrorUnits(int32_t units, int32_t cells) {
+  return std::min(cells * kCellSize - units, cells * kCellSize - 1);
+}
+}  // namespace
+
+GridClip TransformClip(const GridClip& in, int32_t quarterTurns, bool flip) {
+  GridClip clip = in;
+  if (flip) {
+    for (int32_t y = 0; y < clip.height; ++y) {
+      for (int32_t x = 0; x < clip.width; ++x) {
+        clip.cells[ClipIndex(x, y, clip.width)] = in.cells[ClipIndex(clip.width - 1 - x, y, clip.width)];
+      }
+    }
+    for (EntityRecord& e : clip.entities) e.x = MirrorUnits(e.x, clip.width);
+    for (LightSource& l : clip.lights) l.x = MirrorUnits(l.x, clip.width);
+    for (PortalRecord& p : clip.portals) p.cellX = static_cast<uint8_t>(clip.width - 1 - p.cellX);
+  }
+  for (int32_t turn = 0; turn < (quarterTurns & 3); ++turn) {
+    // A quarter turn clockwise (x right, y down): (x, y) goes to (height - 1 - y, x).
+    GridClip t = clip;
+    t.width = clip.height;
+    t.height = clip.width;
+    for (int32_t y = 0; y < clip.height; ++y) {
+      for (int32_t x = 0; x < clip.width; ++x) {
+        t.cells[ClipIndex(clip.height - 1 - y, x, t.width)] = clip.cells[ClipIndex(x, y, clip.width)];
+      }
+    }
+    for (EntityRecord& e : t.entities) {
+      const int32_t x = e.x;
+      e.x = MirrorUnits(e.y, clip.height);
+      e.y = x;
+    }
+    for (LightSource& l : t.lights) {
+      const int32_t x = l.x;
+      l.x = MirrorUnits(l.y, clip.height);
+      l.y = x;
+    }
+    for (PortalRecord& p : t.portals) {
+      const uint8_t x = p.cellX;
+      p.cellX = static_cast<uint8_t>(clip.height - 1 - p.cellY);
+      p.cellY = x;
+    }
+    clip = std::move(t);
+  }
+  return clip;
+}
+
+GridClip CopyRectWithLights(const LevelBuilder& level, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  GridClip clip = CopyRect(level, x0, y0, x1, y1);
+  clip.hasLights = true;
+  for (LightSource l : level.lights) {
+    if (!InRect(l.x >> kCellShift, l.y >> kCellShift, x0, y0, x1, y1)) continue;
+    l.x -= x0 * kCellSize;
+    l.y -= y0 * kCellSize;
+    clip.lights.push_back(l);
+  }
+  return clip;
+}
+
+void ClearRectWithLights(LevelBuilder& level, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  ClearRect(level, x0, y0, x1, y1);
+  std::erase_if(level.lights, [&](const LightSource& l) {
+    return InRect(l.x >> kCellShift, l.y >> kCellShift, x0, y0, x1, y1);
+  });
+}
+
+namespace {
+std::string UnitsText(int32_t x, int32_t y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+}  // namespace
+
+std::vector<FoundPlace> FindEntities(const LevelBuilder& level, const std::string& kind) {
+  std::vector<FoundPlace> found;
+  auto world = std::make_unique<World>();
+  for (size_t i = 0; i < level.entities.size() && i < static_cast<size_t>(kMaxEntities); ++i) {
+    world->entities.records[i] = level.entities[i];
+  }
+  world->entities.entityCount = static_cast<int32_t>(std::min<size_t>(level.entities.size(), kMaxEntities));
+  InitEntityStates(*world);
+  for (size_t i = 0; i < level.entities.size(); ++i) {
+    const EntityRecord& e = level.entities[i];
+    const bool fromSprite = e.behaviour == 0;
+    const int32_t k = i < static_cast<size_t>(kMaxEntities) ? world->entityStates.kind[i] : -1;
+    const bool named = kind == "*" || (kind == "auto" && fromSprite) ||
+                       (k >= 0 && k < level_source::kKindCount && kind == level_source::kKindNames[k]);
+    if (!named) continue;
+    const int32_t cx = CellOfUnit(e.x), cy = CellOfUnit(e.y);
+    found.push_back(
+        FoundPlace{"entity " + std::to_string(i) + " at " + UnitsText(e.x, e.y) + " in " + CellText(cx, cy), cx,
+                   cy, static_cast<int32_t>(i), -1, -1});
+  }
+  return found;
+}
+
+std::vector<FoundPlace> FindPortals(const LevelBuilder& level, const std::string& destination) {
+  std::vector<FoundPlace> found;
+  for (size_t i = 0; i < level.portals.size(); ++i) {
+    const PortalRecord& p = level.portals[i];
+    char name[kLevelFileNameBytes + 1] = {};
+    std::copy_n(p.fileName, kLevelFileNameBytes, name);
+    if (destination != "*" && destination != name) continue;
+    const int32_t cx = std::min<int32_t>(p.cellX, kGridSize - 1), cy = std::min<int32_t>(p.cellY, kGridSize - 1);
+    found.push_back(
+        FoundPlace{"portal " + std::to_string(i) + " to " + QuotedWord(name) + " on " + CellText(cx, cy), cx, cy,
+                   -1, static_cast<int32_t>(i), -1});
+  }
+  return found;
+}
+
+std::vector<FoundPlace> FindCells(const LevelBuilder& level, uint8_t code) {
+  std::vector<FoundPlace> found;
+  for (int32_t i = 0; i < kCellCount; ++i) {
+    if (level.grid[i] != code) continue;
+    const int32_t cx = i % kGridSize, cy = i / kGridSize;
+    found.push_back(FoundPlace{CellText(cx, cy), cx, cy, -1, -1, -1});
+  }
+  return found;
+}
+
+std::vector<LevelProblem> FindProblems(const EditorModel& model) {
+  std::string folder;
+  if (LevelContentFolder(model, &folder)) return FindProblems(model, folder);
+  std::vector<LevelProblem> problems = FindProblemsIn(model, "", false);
+  if (!model.level.portals.empty()) {
+    const PortalRecord& p = model.level.portals[0];
+    const int32_t x = std::min<int32_t>(p.cellX, kGridSize - 1), y = std::min<int32_t>(p.cellY, kGridSize - 1);
+    problems.push_back(LevelProblem{CellText(x, y) +
+                                        ": the portals cannot be checked yet: the level has no content folder "
+                                        "(save it, or name one with content DIR)",
+                                    x, y, -1, 0, -1, ProblemSeverity::kWarning});
+  }
+  return problems;
+}
+
 std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::string& levelFolder) {
+  return FindProblemsIn(model, levelFolder, true);
+}
+
+namespace {
+std::vector<LevelProblem> FindProblemsIn(const EditorModel& model, const std::string& levelFolder,
+                                         bool checkDestinations) {
   const LevelBuilder& l = model.level;
   std::vector<LevelProblem> problems;
   LevelProblem refusal;
   if (!CheckWithEngine(model, &refusal)) problems.push_back(refusal);
-  auto add = [&](int32_t x, int32_t y, const std::string& what, int32_t entity = -1, int32_t portal = -1) {
-    problems.push_back(LevelProblem{CellText(x, y) + ": " + what, x, y, entity, portal});
+  auto add = [&](int32_t x, int32_t y, const std::string& what, int32_t entity = -1, int32_t portal = -1,
+                 ProblemSeverity severity = ProblemSeverity::kWarning, int32_t light = -1) {
+    problems.push_back(LevelProblem{CellText(x, y) + ": " + what, x, y, entity, portal, light, severity});
   };
+  constexpr ProblemSeverity kError = ProblemSeverity::kError;
   auto code = [&](int32_t x, int32_t y) { return l.grid[y * kGridSize + x]; };
+  // The start's cell; a start outside the grid is the engine's refusal, and is looked at on the grid's edge.
+  const int32_t startX = std::min<int32_t>(l.startX, kGridSize - 1);
+  const int32_t startY = std::min<int32_t>(l.startY, kGridSize - 1);
 
-  if (!Open(code(l.startX & 31, l.startY & 31)) && code(l.startX & 31, l.startY & 31) != 10) {
-    add(l.startX & 31, l.startY & 31, "the start is inside a wall");
-  }
+  if (!IsEnterableCode(code(startX, startY))) add(startX, startY, "the start is inside a wall");
   for (size_t i = 0; i < l.entities.size(); ++i) {
     const EntityRecord& e = l.entities[i];
     int32_t x = CellOfUnit(e.x), y = CellOfUnit(e.y);
-    if (!Open(code(x, y))) add(x, y, "entity " + std::to_string(i) + " is inside a wall", static_cast<int32_t>(i));
+    if (!IsEnterableCode(code(x, y)))
+      add(x, y, "entity " + std::to_string(i) + " is inside a wall", static_cast<int32_t>(i));
   }
   std::vector<uint8_t> hasPortal(kCellCount, 0);
   for (size_t i = 0; i < l.portals.size(); ++i) {
     const PortalRecord& p = l.portals[i];
-    const int32_t x = std::min<int32_t>(p.cellX, 31), y = std::min<int32_t>(p.cellY, 31);
+    const int32_t x = std::min<int32_t>(p.cellX, kGridSize - 1), y = std::min<int32_t>(p.cellY, kGridSize - 1);
     hasPortal[static_cast<size_t>(y) * kGridSize + static_cast<size_t>(x)] = 1;
-    char name[33] = {};
-    std::copy_n(p.fileName, 32, name);
+    char name[kLevelFileNameBytes + 1] = {};
+    std::copy_n(p.fileName, kLevelFileNameBytes, name);
     const std::string where = "portal " + std::to_string(i) + ": destination \"" + name + "\"";
     const std::string file =
         levelFolder.empty() ? std::string(name) : (std::filesystem::path(levelFolder) / name).string();
-    if (!IsValidLevelFileName(p.fileName)) continue;  // the engine's refusal names it
+    if (!IsValidLevelFileName(p.fileName) || !checkDestinations) continue;  // the engine's refusal names it
     if (access(file.c_str(), R_OK) != 0) {
-      add(x, y, where + " is missing (no " + file + ")", -1, static_cast<int32_t>(i));
+      add(x, y, where + " is missing (no " + file + ")", -1, static_cast<int32_t>(i), kError);
       continue;
     }
     auto staging = std::make_unique<LevelStaging>();
@@ -411,32 +663,36 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
     if (StageLevelFromExactPath(*staging, file.c_str(), p.destX, p.destY, p.destAngle, &error) == 0) {
       char reason[256];
       add(x, y, where + " refuses the arrival: " + FormatLevelLoadError(error, reason, sizeof reason), -1,
-          static_cast<int32_t>(i));
+          static_cast<int32_t>(i), kError);
     }
   }
   for (int32_t y = 0; y < kGridSize; ++y) {
     for (int32_t x = 0; x < kGridSize; ++x) {
-      if (code(x, y) == 10 && hasPortal[static_cast<size_t>(y) * kGridSize + static_cast<size_t>(x)] == 0) {
+      if (code(x, y) == kCellPortal &&
+          hasPortal[static_cast<size_t>(y) * kGridSize + static_cast<size_t>(x)] == 0) {
         add(x, y, "a portal cell without a portal");
       }
     }
   }
 
   // Lighting and the cutscene.
+  LevelGrid grid;
+  std::copy(std::begin(l.grid), std::end(l.grid), grid.cells);
   for (size_t i = 0; i < l.lights.size(); ++i) {
     const int32_t x = CellOfUnit(l.lights[i].x), y = CellOfUnit(l.lights[i].y);
-    if (!Open(code(x, y))) add(x, y, "light " + std::to_string(i) + " is inside a wall, outside the open grid");
+    if (!IsLightPassable(grid, x, y))
+      add(x, y, "light " + std::to_string(i) + " is inside a wall, outside the open grid", -1, -1,
+          ProblemSeverity::kWarning, static_cast<int32_t>(i));
   }
-  if (FileVersion(l) == 5 && l.lighting.mode != kLightingOff &&
+  if (FileVersion(l) >= kLevelLightingSince && l.lighting.mode != kLightingOff &&
       std::all_of(l.lightmap.begin(), l.lightmap.end(), [](uint32_t c) { return c == kDefaultLightmapColour; })) {
-    add(l.startX & 31, l.startY & 31, "the lightmap is left at the default colour in a lit level");
+    add(startX, startY, "the lightmap is left at the default colour in a lit level");
   }
   for (size_t i = 0; i < l.texts.size(); ++i) {
     for (char c : l.texts[i]) {
       if (c == '\0') break;
       if (ShowsFallbackGlyph(static_cast<uint8_t>(c))) {
-        add(l.startX & 31, l.startY & 31,
-            "text " + std::to_string(i) + " has characters the game's font draws as '?'");
+        add(startX, startY, "text " + std::to_string(i) + " has characters the game's font draws as '?'");
         break;
       }
     }
@@ -450,7 +706,7 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
     const std::string file =
         (std::filesystem::path(levelFolder.empty() ? "." : levelFolder) / "sounds" / name).string();
     if (access(file.c_str(), R_OK) != 0) {
-      add(l.startX & 31, l.startY & 31,
+      add(startX, startY,
           "event " + std::to_string(i) + ": the sound \"" + name + "\" is missing (no " + file + ")");
     }
   }
@@ -458,20 +714,20 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
   // Reachability: flood from the start over walkable cells; portal cells are reached but lead elsewhere.
   std::vector<uint8_t> reached(kCellCount, 0);
   std::vector<int32_t> stack;
-  const int32_t start = (l.startY & 31) * kGridSize + (l.startX & 31);
+  const int32_t start = startY * kGridSize + startX;
   reached[static_cast<size_t>(start)] = 1;
   stack.push_back(start);
   while (!stack.empty()) {
     int32_t c = stack.back();
     stack.pop_back();
     const int32_t cx = c % kGridSize, cy = c / kGridSize;
-    if (code(cx, cy) == 10 && c != start) continue;
+    if (code(cx, cy) == kCellPortal && c != start) continue;
     const int32_t next[4][2] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
     for (const auto& n : next) {
       if (n[0] < 0 || n[0] >= kGridSize || n[1] < 0 || n[1] >= kGridSize) continue;
       const int32_t i = n[1] * kGridSize + n[0];
       const uint8_t k = code(n[0], n[1]);
-      if (reached[static_cast<size_t>(i)] == 0 && (Walkable(k) || k == 10)) {
+      if (reached[static_cast<size_t>(i)] == 0 && (Walkable(k) || IsEnterableCode(k))) {
         reached[static_cast<size_t>(i)] = 1;
         stack.push_back(i);
       }
@@ -505,3 +761,4 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
   }
   return problems;
 }
+}  // namespace

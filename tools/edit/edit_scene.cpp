@@ -11,6 +11,7 @@
 #include "light/lighting.h"
 #include "tools/common/level_source.h"
 #include "tools/common/level_source_names.h"
+#include "tools/edit/command_words.h"
 #include "tools/edit/edit_model.h"
 #include "world/effects.h"
 
@@ -62,7 +63,7 @@ SceneKeys KeysOfSection(const std::string& text, const std::string& header) {
 
 std::string StagedSource(const LightingHeader& header, const LightSource* light) {
   auto staging = std::make_unique<LevelStaging>();
-  staging->version = 5;
+  staging->version = kLevelLightingSince;
   staging->lightingHeader = header;
   if (light != nullptr) {
     staging->lightCount = 1;
@@ -83,12 +84,12 @@ bool MergeKeys(SceneKeys& merged, const SceneKeys& keys, const std::vector<std::
   };
   for (const auto& [key, value] : keys) {
     if (key.empty() || key.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") != std::string::npos)
-      return fail("\"" + key + "\" is not a key");
+      return fail(QuotedWord(key) + " is not a key");
     if (key == "at") return fail("the position is X Y (light add) or light move");
     std::string toml;
     if (std::find(names.begin(), names.end(), key) != names.end()) {
       if (value.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos)
-        return fail(key + ": \"" + value + "\" is not a name");
+        return fail(key + ": " + QuotedWord(value) + " is not a name");
       toml = "\"" + value + "\"";
     } else if (std::find(truths.begin(), truths.end(), key) != truths.end()) {
       if (value == "true" || value == "on" || value == "1") {
@@ -96,11 +97,11 @@ bool MergeKeys(SceneKeys& merged, const SceneKeys& keys, const std::vector<std::
       } else if (value == "false" || value == "off" || value == "0") {
         toml = "false";
       } else {
-        return fail(key + " must be on or off, not \"" + value + "\"");
+        return fail(key + " must be on or off, not " + QuotedWord(value));
       }
     } else {
       if (value.empty() || value.find_first_not_of("0123456789xXabcdefABCDEF+-") != std::string::npos)
-        return fail(key + " must be a number, not \"" + value + "\"");
+        return fail(key + " must be a number, not " + QuotedWord(value));
       toml = value;
     }
     bool replaced = false;
@@ -187,7 +188,7 @@ bool EventFromWords(const std::vector<std::string>& words, ScriptEvent& out, std
   for (const std::string& w : words) {
     // One script line: a word may not end it, open a comment or hold the block's quotes.
     if (w.empty() || w.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFX0123456789-") != std::string::npos) {
-      if (error != nullptr) *error = "\"" + w + "\" is not a script word";
+      if (error != nullptr) *error = QuotedWord(w) + " is not a script word";
       return false;
     }
     row += (row.empty() ? "" : " ") + w;

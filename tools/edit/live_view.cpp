@@ -13,9 +13,10 @@
 #include "game/level_file.h"
 #include "platform/editor_host.h"
 #include "preview/preview_block.h"
+#include "tools/common/pack_files.h"
+#include "tools/edit/command_words.h"
 #include "tools/edit/edit_model.h"
 #include "tools/edit/edit_scene.h"
-#include "tools/texpack/pack_files.h"
 #include "world/texture_atlas.h"
 
 namespace {
@@ -91,7 +92,7 @@ bool ImportTexture(LiveView& view, const std::string& contentFolder, int32_t slo
   std::vector<uint32_t> texels(kTextureTexels);
   std::string problem;
   if (!ReadTexturePng(png, texels.data(), problem)) {
-    if (error != nullptr) *error = png + ": " + problem;
+    if (error != nullptr) *error = QuoteArgument(png) + ": " + problem;
     return false;
   }
   std::copy(texels.begin(), texels.end(), view.atlas->slots[slot]);
@@ -122,7 +123,7 @@ bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions&
     }
     return false;
   }
-  const TextureAtlas& atlas = LevelAtlas(view, ContentFolderOf(model.path));
+  const TextureAtlas& atlas = LevelAtlas(view, LevelContentFolder(model));
   auto staging = std::make_unique<LevelStaging>();
   StageModel(model, *staging);
   for (int attempt = 0; attempt < 2; ++attempt) {

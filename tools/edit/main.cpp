@@ -6,17 +6,14 @@
 #include <string>
 
 #include "app/usage.h"
+#include "tools/common/tool_usage.h"
 #include "tools/edit/edit_commands.h"
 #include "tools/edit/edit_docs.h"
 #include "tools/edit/window/edit_window.h"
 
 namespace {
 
-int Usage(const char* problem) {
-  if (problem != nullptr) std::fprintf(stderr, "tarsk-edit: %s\n", problem);
-  std::fputs(EditUsage(), stderr);
-  return 2;
-}
+int Usage(const std::string& problem) { return FailUsage("tarsk-edit", problem); }
 
 }  // namespace
 
@@ -32,7 +29,7 @@ int main(int argc, char** argv) {
     } else if (argv[i][0] != '-' && level.empty()) {
       level = argv[i];
     } else {
-      return Usage((std::string("unknown argument \"") + argv[i] + "\"").c_str());
+      return Usage(std::string("unknown argument \"") + argv[i] + "\"");
     }
   }
   auto session = std::make_unique<EditSession>();

@@ -6,6 +6,7 @@
 //
 //   tarsk-frames [--scene start|busy|game] [--mode 0|1|2] [--frames N] [--pose X Y ANGLE] [--composed]
 //                [--png FILE]
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "app/engine.h"
+#include "app/frame_source.h"
 #include "app/static_tables.h"
 #include "app/usage.h"
 #include "game/level_install.h"
@@ -23,6 +25,8 @@
 #include "render/view.h"
 #include "tools/common/busy_scene.h"
 #include "tools/common/png_io.h"
+#include "tools/common/tool_usage.h"
+#include "tools/common/whole_file.h"
 #include "world/texture_atlas.h"
 #include "world/trig.h"
 
@@ -49,12 +53,7 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 on success, 1 when the PNG cannot be written, 2 for bad usage.\n";
 
-// A bad invocation: what is wrong, then the usage; exit code 2.
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "tarsk-frames: %s\n", problem.c_str());
-  std::fputs(kUsage, stderr);
-  return 2;
-}
+int Usage(const std::string& problem) { return FailUsage("tarsk-frames", problem); }
 
 }  // namespace
 
@@ -120,12 +119,13 @@ int main(int argc, char** argv) {
     engine->game.world.player.angle = pose[2] & kAngleMask;
   }
 
+  const FrameSource source = FrameSourceOf(engine->game);
   for (long i = 0; i < frames; ++i) {
     if (composed) {
-      ComposeFrame(engine->render, engine->game, engine->atlas, kGameFrameLayers);
-      FinishFrame(engine->render.frame, engine->game, kGameFrameLayers);
+      ComposeFrame(engine->render, source, engine->atlas, kGameFrameLayers);
+      FinishFrame(engine->render.frame, source, kGameFrameLayers);
     } else {
-      RenderView(engine->render, engine->game, engine->atlas);
+      RenderView(engine->render, source, engine->atlas);
     }
   }
 
@@ -133,8 +133,10 @@ int main(int argc, char** argv) {
   for (uint32_t pixel : engine->render.frame.pixels) sum = sum * 31u + pixel;
   std::printf("%ld frames of %s in mode %d, checksum %08x\n", frames, scene.c_str(),
               engine->game.lighting.settings.mode, sum);
+  errno = 0;
   if (png != nullptr && !WritePng(png, engine->render.frame.pixels, kScreenWidth, kScreenHeight)) {
-    std::fprintf(stderr, "cannot write %s\n", png);
+    std::fprintf(stderr, "tarsk-frames: %s: cannot write: %s\n", png,
+                 errno != 0 ? FileErrorText(errno) : "the PNG was not written");
     return 1;
   }
   return 0;

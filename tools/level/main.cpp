@@ -19,6 +19,7 @@
 #include "app/usage.h"
 #include "game/level_file.h"
 #include "tools/common/level_source.h"
+#include "tools/common/tool_usage.h"
 #include "world/content_names.h"
 
 namespace {
@@ -43,11 +44,7 @@ constexpr const char* kHelp =
     "Each FILE is opened as given, not looked up under assets\\ as the game looks up level names.\n"
     "Exit status: 0 on success, 1 when a file is refused, 2 for bad usage.\n";
 
-int Usage(const char* problem) {
-  if (problem != nullptr) std::fprintf(stderr, "tarsk-level: %s\n", problem);
-  std::fputs(kUsage, stderr);
-  return 2;
-}
+int Usage(const std::string& problem) { return FailUsage("tarsk-level", problem); }
 
 // The operating system's words for an error number, but the game's own for a directory.
 const char* SystemText(int error) { return error == EISDIR ? kIsDirectoryText : std::strerror(error); }
@@ -231,14 +228,12 @@ int Dump(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage(nullptr);
+  if (argc < 2) return Usage("no command given");
   const std::string command = argv[1];
   int exitCode = 0;
   if (AnswerHelpOrVersion(argv[1], "tarsk-level", kUsage, kHelp, &exitCode)) return exitCode;
   if (command == "check") return Check(argc, argv);
   if (command == "build") return Build(argc, argv);
   if (command == "dump") return Dump(argc, argv);
-  char problem[128];
-  std::snprintf(problem, sizeof problem, "unknown command \"%.64s\"", argv[1]);
-  return Usage(problem);
+  return Usage("unknown command \"" + command + "\"");
 }

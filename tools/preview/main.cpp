@@ -18,6 +18,7 @@
 #include "preview/preview_server.h"
 #include "tools/common/png_io.h"
 #include "tools/common/preview_client.h"
+#include "tools/common/tool_usage.h"
 #include "tools/preview/caption_text.h"
 #include "world/texture_atlas.h"
 
@@ -47,12 +48,17 @@ const char kUsage[] =
     "  --no-engine       start no engine: print the block's name and wait for an engine started with\n"
     "                    --preview:NAME by someone else to serve the frames\n"
     "  --hold            after the frames, keep the block and the engine until this program is ended\n"
-    "  --help            this text\n";
+    "  --help            this text\n"
+    "Exit status: 0 when every frame is written and the engine exits with 0, 1 when something fails on the\n"
+    "way (the level, the texture pack, the request, the engine, a frame), 2 for bad usage.\n";
 
+// A failure on the way: one line naming the tool, exit code 1.
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "tarsk-preview: %s\n", message.c_str());
   std::exit(1);
 }
+
+[[noreturn]] void BadUsage(const std::string& problem) { ExitBadUsage("tarsk-preview", problem); }
 
 constexpr uint32_t kMaxFrames = 1000;
 
@@ -62,8 +68,8 @@ uint32_t ParseNumber(const char* option, const char* text, uint32_t low = 0, uin
   errno = 0;
   unsigned long long value = std::strtoull(text, &end, 0);
   if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value < low || value > high) {
-    Fail(std::string(option) + " needs a whole number from " + std::to_string(low) + " to " +
-         std::to_string(high) + ", not '" + text + "'");
+    BadUsage(std::string(option) + " needs a whole number from " + std::to_string(low) + " to " +
+             std::to_string(high) + ", not '" + text + "'");
   }
   return static_cast<uint32_t>(value);
 }
@@ -110,7 +116,13 @@ Options ParseOptions(int argc, char** argv) {
       o.hold = true;
       continue;
     }
-    if (i + 1 >= argc) Fail("unknown option or missing value: '" + option + "' (see --help)");
+    static const char* const kValueOptions[] = {"--engine", "--level",  "--textures", "--out",    "--name",
+                                                "--x",      "--y",      "--angle",    "--mode",   "--phase",
+                                                "--fade",   "--frames", "--turn",     "--caption"};
+    bool takesValue = false;
+    for (const char* known : kValueOptions) takesValue = takesValue || option == known;
+    if (!takesValue) BadUsage("unknown option '" + option + "'");
+    if (i + 1 >= argc) BadUsage(option + " needs a value");
     const char* value = argv[++i];
     if (option == "--engine")
       o.enginePath = value;
@@ -140,10 +152,8 @@ Options ParseOptions(int argc, char** argv) {
       o.turn = ParseNumber("--turn", value);
     else if (option == "--caption") {
       std::string why;
-      if (!CaptionFromUtf8(value, &o.caption, &why)) Fail("--caption: " + why);
+      if (!CaptionFromUtf8(value, &o.caption, &why)) BadUsage("--caption: " + why);
       o.look = true;
-    } else {
-      Fail("unknown option '" + option + "' (see --help)");
     }
   }
   if (o.enginePath.empty()) o.enginePath = EngineBesideUs();

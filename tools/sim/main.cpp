@@ -2,8 +2,10 @@
 // or a demo recorded by `tarsk --record` played back pass for pass. Writes chosen frames as PNG files and a
 // JSON summary of the final state.
 //
-//   tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [-- ARG...]
-//   tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE]
+//   tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [--saves DIR]
+//             [--audio FILE] [-- ARG...]
+//   tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE] [--saves DIR]
+//             [--audio FILE]
 //   tarsk-sim --help | -h | --version
 
 #include <cerrno>
@@ -14,7 +16,6 @@
 #include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,10 @@
 #include "platform/platform.h"
 #include "tools/common/png_io.h"
 #include "tools/common/state_dump.h"
+#include "tools/common/tool_usage.h"
+#include "tools/common/whole_file.h"
 #include "tools/sim/replay.h"
 #include "tools/sim/script.h"
-#include "world/content_names.h"
 
 namespace {
 
@@ -43,24 +45,28 @@ struct Options {
   std::set<uint64_t> frameAt;
   uint64_t frameEvery = 0;
   std::string statePath;
+  std::string savesDir;
+  std::string audioPath;
   std::vector<std::string> engineArgs;
 };
 
+// Bad usage and a file that cannot be read or written alike: one line naming the tool, exit code 2.
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "tarsk-sim: %s\n", message.c_str());
   std::exit(2);
 }
 
+[[noreturn]] void BadUsage(const std::string& problem) { ExitBadUsage("tarsk-sim", problem); }
+
 constexpr const char* kUsageLine =
     "usage: tarsk-sim [--script FILE] [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE|-]\n"
-    "                 [-- ARG...]\n"
+    "                 [--saves DIR] [--audio FILE] [-- ARG...]\n"
     "       tarsk-sim --replay FILE [--frames DIR] [--frame-at T]... [--frame-every N] [--state FILE|-]\n"
+    "                 [--saves DIR] [--audio FILE]\n"
     "       tarsk-sim --help | -h | --version\n";
 
-void Usage(std::FILE* out) { std::fputs(kUsageLine, out); }
-
 void Help() {
-  Usage(stdout);
+  std::fputs(kUsageLine, stdout);
   std::printf(
       "\n"
       "Runs the game engine without a window, exactly one game tick per main-loop pass, so every run is\n"
@@ -73,6 +79,14 @@ void Help() {
       "  --frame-at T     write the frame of pass T as DIR/frame-T.png (six digits); may be repeated\n"
       "  --frame-every N  write the frame of every Nth pass\n"
       "  --state FILE     write a JSON summary of the final state to FILE (- for standard output)\n"
+      "  --saves DIR      the save folder (made when missing): F5 and F9 in the script save and load the\n"
+      "                   quick save there, each level's start is kept there as the autosave, and\n"
+      "                   -- --load=NAME starts from a save there; with --replay, where a demo that saved\n"
+      "                   and loaded writes and reads its saves. Without it nothing is saved, F5 says\n"
+      "                   the save was not written and F9 that there is no save folder.\n"
+      "  --audio FILE     write the run's sound as a WAV file (44100 Hz, stereo, 16-bit): the game's mix, one\n"
+      "                   block of 735 frames per game tick, so a sound asked for in the Nth tick of the run\n"
+      "                   starts at frame (N - 1) x 735\n"
       "  -- ARG...        the game's own command line: a level file and option words (see tarsk --help)\n"
       "  --replay FILE    play back a demo written by `tarsk --record FILE`: its launch, then every pass it\n"
       "                   holds with the keys, focus, ticks and FPS figure recorded (pass T is the Tth pass\n"
@@ -95,7 +109,7 @@ uint64_t ParseCount(const char* option, const char* text) {
   errno = 0;
   unsigned long long value = std::strtoull(text, &end, 10);
   if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value == 0) {
-    Fail(std::string(option) + " needs a positive whole number, not '" + text + "'");
+    BadUsage(std::string(option) + " needs a positive whole number, not '" + text + "'");
   }
   return value;
 }
@@ -103,17 +117,14 @@ uint64_t ParseCount(const char* option, const char* text) {
 Options ParseArgs(int argc, char** argv) {
   Options o;
   if (argc < 2) {  // a run with nothing to read and nothing to write
-    std::fputs(
-        "tarsk-sim: nothing to do: give a --script FILE (or --replay FILE) to run, and --state or "
-        "--frames for what to write (tarsk-sim --help tells more)\n",
-        stderr);
-    Usage(stderr);
-    std::exit(2);
+    BadUsage(
+        "nothing to do: give a --script FILE (or --replay FILE) to run, and --state or --frames for what "
+        "to write");
   }
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) Fail(std::string(name) + " needs a value");
+      if (i + 1 >= argc) BadUsage(std::string(name) + " needs a value");
       return argv[++i];
     };
     if (a == "--") {
@@ -131,6 +142,10 @@ Options ParseArgs(int argc, char** argv) {
       o.frameEvery = ParseCount("--frame-every", value("--frame-every"));
     } else if (a == "--state") {
       o.statePath = value("--state");
+    } else if (a == "--saves") {
+      o.savesDir = value("--saves");
+    } else if (a == "--audio") {
+      o.audioPath = value("--audio");
     } else if (a == "-h" || a == "--help") {
       Help();
       std::exit(FinishOutput(stdout));
@@ -138,29 +153,22 @@ Options ParseArgs(int argc, char** argv) {
       WriteVersion(stdout, "tarsk-sim");
       std::exit(FinishOutput(stdout));
     } else {
-      Usage(stderr);
-      Fail("unknown option '" + a + "'");
+      BadUsage("unknown option '" + a + "'");
     }
   }
   if (!o.replayPath.empty() && (!o.scriptPath.empty() || o.hasEngineArgs)) {
-    Fail("--replay takes its input and command line from the demo: not with --script or --");
+    BadUsage("--replay takes its input and command line from the demo: not with --script or --");
   }
   if ((!o.frameAt.empty() || o.frameEvery != 0) && o.framesDir.empty()) {
-    Fail("--frame-at and --frame-every need --frames DIR");
+    BadUsage("--frame-at and --frame-every need --frames DIR");
   }
   return o;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
-    Fail("cannot read script '" + path + "': " + kIsDirectoryText);
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail("cannot read script '" + path + "': " + std::strerror(errno));
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+std::string ReadScript(const std::string& path) {
+  std::string text, why;
+  if (!ReadWholeFile(path, text, &why)) Fail("cannot read script '" + path + "': " + why);
+  return text;
 }
 
 void WriteFrame(const Options& o, uint64_t pass) {
@@ -170,6 +178,38 @@ void WriteFrame(const Options& o, uint64_t pass) {
   std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(pass));
   std::string path = o.framesDir + name;
   if (!WritePng(path.c_str(), pixels, kScreenWidth, kScreenHeight)) Fail("cannot write frame '" + path + "'");
+}
+
+// The recorded stream as a WAV file: 44100 Hz, stereo, 16-bit PCM, little-endian.
+void WriteAudio(const std::string& path) {
+  const std::vector<int16_t>& stream = headless::SoundStream();
+  std::string bytes;
+  auto put16 = [&](uint32_t v) {
+    bytes += static_cast<char>(v & 0xFF);
+    bytes += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  const uint32_t dataBytes = static_cast<uint32_t>(stream.size() * 2);
+  bytes += "RIFF";
+  put32(36 + dataBytes);
+  bytes += "WAVEfmt ";
+  put32(16);
+  put16(1);  // PCM
+  put16(2);
+  put32(platform::kSoundStreamRate);
+  put32(platform::kSoundStreamRate * 4);
+  put16(4);
+  put16(16);
+  bytes += "data";
+  put32(dataBytes);
+  for (int16_t v : stream) put16(static_cast<uint16_t>(v));
+  std::ofstream out(path, std::ios::binary);
+  if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+    Fail("cannot write audio file '" + path + "'");
+  }
 }
 
 void ApplyStep(const ScriptStep& step) {
@@ -233,7 +273,7 @@ int main(int argc, char** argv) {
   std::vector<ScriptStep> steps;
   if (!o.scriptPath.empty()) {
     std::string error;
-    if (!ParseSimScript(ReadWholeFile(o.scriptPath), steps, error)) Fail(o.scriptPath + ": " + error);
+    if (!ParseSimScript(ReadScript(o.scriptPath), steps, error)) Fail(o.scriptPath + ": " + error);
   }
   Demo demo;
   if (!o.replayPath.empty()) {
@@ -264,12 +304,16 @@ int main(int argc, char** argv) {
   }
 
   auto engine = std::make_unique<Engine>();
+  if (!o.savesDir.empty() && !UseSaveFolder(engine->saves, o.savesDir.c_str())) {
+    Fail("the save folder path '" + o.savesDir + "' is too long");
+  }
   uint64_t pass = 0;
   bool diverged = false;
   if (!o.replayPath.empty()) {
     std::string error;
     if (!LaunchFromDemo(*engine, demo, error)) Fail(error);
     headless::KeepPresentedFrames(!o.framesDir.empty());
+    headless::KeepSoundStream(!o.audioPath.empty());
     pass = RunDemo(o, demo, *engine, &diverged);
   } else {
     headless::Reset();
@@ -282,8 +326,10 @@ int main(int argc, char** argv) {
     const char* error = nullptr;
     if (!LaunchEngine(*engine, &error)) Fail(error != nullptr ? error : "the engine did not start");
     headless::KeepPresentedFrames(!o.framesDir.empty());  // only the frames written are copied
+    headless::KeepSoundStream(!o.audioPath.empty());
     pass = RunScript(o, steps, *engine);
   }
+  if (!o.audioPath.empty()) WriteAudio(o.audioPath);
 
   if (!o.statePath.empty()) {
     std::string state = DumpEngineState(*engine, pass);

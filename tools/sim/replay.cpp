@@ -1,19 +1,14 @@
 // Demo replay: reading and checking the file, the launch, the set-up of each pass.
 #include "tools/sim/replay.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "app/engine.h"
 #include "app/shell.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "world/content_names.h"
+#include "tools/common/whole_file.h"
 
 namespace {
 
@@ -24,20 +19,13 @@ constexpr uint64_t kReplayFrequency = kTicksPerSecond;
 }  // namespace
 
 bool LoadDemo(const std::string& path, Demo& demo, std::string& error) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    error = "cannot read demo '" + path + "': " + kIsDirectoryText;
+  std::string bytes, why;
+  if (!ReadWholeFile(path, bytes, &why)) {
+    error = "cannot read demo '" + path + "': " + why;
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read demo '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  std::ostringstream s;
-  s << in.rdbuf();
   demo = Demo{};
-  demo.bytes = s.str();
+  demo.bytes = std::move(bytes);
 
   const auto* data = reinterpret_cast<const uint8_t*>(demo.bytes.data());
   const size_t size = demo.bytes.size();

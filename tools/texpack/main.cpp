@@ -10,8 +10,9 @@
 #include <string>
 
 #include "app/usage.h"
+#include "tools/common/pack_files.h"
+#include "tools/common/tool_usage.h"
 #include "tools/texpack/episode_art.h"
-#include "tools/texpack/pack_files.h"
 
 namespace {
 
@@ -40,11 +41,7 @@ constexpr const char* kHelp =
     "Exit status: 0 on success, 1 for a bad picture or pack, or a file that cannot be read or written,\n"
     "2 for bad usage.\n";
 
-int Usage(const char* problem) {
-  if (problem != nullptr) std::fprintf(stderr, "tarsk-texpack: %s\n", problem);
-  std::fputs(kUsage, stderr);
-  return 2;
-}
+int Usage(const std::string& problem) { return FailUsage("tarsk-texpack", problem); }
 
 // The options of a command: "-o VALUE", "--from VALUE" (when allowed) and at most one plain argument.
 struct Arguments {
@@ -72,7 +69,7 @@ bool Parse(int argc, char** argv, bool fromAllowed, bool plainWanted, Arguments&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage(nullptr);
+  if (argc < 2) return Usage("no command given");
   const std::string command = argv[1];
   int exitCode = 0;
   if (AnswerHelpOrVersion(argv[1], "tarsk-texpack", kUsage, kHelp, &exitCode)) return exitCode;
@@ -89,7 +86,5 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, false, false, a)) return Usage("art needs -o DIR");
     return WriteEpisodeArt(a.out);
   }
-  char problem[128];
-  std::snprintf(problem, sizeof problem, "unknown command \"%.64s\"", argv[1]);
-  return Usage(problem);
+  return Usage("unknown command \"" + command + "\"");
 }

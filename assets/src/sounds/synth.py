@@ -2,12 +2,16 @@
 """The sample episode's sound effects, synthesised with integer arithmetic only, so every run on every
 machine writes the same bytes.
 
-    synth.py OUTDIR [NAME...]   writes OUTDIR/NAME for each NAME (ambient.wav, machine.wav, alarm.wav,
-                                radio.wav), or all of them when no NAME is given
+    synth.py OUTDIR [NAME...]   writes OUTDIR/NAME for each NAME of SOUNDS below, or all of them when no NAME
+                                is given
 
-Mono, 22050 Hz. ambient, machine and alarm are 16-bit PCM; radio is 8-bit mu-law (G.711), to show that the
-game's sound loader takes compressed files too. ambient.wav loops without a seam: every tone in it runs a
-whole number of cycles over the loop, and its noise is filtered around the loop.
+The cutscenes' cues (ambient, machine, alarm, radio) are mono at 22050 Hz. ambient, machine and alarm are
+16-bit PCM; radio is 8-bit mu-law (G.711), to show that the cue player takes compressed files too.
+ambient.wav loops without a seam: every tone in it runs a whole number of cycles over the loop, and its noise
+is filtered around the loop.
+
+The game's sound effects (the rest, named by the engine's table of effects) are mono 16-bit PCM at 44100 Hz,
+each at most 1.5 s, faded in and out, with their peaks at -1 dBFS and their RMS within 3 dB of each other.
 """
 import os
 import struct
@@ -169,12 +173,410 @@ def wav_mulaw(samples):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+
+# ---- The game's sound effects: 44100 Hz mono 16-bit, short, each shaped by its own envelope, faded in and
+# out, and brought to one loudness by finish(). ----
+
+FX_RATE = 44100
+PEAK = 29204             # -1 dBFS
+RMS_LOW = 5200           # the loudness band every effect ends in: -16.0 .. -13.0 dBFS, within 3 dB
+RMS_HIGH = 7300
+
+
+def fx_len(ms):
+    return FX_RATE * ms // 1000
+
+
+class Osc:
+    """A phase accumulator over the sine table; step() takes the frequency in milli-Hz."""
+
+    def __init__(self):
+        self.phase = 0   # in 1/65536 of a table step
+
+    def step(self, hz_milli):
+        self.phase = (self.phase + hz_milli * PHASES * 65536 // (FX_RATE * 1000)) % (PHASES * 65536)
+        return SINE[self.phase >> 16]
+
+    def saw(self, hz_milli):
+        self.step(hz_milli)
+        return (self.phase * 2 * FULL // (PHASES * 65536)) - FULL
+
+
+class LowPass:
+    """One pole: a = 1..256, higher is brighter."""
+
+    def __init__(self, a):
+        self.a = a
+        self.state = 0
+
+    def run(self, x):
+        self.state += (x - self.state) * self.a // 256
+        return self.state
+
+
+def decay(n, length, power=2):
+    """256 at n = 0 falling to 0 at length, as (1 - n/length)^power."""
+    if n >= length:
+        return 0
+    v = 256
+    for _ in range(power):
+        v = v * (length - n) // length
+    return v
+
+
+def sweep(n, length, start, end):
+    """start .. end linearly over length samples."""
+    return start + (end - start) * min(n, length) // length
+
+
+def isqrt(v):
+    r = 0
+    bit = 1 << 62
+    while bit > v:
+        bit >>= 2
+    while bit:
+        if v >= r + bit:
+            v -= r + bit
+            r = (r >> 1) + bit
+        else:
+            r >>= 1
+        bit >>= 2
+    return r
+
+
+def rms(samples):
+    return isqrt(sum(v * v for v in samples) // len(samples))
+
+
+def peak(samples):
+    return max(abs(v) for v in samples)
+
+
+def scaled(samples, to):
+    p = peak(samples)
+    return [v * to // p for v in samples]
+
+
+def soft_clip(v, knee):
+    """Passes |v| <= knee, bends what is above it toward 2 * knee."""
+    a = -v if v < 0 else v
+    if a > knee:
+        a = knee + (a - knee) * knee // (a - knee + knee)
+    return -a if v < 0 else a
+
+
+def finish(samples):
+    """Fades of 3 ms in and 12 ms out, then one loudness: the peak at -1 dBFS, and a sound whose RMS falls
+    below the band driven harder into a soft clip (raising the RMS under the same peak), one that lies above
+    it given a steeper tail, until its RMS is in the band."""
+    n = len(samples)
+    fade_in = fx_len(3)
+    fade_out = fx_len(12)
+    out = []
+    for i, v in enumerate(samples):
+        if i < fade_in:
+            v = v * i // fade_in
+        if n - 1 - i < fade_out:
+            v = v * (n - 1 - i) // fade_out
+        out.append(v)
+    shaped = scaled(out, PEAK)
+    drive = 256
+    while rms(shaped) < RMS_LOW and drive < 256 * 64:
+        drive = drive * 5 // 4
+        knee = PEAK * 256 // drive
+        shaped = scaled([soft_clip(v, knee) for v in out], PEAK)
+    tail = 0
+    while rms(shaped) > RMS_HIGH and tail < 8:
+        tail += 1
+        shaped = scaled([v * decay(i, n, tail) // 256 for i, v in enumerate(shaped)], PEAK)
+    return [clip(v) for v in shaped]
+
+
+def knife_swing():
+    """A whoosh: noise through a filter that opens and closes, swelling and fading. 0.28 s."""
+    length = fx_len(280)
+    noise = Noise(101)
+    lp = LowPass(20)
+    lp2 = LowPass(20)
+    out = []
+    for n in range(length):
+        lp.a = lp2.a = 8 + 60 * SINE[n * (PHASES // 2) // length] // FULL
+        env = SINE[n * (PHASES // 2) // length] // 128
+        out.append(lp2.run(lp.run(noise.next())) * env // 256)
+    return finish(out)
+
+
+def knife_hit():
+    """A dull thud with a click on top: a sine dropping from 160 to 70 Hz. 0.22 s."""
+    length = fx_len(220)
+    osc = Osc()
+    noise = Noise(202)
+    out = []
+    for n in range(length):
+        body = osc.step(sweep(n, length, 160000, 70000)) * decay(n, length, 3) // 256
+        click = noise.next() * decay(n, fx_len(15), 2) // 256
+        out.append(body + click // 2)
+    return finish(out)
+
+
+def pistol():
+    """A crack and a short boom: a noise burst over a 180 Hz body, falling fast. 0.35 s."""
+    length = fx_len(350)
+    osc = Osc()
+    noise = Noise(303)
+    lp = LowPass(90)
+    out = []
+    for n in range(length):
+        crack = lp.run(noise.next()) * decay(n, fx_len(90), 2) // 256
+        body = osc.step(sweep(n, length, 180000, 90000)) * decay(n, length, 3) // 256
+        out.append(crack + body * 2 // 3)
+    return finish(out)
+
+
+def shotgun():
+    """A heavier, darker blast than the pistol: lower noise, a 90 Hz body and a longer tail. 0.6 s."""
+    length = fx_len(600)
+    osc = Osc()
+    noise = Noise(404)
+    lp = LowPass(40)
+    out = []
+    for n in range(length):
+        blast = lp.run(noise.next()) * decay(n, fx_len(250), 2) // 256
+        body = osc.step(sweep(n, length, 110000, 45000)) * decay(n, length, 2) // 256
+        out.append(blast + body // 2)
+    return finish(out)
+
+
+def dry_fire():
+    """Two small metallic clicks. 0.12 s."""
+    length = fx_len(120)
+    osc = Osc()
+    out = []
+    for n in range(length):
+        t = n if n < fx_len(50) else n - fx_len(50)
+        out.append(osc.step(3100000) * decay(t, fx_len(25), 2) // 256)
+    return finish(out)
+
+
+def door_open():
+    """A motor rising in pitch with a rattle, sliding the door open. 0.8 s."""
+    length = fx_len(800)
+    osc = Osc()
+    noise = Noise(505)
+    lp = LowPass(30)
+    out = []
+    for n in range(length):
+        saw = osc.saw(sweep(n, length, 70000, 120000))
+        rattle = lp.run(noise.next()) * (1 + (osc.phase >> 28)) // 3
+        out.append((saw // 2 + rattle) * min(256, 256 * n // fx_len(60) + 1) // 256)
+    return finish(out)
+
+
+def door_close():
+    """The motor falling in pitch, and a clunk as the door shuts. 0.7 s."""
+    length = fx_len(700)
+    stop = fx_len(520)
+    osc = Osc()
+    thud = Osc()
+    noise = Noise(606)
+    lp = LowPass(30)
+    out = []
+    for n in range(length):
+        v = 0
+        if n < stop:
+            v = (osc.saw(sweep(n, stop, 120000, 70000)) // 2 + lp.run(noise.next()) // 3) * 3 // 4
+        else:
+            t = n - stop
+            v = (thud.step(60000) + noise.next() // 4) * decay(t, length - stop, 2) // 256
+        out.append(v)
+    return finish(out)
+
+
+def switch():
+    """A lever's clack: a click, then a short 1.2 kHz ring. 0.16 s."""
+    length = fx_len(160)
+    osc = Osc()
+    noise = Noise(707)
+    out = []
+    for n in range(length):
+        click = noise.next() * decay(n, fx_len(8), 1) // 256
+        ring = osc.step(1200000) * decay(n, length, 3) // 256
+        out.append(click // 2 + ring)
+    return finish(out)
+
+
+def pickup_health():
+    """Three rising notes (C, E, G) of a soft square-ish tone. 0.42 s."""
+    length = fx_len(420)
+    note = length // 3
+    notes = [523251, 659255, 783991]
+    osc = Osc()
+    out = []
+    for n in range(length):
+        k = n % note
+        hz = notes[n // note] if n // note < 3 else notes[2]
+        v = osc.step(hz)
+        v = v + SINE[(osc.phase * 3 >> 16) % PHASES] // 4
+        out.append(v * decay(k, note, 1) // 256)
+    return finish(out)
+
+
+def pickup_ammo():
+    """A clink of metal: two inharmonic partials, twice. 0.3 s."""
+    length = fx_len(300)
+    a = Osc()
+    b = Osc()
+    out = []
+    for n in range(length):
+        t = n if n < fx_len(90) else n - fx_len(90)
+        v = a.step(1530000) + b.step(2410000) * 2 // 3
+        out.append(v * decay(t, fx_len(120), 2) // 256)
+    return finish(out)
+
+
+def pickup_key():
+    """A bright bell of two high notes. 0.6 s."""
+    length = fx_len(600)
+    second = fx_len(150)
+    a = Osc()
+    b = Osc()
+    out = []
+    for n in range(length):
+        hz = 1318510 if n < second else 1975533
+        t = n if n < second else n - second
+        v = a.step(hz) + b.step(hz * 27 // 10) // 3
+        out.append(v * decay(t, length - second if n >= second else second, 2) // 256)
+    return finish(out)
+
+
+def enemy_wake():
+    """A growl rising as something notices you: a buzzing 85..130 Hz sawtooth with a tremble. 0.7 s."""
+    length = fx_len(700)
+    osc = Osc()
+    lfo = Osc()
+    lp = LowPass(60)
+    out = []
+    for n in range(length):
+        hz = sweep(n, length, 85000, 130000) + lfo.step(7000) * 6 // 32
+        v = lp.run(osc.saw(hz))
+        env = min(256, 256 * n // fx_len(150) + 1) * decay(n, length, 1) // 256
+        out.append(v * env // 256)
+    return finish(out)
+
+
+def enemy_hurt():
+    """A short yelp falling from 700 to 300 Hz. 0.25 s."""
+    length = fx_len(250)
+    osc = Osc()
+    out = []
+    for n in range(length):
+        v = osc.step(sweep(n, length, 700000, 300000))
+        v = v + SINE[(osc.phase * 2 >> 16) % PHASES] // 3
+        out.append(v * decay(n, length, 1) // 256)
+    return finish(out)
+
+
+def enemy_die():
+    """A long falling groan, 220 down to 50 Hz, with a rough edge. 1.0 s."""
+    length = fx_len(1000)
+    osc = Osc()
+    noise = Noise(808)
+    lp = LowPass(50)
+    out = []
+    for n in range(length):
+        v = osc.saw(sweep(n, length, 220000, 50000)) + lp.run(noise.next()) // 3
+        out.append(v * decay(n, length, 1) // 256)
+    return finish(out)
+
+
+def explosion():
+    """A deep blast: low-passed noise with a long rumbling tail. 1.2 s."""
+    length = fx_len(1200)
+    noise = Noise(909)
+    lp = LowPass(24)
+    lp2 = LowPass(24)
+    osc = Osc()
+    out = []
+    for n in range(length):
+        rumble = lp2.run(lp.run(noise.next())) * 3
+        boom = osc.step(sweep(n, fx_len(300), 70000, 35000)) * decay(n, fx_len(300), 2) // 256
+        out.append((rumble + boom) * decay(n, length, 2) // 256)
+    return finish(out)
+
+
+def player_hurt():
+    """A grunt: a short, rough 140 Hz tone. 0.3 s."""
+    length = fx_len(300)
+    osc = Osc()
+    lp = LowPass(80)
+    out = []
+    for n in range(length):
+        v = osc.step(sweep(n, length, 150000, 120000))
+        v = lp.run(clip(v * 3))  # a squared-off sine
+        out.append(v * decay(n, length, 1) // 256)
+    return finish(out)
+
+
+def player_die():
+    """A long cry falling from 330 to 80 Hz with a slowing tremble. 1.3 s."""
+    length = fx_len(1300)
+    osc = Osc()
+    lfo = Osc()
+    out = []
+    for n in range(length):
+        hz = sweep(n, length, 330000, 80000) + lfo.step(sweep(n, length, 9000, 3000)) * 10 // 32
+        v = osc.step(hz) + SINE[(osc.phase * 2 >> 16) % PHASES] // 2
+        out.append(v * decay(n, length, 1) // 256)
+    return finish(out)
+
+
+def portal():
+    """A shimmering sweep upward, 200 to 1600 Hz, with a fast tremolo. 0.9 s."""
+    length = fx_len(900)
+    osc = Osc()
+    shimmer = Osc()
+    trem = Osc()
+    out = []
+    for n in range(length):
+        hz = sweep(n, length, 200000, 1600000)
+        v = osc.step(hz) + shimmer.step(hz * 3 // 2) // 2
+        t = 192 + trem.step(14000) // 512
+        env = min(256, 256 * n // fx_len(200) + 1) * decay(n, length, 1) // 256
+        out.append(v * t // 256 * env // 256)
+    return finish(out)
+
+
+def wav_fx(samples):
+    data = struct.pack("<%dh" % len(samples), *samples)
+    fmt = struct.pack("<HHIIHH", 1, 1, FX_RATE, FX_RATE * 2, 2, 16)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 # name: (samples, encoding)
 SOUNDS = {
     "ambient.wav": (ambient, wav_pcm16),
     "machine.wav": (door, wav_pcm16),
     "alarm.wav": (alarm, wav_pcm16),
     "radio.wav": (pickup, wav_mulaw),
+    "knife_swing.wav": (knife_swing, wav_fx),
+    "knife_hit.wav": (knife_hit, wav_fx),
+    "pistol.wav": (pistol, wav_fx),
+    "shotgun.wav": (shotgun, wav_fx),
+    "dry_fire.wav": (dry_fire, wav_fx),
+    "door_open.wav": (door_open, wav_fx),
+    "door_close.wav": (door_close, wav_fx),
+    "switch.wav": (switch, wav_fx),
+    "pickup_health.wav": (pickup_health, wav_fx),
+    "pickup_ammo.wav": (pickup_ammo, wav_fx),
+    "pickup_key.wav": (pickup_key, wav_fx),
+    "enemy_wake.wav": (enemy_wake, wav_fx),
+    "enemy_hurt.wav": (enemy_hurt, wav_fx),
+    "enemy_die.wav": (enemy_die, wav_fx),
+    "explosion.wav": (explosion, wav_fx),
+    "player_hurt.wav": (player_hurt, wav_fx),
+    "player_die.wav": (player_die, wav_fx),
+    "portal.wav": (portal, wav_fx),
 }
 
 

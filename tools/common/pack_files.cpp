@@ -1,5 +1,5 @@
 // Building and unpacking texture packs: PNG files in, "TKTX" out, and back.
-#include "tools/texpack/pack_files.h"
+#include "tools/common/pack_files.h"
 
 #include <sys/stat.h>
 

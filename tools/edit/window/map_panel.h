@@ -1,0 +1,36 @@
+// The map panel and its tools: the grid drawn from the level's textures with the entities, portals, lights,
+// start, camera and cutscene path over it, and the mouse tools that edit it through commands; the Tools panel
+// that chooses a tool and what it places.
+#pragma once
+
+#include <imgui.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tools/edit/window/window_records.h"
+
+// How the map is shown, and the mouse drag in progress on it.
+struct MapState {
+  float zoom = 1.0f;
+  ImVec2 pan{8, 8};  // pixels
+  bool dragging = false;
+  int32_t dragX = 0, dragY = 0;    // the cell the drag began on
+  int32_t lastX = -1, lastY = -1;  // the cell a stroke painted last
+  size_t strokeUndo = 0;           // the undo depth before the stroke
+  bool movingRect = false;         // the drag moves the selected rectangle
+};
+
+// The map picture's texels a cell.
+constexpr int kMapCellTexels = 32;
+
+// Paints the whole grid into pictures.mapTexture, kMapCellTexels a cell, from the level's textures: one texture
+// drawn once per frame instead of a thousand small ones. Called after every change.
+void PaintMap(EditSession& session, WindowPictures& pictures);
+
+// The Map panel: draws the map and runs the chosen tool under the mouse.
+void MapPanel(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& sel,
+              const WindowPictures& pictures, const ViewLook& look);
+
+// The Tools panel: the tool and what it places.
+void ToolsPanel(ToolOptions& tools, const WindowPictures& pictures);

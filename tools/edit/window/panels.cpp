@@ -1,0 +1,280 @@
+// The panels beside the map.
+#include "tools/edit/window/panels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "game/level_file.h"
+#include "tools/common/level_source_names.h"
+
+namespace {
+
+constexpr int kCameraStep = 4;  // world units per frame while a movement key is held
+constexpr int kCameraTurn = 4;  // angle units per frame
+
+// The selected light's keys; each control sends its key as one command.
+void LightProperties(EditorCommands& c, Selection& sel) {
+  const LightSource& l = c.session->model.level.lights[static_cast<size_t>(sel.light)];
+  const std::string set = "light set " + std::to_string(sel.light) + " ";
+  ImGui::Text("light %d", sel.light);
+  int pos[2] = {l.x, l.y};
+  if (ImGui::InputInt2("at##l", pos, ImGuiInputTextFlags_EnterReturnsTrue))
+    Do(c, "light move " + std::to_string(sel.light) + " " + std::to_string(pos[0]) + " " + std::to_string(pos[1]));
+  int radius = l.radius, intensity = l.baseIntensity, current = l.intensity;
+  if (ImGui::SliderInt("radius", &radius, 1, 2048)) Do(c, set + "radius=" + std::to_string(radius));
+  if (ImGui::SliderInt("intensity", &intensity, 0, 255)) Do(c, set + "intensity=" + std::to_string(intensity));
+  if (ImGui::SliderInt("current", &current, 0, 255)) Do(c, set + "current=" + std::to_string(current));
+  int type = 0;
+  for (int i = 0; i < 4; ++i) type = level_source::kLightTypes[i].value == l.type ? i : type;
+  const char* types[] = {level_source::kLightTypes[0].name, level_source::kLightTypes[1].name,
+                         level_source::kLightTypes[2].name, level_source::kLightTypes[3].name};
+  if (ImGui::Combo("type", &type, types, 4)) Do(c, set + "type=" + types[type]);
+  struct Flag {
+    const char* key;
+    int32_t bit;
+  };
+  for (const Flag& f : {Flag{"active", kLightFlagActive}, Flag{"line_of_sight", kLightFlagLineOfSight},
+                        Flag{"flicker", kLightFlagFlicker}}) {
+    bool on = (l.flags & f.bit) != 0;
+    if (ImGui::Checkbox(f.key, &on)) Do(c, set + f.key + "=" + (on ? "on" : "off"));
+  }
+  float rgb[3];
+  ColourFloats(l.colour, rgb);
+  if (ImGui::ColorEdit3("colour", rgb)) Do(c, set + "colour=" + HexColour(rgb));
+  if (ImGui::Button("Delete light")) {
+    Do(c, "light delete " + std::to_string(sel.light));
+    sel.light = -1;
+  }
+}
+
+}  // namespace
+
+void PropertiesPanel(EditorCommands& c, Selection& sel, PropertyFields& fields) {
+  EditorModel& m = c.session->model;
+  ImGui::Begin("Properties");
+  if (sel.entity >= static_cast<int32_t>(m.level.entities.size())) sel.entity = -1;
+  if (sel.portal >= static_cast<int32_t>(m.level.portals.size())) sel.portal = -1;
+  if (sel.light >= static_cast<int32_t>(m.level.lights.size())) sel.light = -1;
+  if (sel.light >= 0) {
+    LightProperties(c, sel);
+  } else if (sel.entity >= 0) {
+    const EntityRecord& e = m.level.entities[static_cast<size_t>(sel.entity)];
+    const std::string n = std::to_string(sel.entity);
+    ImGui::Text("entity %d", sel.entity);
+    int pos[2] = {e.x, e.y};
+    if (ImGui::InputInt2("at", pos, ImGuiInputTextFlags_EnterReturnsTrue)) {
+      Do(c, "entity move " + n + " " + std::to_string(pos[0]) + " " + std::to_string(pos[1]));
+    }
+    int sprite = static_cast<int>(e.sprite);
+    if (ImGui::InputInt("sprite##e", &sprite)) Do(c, "entity set " + n + " sprite=" + std::to_string(sprite));
+    ImGui::Text("behaviour 0x%08X, scale %d", e.behaviour, e.scale);
+    ImGui::InputText("keys", fields.keys, sizeof fields.keys);
+    ImGui::SameLine();
+    if (ImGui::Button("Set")) Do(c, "entity set " + n + " " + fields.keys);
+    if (ImGui::Button("Delete entity")) {
+      Do(c, "entity delete " + n);
+      sel.entity = -1;
+    }
+  } else if (sel.portal >= 0) {
+    const PortalRecord& p = m.level.portals[static_cast<size_t>(sel.portal)];
+    char name[33] = {};
+    std::copy_n(p.fileName, 32, name);
+    ImGui::Text("portal %d on cell (%d, %d)", sel.portal, p.cellX, p.cellY);
+    // The fields show the portal until one is being edited; Apply sends them all.
+    PortalFields& f = fields.portal;
+    if (!ImGui::IsAnyItemActive()) {
+      std::snprintf(f.to, sizeof f.to, "%s", name);
+      f.arrive[0] = p.destX;
+      f.arrive[1] = p.destY;
+      f.angle = p.destAngle;
+      f.fade = p.fade != 0;
+    }
+    ImGui::InputText("to##p", f.to, sizeof f.to);
+    ImGui::InputInt2("arrive##p", f.arrive);
+    ImGui::InputInt("angle##p", &f.angle);
+    ImGui::Checkbox("fade##p", &f.fade);
+    if (ImGui::Button("Apply")) {
+      Do(c, "portal set " + std::to_string(sel.portal) + " " + QuoteArgument("to=" + std::string(f.to)) +
+                " ax=" + std::to_string(f.arrive[0]) + " ay=" + std::to_string(f.arrive[1]) +
+                " angle=" + std::to_string(f.angle) + " fade=" + (f.fade ? "1" : "0"));
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Delete portal")) {
+      Do(c, "portal delete " + std::to_string(sel.portal));
+      sel.portal = -1;
+    }
+  } else if (sel.rect) {
+    ImGui::Text("cells (%d, %d) to (%d, %d)", sel.x0, sel.y0, sel.x1, sel.y1);
+  } else {
+    ImGui::TextUnformatted("nothing selected");
+  }
+  ImGui::End();
+}
+
+void LightingPanel(EditorCommands& c, ViewLook& look) {
+  const LightingHeader& h = c.session->model.level.lighting;
+  ImGui::Begin("Lighting");
+  int mode = h.mode;
+  const char* modes[] = {level_source::kLightingModes[0].name, level_source::kLightingModes[1].name,
+                         level_source::kLightingModes[2].name};
+  if (ImGui::Combo("level mode", &mode, modes, 3)) Do(c, std::string("lighting mode=") + modes[mode]);
+  int ambient = h.ambient, range = h.flashlightRange, intensity = h.flashlightIntensity, cone = h.flashlightCone;
+  if (ImGui::SliderInt("ambient", &ambient, 0, 255)) Do(c, "lighting ambient=" + std::to_string(ambient));
+  bool flashlight = h.flashlightOn != 0;
+  if (ImGui::Checkbox("flashlight", &flashlight))
+    Do(c, std::string("lighting flashlight=") + (flashlight ? "on" : "off"));
+  if (ImGui::SliderInt("range", &range, 32, 2048)) Do(c, "lighting flashlight_range=" + std::to_string(range));
+  if (ImGui::SliderInt("flashlight intensity", &intensity, 0, 255))
+    Do(c, "lighting flashlight_intensity=" + std::to_string(intensity));
+  if (ImGui::SliderInt("cone", &cone, 1, 96)) Do(c, "lighting flashlight_cone=" + std::to_string(cone));
+  ImGui::Checkbox("show the lightmap", &look.showLightmap);
+  ImGui::Separator();
+  int viewMode = look.lightingMode + 1;
+  const char* viewModes[] = {"the level's", "off", "baked", "dynamic"};
+  if (ImGui::Combo("view lighting", &viewMode, viewModes, 4)) {
+    look.lightingMode = viewMode - 1;
+    c.changed = true;
+  }
+  int phase = static_cast<int>(look.lightPhase);
+  if (ImGui::SliderInt("phase", &phase, 0, 1023)) {
+    look.lightPhase = static_cast<uint32_t>(phase);
+    c.changed = true;
+  }
+  ImGui::SameLine();
+  if (ImGui::Button(look.playLights ? "Pause" : "Play")) look.playLights = !look.playLights;
+  ImGui::End();
+}
+
+bool CutscenePanel(EditorCommands& c, ViewLook& look, CutsceneFields& fields) {
+  const LevelBuilder& l = c.session->model.level;
+  ImGui::Begin("Cutscene");
+  bool autostart = (l.scriptFlags & kScriptFlagAutostart) != 0;
+  if (ImGui::Checkbox("autostart", &autostart))
+    Do(c, std::string("cutscene autostart ") + (autostart ? "on" : "off"));
+  uint32_t last = 0;
+  for (const ScriptEvent& e : l.events) last = std::max<uint32_t>(last, e.time);
+  ImGui::SameLine();
+  const bool testPlay = ImGui::Button("Test-play");
+  ImGui::Checkbox("view at tick", &look.scrub);
+  ImGui::SameLine();
+  if (ImGui::SliderInt("##tick", &look.scrubTick, 0, static_cast<int>(last) + 60) || ImGui::IsItemEdited())
+    c.changed = true;
+  if (ImGui::IsItemDeactivatedAfterEdit() || ImGui::IsItemClicked()) c.changed = true;
+  if (ImGui::TreeNodeEx("Texts", ImGuiTreeNodeFlags_DefaultOpen)) {
+    for (size_t i = 0; i < l.texts.size(); ++i)
+      ImGui::Text("%zu: %s", i, level_source::ToUtf8(l.texts[i].data()).c_str());
+    ImGui::InputText("##text", fields.newText, sizeof fields.newText);
+    ImGui::SameLine();
+    if (ImGui::Button("Add text")) Do(c, "text add " + QuoteArgument(fields.newText));
+    ImGui::TreePop();
+  }
+  if (ImGui::TreeNodeEx("Events", ImGuiTreeNodeFlags_DefaultOpen)) {
+    std::istringstream script(ScriptText(c.session->model));
+    std::string row;
+    for (int i = 0; std::getline(script, row); ++i) {
+      ImGui::PushID(i);
+      if (ImGui::SmallButton("x")) Do(c, "event delete " + std::to_string(i));
+      ImGui::SameLine();
+      ImGui::Text("%d: %s", i, row.c_str());
+      ImGui::PopID();
+    }
+    ImGui::InputText("##event", fields.eventLine, sizeof fields.eventLine);
+    ImGui::SameLine();
+    if (ImGui::Button("Add event")) Do(c, std::string("event add ") + fields.eventLine);
+    ImGui::TreePop();
+  }
+  ImGui::End();
+  return testPlay;
+}
+
+void TexturesPanel(EditorCommands& c, TextureFields& fields, WindowPictures& pictures) {
+  ImGui::Begin("Textures");
+  for (int slot = 0; slot < kTextureSlots; ++slot) {
+    ImGui::PushID(slot);
+    if (slot % 4 != 0) ImGui::SameLine();
+    const bool chosen = slot == fields.slot;
+    if (ImGui::ImageButton(reinterpret_cast<ImTextureID>(pictures.slots[slot]), ImVec2(40, 40), ImVec2(0, 0),
+                           ImVec2(1, 1), chosen ? 3 : 1))
+      fields.slot = slot;
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("slot %d", slot);
+    ImGui::PopID();
+  }
+  ImGui::InputText("PNG", fields.png, sizeof fields.png);
+  if (ImGui::Button("Import into the slot") &&
+      Do(c, "texture import " + std::to_string(fields.slot) + " " + QuoteArgument(fields.png))) {
+    pictures.slotFolder = "\x01";  // the slot pictures are made again
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Save the pack")) Do(c, "texture save");
+  ImGui::End();
+}
+
+void ProblemsPanel(const std::vector<LevelProblem>& problems, Selection& sel, ToolOptions& tools) {
+  ImGui::Begin("Problems");
+  if (problems.empty()) ImGui::TextUnformatted("no problems");
+  for (size_t i = 0; i < problems.size(); ++i) {
+    const LevelProblem& p = problems[i];
+    ImGui::PushID(static_cast<int>(i));
+    if (ImGui::Selectable(p.text.c_str())) {
+      sel = Selection{p.entity < 0 && p.portal < 0, p.cellX, p.cellY, p.cellX, p.cellY, p.entity, p.portal};
+      tools.tool = Tool::kSelect;
+    }
+    ImGui::PopID();
+  }
+  ImGui::End();
+}
+
+void ViewPanel(EditorCommands& c, const Selection& sel, const WindowPictures& pictures) {
+  EditorModel& m = c.session->model;
+  ImGui::Begin("3D view");
+  const ImVec2 area = ImGui::GetContentRegionAvail();
+  const float scale = area.x >= 3 * kScreenWidth && area.y >= 3 * kScreenHeight + 30 ? 3.0f : 2.0f;
+  ImGui::Image(reinterpret_cast<ImTextureID>(pictures.viewTexture),
+               ImVec2(kScreenWidth * scale, kScreenHeight * scale));
+  const bool hovered = ImGui::IsItemHovered();
+  if (ImGui::Button("Look from start")) {
+    Do(c, "camera " + std::to_string(m.level.startX * 64 + 32) + " " + std::to_string(m.level.startY * 64 + 32) +
+              " " + std::to_string(m.level.startAngle));
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Look from selection")) {
+    int32_t x = -1, y = -1;
+    if (sel.entity >= 0) {
+      x = m.level.entities[static_cast<size_t>(sel.entity)].x;
+      y = m.level.entities[static_cast<size_t>(sel.entity)].y;
+    } else if (sel.portal >= 0) {
+      x = m.level.portals[static_cast<size_t>(sel.portal)].cellX * 64 + 32;
+      y = m.level.portals[static_cast<size_t>(sel.portal)].cellY * 64 + 32;
+    } else if (sel.rect) {
+      x = sel.x0 * 64 + 32;
+      y = sel.y0 * 64 + 32;
+    }
+    if (x >= 0)
+      Do(c, "camera " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(m.camera.angle));
+  }
+  ImGui::Text("camera %d %d, angle %d", m.camera.x, m.camera.y, m.camera.angle);
+  if (hovered) {
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    int forward =
+        (keys[SDL_SCANCODE_W] || keys[SDL_SCANCODE_UP]) - (keys[SDL_SCANCODE_S] || keys[SDL_SCANCODE_DOWN]);
+    int turn =
+        (keys[SDL_SCANCODE_D] || keys[SDL_SCANCODE_RIGHT]) - (keys[SDL_SCANCODE_A] || keys[SDL_SCANCODE_LEFT]);
+    if (forward != 0 || turn != 0) {
+      const int32_t angle = (m.camera.angle + turn * kCameraTurn) & kAngleMask;
+      const double a = angle * 6.283185307179586 / 512.0;
+      const int32_t nx = m.camera.x + static_cast<int32_t>(std::lround(std::cos(a) * forward * kCameraStep));
+      const int32_t ny = m.camera.y + static_cast<int32_t>(std::lround(std::sin(a) * forward * kCameraStep));
+      // Slide along walls as the game does: each axis on its own.
+      int32_t x = m.camera.x, y = m.camera.y;
+      if (CameraMayStand(m.level, nx, y)) x = nx;
+      if (CameraMayStand(m.level, x, ny)) y = ny;
+      RunEditCommand(*c.session,
+                     "camera " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(angle));
+      c.changed = true;
+    }
+  }
+  ImGui::End();
+}

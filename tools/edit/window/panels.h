@@ -1,0 +1,52 @@
+// The panels beside the map: the selection's properties, the lighting, the cutscene, the textures, the
+// problems and the 3D view. Each takes the records it reads and changes, and edits through commands.
+#pragma once
+
+#include <vector>
+
+#include "tools/edit/edit_model.h"
+#include "tools/edit/window/window_records.h"
+
+// What the Properties panel is typing: an entity's keys, a portal's fields (shown from the portal until one is
+// being edited; Apply sends them all).
+struct PortalFields {
+  char to[32] = "";
+  int arrive[2] = {0, 0};  // cells
+  int angle = 0;           // 1/512 turns
+  bool fade = false;
+};
+struct PropertyFields {
+  char keys[128] = "";
+  PortalFields portal;
+};
+
+// What the Cutscene panel is typing.
+struct CutsceneFields {
+  char eventLine[96] = "0 wait 10";
+  char newText[256] = "";
+};
+
+// What the Textures panel imports, and into which slot.
+struct TextureFields {
+  int slot = 1;
+  char png[512] = "";
+};
+
+// The selection's properties: an entity's, a portal's or a light's keys, or the rectangle's cells.
+void PropertiesPanel(EditorCommands& c, Selection& sel, PropertyFields& fields);
+
+// The level's lighting header, and how the view shows it: the mode and the animation phase.
+void LightingPanel(EditorCommands& c, ViewLook& look);
+
+// The texts, the script as a list of events with the script's text, and the scrubber. True when its
+// Test-play button was pressed.
+bool CutscenePanel(EditorCommands& c, ViewLook& look, CutsceneFields& fields);
+
+// The pack's slots, an import of a 128x128 PNG into one of them, and the pack saved beside the level.
+void TexturesPanel(EditorCommands& c, TextureFields& fields, WindowPictures& pictures);
+
+// The problems of the level; a click selects the place of one.
+void ProblemsPanel(const std::vector<LevelProblem>& problems, Selection& sel, ToolOptions& tools);
+
+// The live 3D view, its camera buttons and the camera's keys while the pointer is over it.
+void ViewPanel(EditorCommands& c, const Selection& sel, const WindowPictures& pictures);

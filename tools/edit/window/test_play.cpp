@@ -1,0 +1,91 @@
+// Test-play: a scratch folder with the level and its content, and the game started in it.
+#include "tools/edit/window/test_play.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void CopyContent(const fs::path& from, const fs::path& to) {
+  std::error_code ignored;
+  fs::create_directories(to, ignored);
+  if (from.empty() || !fs::is_directory(from)) return;
+  for (const auto& entry : fs::directory_iterator(from, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".dat" || name == "textures" || name == "sounds") {
+      fs::copy(entry.path(), to / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+               ignored);
+    }
+  }
+}
+
+}  // namespace
+
+void TestPlay(EditorCommands& c, std::vector<TestGame>& games, bool fromCamera, bool cutscene) {
+  EditorModel play = c.session->model;
+  if (cutscene) {
+    if (play.level.events.empty()) {
+      c.status = "cannot test-play the cutscene: the script has no events";
+      return;
+    }
+    play.level.scriptFlags |= kScriptFlagAutostart;
+  }
+  if (fromCamera) {
+    play.level.startX = static_cast<uint16_t>(play.camera.x >> kCellShift);
+    play.level.startY = static_cast<uint16_t>(play.camera.y >> kCellShift);
+    play.level.startAngle = static_cast<uint16_t>(play.camera.angle);
+  }
+  LevelProblem refusal;
+  if (!CheckWithEngine(play, &refusal)) {
+    c.status = "cannot test-play: " + refusal.text;
+    return;
+  }
+  char pattern[] = "/tmp/tarsk-edit-play-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    c.status = "cannot test-play: no scratch folder";
+    return;
+  }
+  const fs::path scratch = pattern;
+  CopyContent(ContentFolderOf(play.path), scratch / "assets");
+  if (c.session->view.texturesEdited) {  // the imported textures, saved or not
+    std::string why;
+    SaveTexturePack(c.session->view, ContentFolderOf(play.path),
+                    (scratch / "assets" / "textures" / "texturepack.bin").string(), &why);
+  }
+  const std::vector<uint8_t> bytes = LevelFileBytes(play);
+  std::ofstream((scratch / "assets" / "edit-play.dat").string(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::string engine =
+      c.session->view.enginePath.empty() ? EngineBesideThisProgram() : c.session->view.enginePath;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(scratch.c_str()) != 0) _exit(127);
+    execl(engine.c_str(), engine.c_str(), "edit-play.dat", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) {
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    c.status = "cannot test-play: the game does not start";
+    return;
+  }
+  games.push_back(TestGame{pid, scratch});
+  c.status = "test-play started in " + scratch.string();
+}
+
+void ReapTestGames(std::vector<TestGame>& games) {
+  for (auto it = games.begin(); it != games.end();) {
+    if (waitpid(it->pid, nullptr, WNOHANG) == it->pid) {
+      std::error_code ignored;
+      fs::remove_all(it->folder, ignored);
+      it = games.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
