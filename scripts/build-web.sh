@@ -29,8 +29,9 @@ done
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 
 mkdir -p "$out"
-emcmake cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DCMAKE_CXX_FLAGS="-flto -fno-exceptions -ffile-prefix-map=$root=." -DCMAKE_EXE_LINKER_FLAGS="-flto" \
+emcmake cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS="-flto -fno-exceptions -msimd128 -msse2 -ffile-prefix-map=$root=." \
+  -DCMAKE_EXE_LINKER_FLAGS="-flto -msimd128" \
   -DTARSK_BUILD_GAME=OFF -DTARSK_BUILD_TOOLS=OFF -DTARSK_BUILD_TESTS=OFF -DTARSK_BUILD_BENCH=OFF \
   -DTARSK_WERROR=ON -DTARSK_REQUIRE_DEPENDENCIES=ON > "$out/configure.log" 2>&1 ||
   { cat "$out/configure.log" >&2; exit 1; }
@@ -45,12 +46,16 @@ grep -q "\"package_uuid\":\"$uuid\"" "$dist/tarsk.js" ||
 
 # The page, with the key table of the help (the action table's rows and Alt+Enter).
 c++ -std=c++20 -O1 -I"$root" -I"$out/generated" "$root/web/key_table.cpp" "$root/app/usage.cpp" \
+  "$root/platform/posix/config_path.cpp" \
   -o "$out/web_key_table"
 "$out/web_key_table" > "$out/key_rows.html"
 grep -qx '@KEY_ROWS@' "$root/web/index.html" ||
   { echo "build-web: web/index.html has no @KEY_ROWS@ line" >&2; exit 1; }
 sed -e "/^@KEY_ROWS@\$/{r $out/key_rows.html" -e 'd}' "$root/web/index.html" > "$dist/index.html"
 cp "$root/web/page.js" "$root/web/page.css" "$dist/"
+# The list of a published episode's files (tarsk-edit's "publish web" writes one); the player's own names none,
+# so the page plays the episode packed in tarsk.data.
+printf '# TARSK ENGINE 3D episode: none; the page plays the sample episode of tarsk.data\n' > "$dist/episode.txt"
 cp "$root/LICENSE" "$dist/LICENSE.txt"
 cp "$root/THIRD-PARTY-NOTICES.txt" "$dist/"
 # The precompressed copies, made afresh: no name and no time in them, so the same file gives the same bytes.
@@ -59,6 +64,17 @@ for file in "$dist"/*; do
   gzip -9 -n -c "$file" > "$file.gz"
 done
 
+# The sizes docs/web.md speaks of, as built: build-web/sizes.md.
+size() { stat -c %s "$1"; }
+{
+  echo "| File | Bytes | gzip |"
+  echo "|---|---|---|"
+  for name in tarsk.js tarsk.wasm tarsk.data index.html page.js page.css; do
+    echo "| \`$name\` | $(size "$dist/$name") | $(size "$dist/$name.gz") |"
+  done
+  echo "| \`tarsk.js\` + \`tarsk.wasm\` | $(( $(size "$dist/tarsk.js") + $(size "$dist/tarsk.wasm") )) |" \
+    "$(( $(size "$dist/tarsk.js.gz") + $(size "$dist/tarsk.wasm.gz") )) |"
+} > "$out/sizes.md"
 code_bytes=$(( $(stat -c %s "$dist/tarsk.js") + $(stat -c %s "$dist/tarsk.wasm") ))
 echo "build-web: $dist (tarsk.js + tarsk.wasm: $(( code_bytes / 1024 )) KiB; content" \
   "$(( $(stat -c %s "$dist/tarsk.data") / 1024 )) KiB)"

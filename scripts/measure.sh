@@ -8,7 +8,8 @@
 #   - the preview round trip (BM_PreviewRoundTrip of each build's tarsk_bench, with its own engine);
 #   - with --wine: tarsk.exe and wineserver on the still view (each build folder's build-windows/ beside it,
 #     or --before-windows DIR), in a private wine prefix;
-#   - with --browser: every Chromium process on the page's still view (build-web/dist, or --before-web DIR).
+#   - with --browser: every Chromium process on the page's still view (build-web/dist, or --before-web DIR),
+#     and one pass of the page against tarsk-sim's (scripts/measure-web-pass.mjs).
 # Each figure is the mean of --runs runs (default 1) of --seconds seconds (default 10).
 #
 #   scripts/measure.sh [--before BUILD_DIR] [--wine] [--before-windows DIR] [--browser] [--before-web DIR]
@@ -260,3 +261,8 @@ row "game peak memory (VmHWM), MB" rss
 row "preview round trip (BM_PreviewRoundTrip), ms" trip
 if ((wine_too)); then row "tarsk.exe + wineserver on a still view, % of a core" wine; fi
 if ((browser_too)); then row "Chromium, all processes, still view, % of a core" browser; fi
+# One pass of the browser build against tarsk-sim's (needs playwright-core in tests/web: scripts/test-web.sh).
+if ((browser_too)) && [[ -d "$root/tests/web/node_modules/playwright-core" ]]; then
+  node "$root/scripts/measure-web-pass.mjs" "$root/build-web/dist" "$after_dir/bin/tarsk-sim" "$root/assets" \
+    "$seconds" | sed 's/^/  /'
+fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The browser build in a real browser: builds it (scripts/build-web.sh) and, when build/ has none, tarsk-sim
-# (scripts/build.sh, which needs scripts/setup.sh full); installs playwright-core into tests/web/ (npm ci, from
-# its package-lock.json; no browser is downloaded); then plays the page in Debian's headless Chromium from a
-# local server (tests/web/browser_test.mjs). Exits non-zero on any failure; the test stops every process it
+# The browser build in a real browser: builds it (scripts/build-web.sh) and, when build/ has none, tarsk-sim and
+# tarsk-edit (scripts/build.sh, which needs scripts/setup.sh full); installs playwright-core into tests/web/ (npm
+# ci, from its package-lock.json; no browser is downloaded); then plays the page in Debian's headless Chromium
+# from a local server (tests/web/browser_test.mjs), and an episode tarsk-edit publishes from another. Exits non-zero on any failure; the test stops every process it
 # starts.
 #
 #   scripts/test-web.sh
@@ -16,7 +16,7 @@ if [[ ! -x "$chromium" ]]; then
 fi
 
 "$root/scripts/build-web.sh"
-if [[ ! -x "$root/build/bin/tarsk-sim" ]]; then
+if [[ ! -x "$root/build/bin/tarsk-sim" || ! -x "$root/build/bin/tarsk-edit" ]]; then
   "$root/scripts/build.sh"
 fi
 
@@ -24,5 +24,6 @@ cd "$root/tests/web"
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 
 cd "$root"
-TARSK_WEB_DIST="$root/build-web/dist" TARSK_SIM="$root/build/bin/tarsk-sim" TARSK_ASSETS="$root/assets" \
+TARSK_WEB_DIST="$root/build-web/dist" TARSK_SIM="$root/build/bin/tarsk-sim" TARSK_EDIT="$root/build/bin/tarsk-edit" \
+  TARSK_ASSETS="$root/assets" \
   TARSK_CHROMIUM="$chromium" timeout 240 node tests/web/browser_test.mjs

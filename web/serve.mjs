@@ -1,6 +1,7 @@
 // A static file server for the browser build, on 127.0.0.1 only: serves one folder, nothing outside it.
 //   node web/serve.mjs DIR [PORT]     PORT 0 (the default) picks a free port
-// Prints "serving http://127.0.0.1:PORT/" once it listens; stops on SIGINT or SIGTERM.
+// Prints "serving http://127.0.0.1:PORT/" once it listens; stops on SIGINT or SIGTERM. A file with a
+// precompressed copy beside it (NAME.gz) is sent as that copy to a client that accepts gzip.
 import {createServer} from 'node:http';
 import {createReadStream, statSync} from 'node:fs';
 import {extname, join, normalize, resolve, sep} from 'node:path';
@@ -37,16 +38,27 @@ const server = createServer((request, response) => {
     response.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
     return;
   }
-  response.writeHead(200, {
-    'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream',
-    'Content-Length': info.size,
-    'Cache-Control': 'no-cache',
-  });
+  let sent = file;
+  let size = info.size;
+  const headers = {'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-cache',
+                   'Vary': 'Accept-Encoding'};
+  if (/\bgzip\b/.test(request.headers['accept-encoding'] ?? '') && extname(file) !== '.gz') {
+    try {
+      const packed = statSync(file + '.gz');
+      if (packed.isFile()) {
+        sent = file + '.gz';
+        size = packed.size;
+        headers['Content-Encoding'] = 'gzip';
+      }
+    } catch {}
+  }
+  headers['Content-Length'] = size;
+  response.writeHead(200, headers);
   if (request.method === 'HEAD') {
     response.end();
     return;
   }
-  createReadStream(file).pipe(response);
+  createReadStream(sent).pipe(response);
 });
 
 server.listen(port, '127.0.0.1', () => {

@@ -72,6 +72,7 @@ EMSCRIPTEN_KEEPALIVE void tarsk_web_release_keys() {
 EMSCRIPTEN_KEEPALIVE int tarsk_web_hand_level(const char* path) {
   if (path == nullptr || std::strlen(path) >= sizeof gHandedLevel) return 0;
   std::strcpy(gHandedLevel, path);
+  tarsk_web_wake();
   return 1;
 }
 

@@ -1,5 +1,5 @@
-// The save folder of the browser build: a folder of the page's own file store. It lives as long as the page;
-// a reload starts without saves.
+// The save folder of the browser build: a folder of the page's own file store, kept in the browser's storage
+// (IndexedDB, web_platform.js), so that saves outlive a reload.
 #include <cstdio>
 
 #include "platform/platform.h"

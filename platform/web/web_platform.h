@@ -21,6 +21,15 @@ void tarsk_web_read_gamepad(int32_t* out);
 void tarsk_web_set_pointer_captured(int captured);
 // The pointer's horizontal motion while locked since the last call, in pixels; 0 while not locked.
 int32_t tarsk_web_take_pointer_motion_x();
+// Runs tarsk_web_rested_pass once after this many microseconds (replacing a wake-up asked for before), or
+// forgets the one asked for.
+void tarsk_web_wake_after_us(double microseconds);
+void tarsk_web_cancel_wake();
+// Ends the rest of the main loop (web_platform.cpp): the next pass runs at the next animation frame.
+void tarsk_web_wake();
+// Counts one main-loop pass that took this many microseconds (put = 1: it put a new frame), for the
+// page's figures (Module.tarskWeb.passes, passMicros, composedPasses, composedMicros).
+void tarsk_web_count_pass(double microseconds, int put);
 // performance.now() in whole microseconds.
 double tarsk_web_now_us();
 // Starts the WAV file at this file-store path (looping when loop is 1), replacing any sound; or stops it.

@@ -1,5 +1,6 @@
 // The JavaScript half of the web back end (linked with --js-library): the canvas, the page's key, mouse and
-// focus events, the clock, Web Audio, the downloads of the files the game writes, and the page's hooks.
+// focus events, the clock, Web Audio, the downloads of the files the game writes in its working folder, the
+// user's configuration folder kept in the browser's storage (IndexedDB), and the page's hooks.
 // The page may set Module.onTarskProblem(line) and Module.onTarskEnded(code); Module.tarskWeb is this state,
 // read by the page and its tests.
 mergeInto(LibraryManager.library, {
@@ -24,7 +25,47 @@ mergeInto(LibraryManager.library, {
     streamPeak: 0,           // the largest sample scheduled so far (a page's test may set it back to 0)
     downloads: 0,            // files offered as downloads so far
     pointerWanted: false,    // the game asks for the pointer (mouse turning)
+    configFolder: '/home/web_user/.config/tarsk',  // UserConfigPath's folder (config_path.cpp)
+    // The folders kept in the browser's storage: the configuration folder and the save folder (save_folder.cpp).
+    storedFolders: ['/home/web_user/.config/tarsk', '/tarsk/saves'],
+    passes: 0,               // main-loop passes run, and the microseconds they took (performance.now())
+    passMicros: 0,
+    composedPasses: 0,       // the passes among them that put a new frame, and their microseconds
+    composedMicros: 0,
+    presentMicros: 0,        // of which converting and putting the frames into the canvas took
+    wakeTimer: null,         // the timer of a resting main loop (setTimeout's id)
+    heldButtons: 0,          // bits of the mouse buttons whose press only gave the canvas the focus
+    storeReady: false,       // the configuration folder holds what the browser's storage kept
+    storing: false,          // a copy into the browser's storage is under way
+    storeAgain: false,       // and another one was asked for meanwhile
     motionX: 0,              // pointer motion while locked, not yet taken
+
+    // Mounts the stored folders over IndexedDB and fills them with what the browser kept, before main runs.
+    mountStores: function() {
+      var W = TarskWeb;
+      try {
+        W.storedFolders.forEach(function(folder) {
+          FS.mkdirTree(folder);
+          FS.mount(IDBFS, {}, folder);
+        });
+      } catch (e) {
+        return;  // no storage: the defaults, kept for the visit only
+      }
+      addRunDependency('tarsk-store');
+      FS.syncfs(true, function(error) {
+        if (error) console.warn('tarsk: the browser\'s storage could not be read: ' + error);
+        W.storeReady = !error;
+        removeRunDependency('tarsk-store');
+      });
+    },
+
+    // An event of the page's input: a resting main loop first runs the ticks due so far with the input as it
+    // was, then the event is recorded, and the passes run per animation frame again.
+    input: function(record) {
+      callUserCallback(_tarsk_web_rested_pass);
+      record();
+      _tarsk_web_wake();
+    },
 
     pointerLocked: function() { return document.pointerLockElement === TarskWeb.canvas; },
 
@@ -68,6 +109,9 @@ mergeInto(LibraryManager.library, {
         if (W.cue === cue) W.cue = null;  // not a sound the browser can decode: silence
       });
     },
+
+    // The page wrote a new file at this path: its decoded sound, if any, is made again when next asked for.
+    forgetSound: function(path) { delete TarskWeb.buffers[path]; },
 
     stopSound: function() {
       var W = TarskWeb;
@@ -139,16 +183,45 @@ mergeInto(LibraryManager.library, {
       TarskWeb.downloads += 1;
     },
 
+    // In fullscreen the page asks for the keyboard lock, so that the keys the browser otherwise keeps (Esc,
+    // Ctrl+W) reach the game; holding Esc still leaves fullscreen.
     toggleFullscreen: function() {
       var stage = TarskWeb.canvas.parentElement || TarskWeb.canvas;
       if (document.fullscreenElement) {
         document.exitFullscreen();
       } else if (stage.requestFullscreen) {
-        stage.requestFullscreen().catch(function() {});
+        stage.requestFullscreen().then(function() {
+          if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock().catch(function() {});
+        }, function() {});
       }
       TarskWeb.canvas.focus();
     },
+
+    // Copies the configuration folder into the browser's storage; one copy at a time, the last ask always
+    // followed by one.
+    store: function() {
+      var W = TarskWeb;
+      if (!W.storeReady) return;
+      if (W.storing) {
+        W.storeAgain = true;
+        return;
+      }
+      W.storing = true;
+      FS.syncfs(false, function(error) {
+        W.storing = false;
+        if (error) console.warn('tarsk: the settings could not be kept in the browser: ' + error);
+        if (W.storeAgain) {
+          W.storeAgain = false;
+          W.store();
+        }
+      });
+    },
   },
+
+  // The user's configuration folder (the controls file) lives in the browser's storage: before the game
+  // starts, the folder is mounted from IndexedDB and filled with what it kept.
+  $TarskWeb__postset: 'addOnPreRun(function() { TarskWeb.mountStores(); });',
+  $TarskWeb__deps: ['$IDBFS', '$FS', '$callUserCallback'],
 
   tarsk_web_open_canvas__deps: ['$TarskWeb'],
   tarsk_web_open_canvas: function(titlePtr) {
@@ -166,39 +239,72 @@ mergeInto(LibraryManager.library, {
         if (!event.repeat) W.toggleFullscreen();
         return;
       }
-      var used = ccall('tarsk_web_key', 'number', ['string', 'number'], [event.code, down ? 1 : 0]);
+      var used = 0;
+      W.input(function() {
+        used = ccall('tarsk_web_key', 'number', ['string', 'number'], [event.code, down ? 1 : 0]);
+      });
       if (used) event.preventDefault();
     };
     canvas.addEventListener('keydown', function(event) { key(event, true); });
     canvas.addEventListener('keyup', function(event) { key(event, false); });
-    canvas.addEventListener('blur', function() { _tarsk_web_release_keys(); });
+    canvas.addEventListener('blur', function() { W.input(_tarsk_web_release_keys); });
+    canvas.addEventListener('focus', function() { W.input(function() {}); });
+    window.addEventListener('resize', function() { _tarsk_web_wake(); });
+    // A press that gives the canvas the focus only does that (and locks the pointer when the game wants it):
+    // the game never sees it, nor its release.
     canvas.addEventListener('mousedown', function(event) {
+      var focusing = document.activeElement !== canvas || !document.hasFocus();
       canvas.focus();
-      _tarsk_web_mouse_button(event.button, 1);
       W.lockPointer();
+      if (focusing) {
+        if (event.button >= 0 && event.button < 3) W.heldButtons |= 1 << event.button;
+        event.preventDefault();
+        return;
+      }
+      W.input(function() { _tarsk_web_mouse_button(event.button, 1); });
     });
-    window.addEventListener('mouseup', function(event) { _tarsk_web_mouse_button(event.button, 0); });
+    window.addEventListener('mouseup', function(event) {
+      if (event.button >= 0 && event.button < 3 && (W.heldButtons & (1 << event.button)) !== 0) {
+        W.heldButtons &= ~(1 << event.button);
+        return;
+      }
+      W.input(function() { _tarsk_web_mouse_button(event.button, 0); });
+    });
     canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
     document.addEventListener('mousemove', function(event) {
-      if (W.pointerLocked()) W.motionX += event.movementX || 0;
+      if (!W.pointerLocked()) return;
+      W.input(function() { W.motionX += event.movementX || 0; });
     });
     window.addEventListener('keydown', W.unlockAudio, true);
     window.addEventListener('mousedown', W.unlockAudio, true);
 
-    // Every file the game writes (the F12 screenshot) is offered as a download under its own name once it is
-    // closed; a file written as NAME.part and renamed over NAME once it is whole, when it has that name.
+    // A file the game writes in its working folder (the F12 screenshot) is offered as a download under its
+    // own name once it is whole (a file written as NAME.part, once it is renamed over NAME); one written in the
+    // configuration or the save folder is kept in the browser's storage. Files written elsewhere in the file
+    // store (the level files the page hands over) stay there.
+    var whole = function(path) {
+      var folder = path.substring(0, path.lastIndexOf('/')) || '/';
+      if (folder === FS.cwd()) W.offerDownload(path);
+      for (var i = 0; i < W.storedFolders.length; ++i) {
+        if (path.indexOf(W.storedFolders[i] + '/') === 0) W.store();
+      }
+    };
     var close = FS.close;
     FS.close = function(stream) {
       var path = stream.path;
       var written = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
       close(stream);
-      if (written && path && !/\.part$/.test(path)) W.offerDownload(path);
+      if (!written || !path || /\.part$/.test(path)) return;
+      whole(path);
     };
     var rename = FS.rename;
     FS.rename = function(oldPath, newPath) {
       rename(oldPath, newPath);
-      if (/\.part$/.test(oldPath)) W.offerDownload(newPath);
+      if (/\.part$/.test(oldPath)) whole(newPath);
     };
+    document.addEventListener('fullscreenchange', function() {
+      if (!document.fullscreenElement && navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
+    });
 
     canvas.focus();
     return 1;
@@ -208,6 +314,7 @@ mergeInto(LibraryManager.library, {
   tarsk_web_present: function(pixels, width, height) {
     var W = TarskWeb;
     if (!W.context) return;
+    var start = performance.now();
     if (W.canvas.width !== width || W.canvas.height !== height) {
       W.canvas.width = width;
       W.canvas.height = height;
@@ -225,6 +332,7 @@ mergeInto(LibraryManager.library, {
       words[i] = 0xFF000000 | ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >>> 16) & 0xFF);
     }
     W.context.putImageData(W.image, 0, 0);
+    W.presentMicros += (performance.now() - start) * 1000;
     if (W.framesDrawn === 0) W.firstFrameAt = performance.now();
     W.framesDrawn += 1;
     W.framesPut += 1;
@@ -241,6 +349,33 @@ mergeInto(LibraryManager.library, {
     return TarskWeb.canvas !== null && document.hasFocus() && document.activeElement === TarskWeb.canvas ? 1 : 0;
   },
 
+  tarsk_web_wake_after_us__deps: ['$TarskWeb', '$callUserCallback'],
+  tarsk_web_wake_after_us: function(microseconds) {
+    var W = TarskWeb;
+    if (W.wakeTimer !== null) clearTimeout(W.wakeTimer);
+    W.wakeTimer = setTimeout(function() {
+      W.wakeTimer = null;
+      callUserCallback(_tarsk_web_rested_pass);
+    }, Math.ceil(microseconds / 1000));
+  },
+
+  tarsk_web_cancel_wake__deps: ['$TarskWeb'],
+  tarsk_web_cancel_wake: function() {
+    if (TarskWeb.wakeTimer !== null) clearTimeout(TarskWeb.wakeTimer);
+    TarskWeb.wakeTimer = null;
+  },
+
+  tarsk_web_count_pass__deps: ['$TarskWeb'],
+  tarsk_web_count_pass: function(microseconds, put) {
+    var W = TarskWeb;
+    W.passes += 1;
+    W.passMicros += microseconds;
+    if (put) {
+      W.composedPasses += 1;
+      W.composedMicros += microseconds;
+    }
+  },
+
   tarsk_web_now_us: function() { return Math.floor(performance.now() * 1000); },
 
   tarsk_web_set_pointer_captured__deps: ['$TarskWeb'],
@@ -249,6 +384,8 @@ mergeInto(LibraryManager.library, {
     W.pointerWanted = captured !== 0;
     W.motionX = 0;
     if (!W.pointerWanted && W.pointerLocked()) document.exitPointerLock();
+    // Asked just after the click that gave the canvas the focus, the browser still counts that click.
+    if (W.pointerWanted) W.lockPointer();
   },
 
   tarsk_web_take_pointer_motion_x__deps: ['$TarskWeb'],

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/present_policy.h"
 #include "platform/win32/game_window.h"
+#include "platform/win32/resource_ids.h"
 #include "platform/win32/win32_platform.h"
 
 namespace platform {
@@ -138,6 +139,12 @@ bool OpenGameWindow(const char* title, int x, int y, int clientWidth, int client
   windowClass.lpfnWndProc = WindowProcedure;
   windowClass.hInstance = instance;
   windowClass.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+  // The program's own icon (its resource): the big one for Alt+Tab and the taskbar, the small one for the title
+  // bar.
+  windowClass.hIcon = ::LoadIconA(instance, MAKEINTRESOURCEA(TARSK_ICON_RESOURCE));
+  windowClass.hIconSm = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(TARSK_ICON_RESOURCE),
+                                                        IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                                        ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   windowClass.lpszClassName = kWindowClassName;
   ::RegisterClassExA(&windowClass);
 

@@ -5,6 +5,7 @@
 //   node tests/web/browser_test.mjs      (scripts/test-web.sh sets the environment below)
 //     TARSK_WEB_DIST  the build to serve (build-web/dist)
 //     TARSK_SIM       the tarsk-sim program
+//     TARSK_EDIT      the tarsk-edit program (publishes an episode of its own for the page)
 //     TARSK_ASSETS    the episode's content folder (assets/)
 //     TARSK_CHROMIUM  the browser (default /usr/bin/chromium)
 //
@@ -29,6 +30,7 @@ const kPollTimeoutMs = 30000;         // the longest any one condition is waited
 
 const dist = resolve(process.env.TARSK_WEB_DIST ?? 'build-web/dist');
 const simProgram = resolve(process.env.TARSK_SIM ?? 'build/bin/tarsk-sim');
+const editProgram = resolve(process.env.TARSK_EDIT ?? 'build/bin/tarsk-edit');
 const assets = resolve(process.env.TARSK_ASSETS ?? 'assets');
 const chromiumPath = process.env.TARSK_CHROMIUM ?? '/usr/bin/chromium';
 
@@ -87,12 +89,12 @@ function decodePng(bytes) {
 const digest = (rgb) => createHash('sha256').update(rgb).digest('hex');
 
 // Runs tarsk-sim on a script (one "N KEY ..." step a line) with the game's own arguments, in a folder of its
-// own beside the episode. Returns the frame digests by pass (1-based) and the screenshot it wrote, if any.
-function simulate(script, gameArgs = []) {
+// own beside the episode (or another content folder). Returns the frame digests by pass (1-based) and the screenshot it wrote, if any.
+function simulate(script, gameArgs = [], content = assets) {
   const dir = join(work, `run-${++simRuns}`);
   const frames = join(dir, 'frames');
   mkdirSync(dir);
-  symlinkSync(assets, join(dir, 'assets'));
+  symlinkSync(content, join(dir, 'assets'));
   writeFileSync(join(dir, 'input.sim'), script);
   execFileSync(simProgram, ['--script', 'input.sim', '--frames', frames, '--frame-every', '1', '--', ...gameArgs],
                {cwd: dir, stdio: ['ignore', 'ignore', 'inherit']});
@@ -121,6 +123,8 @@ let page = null;
 let profile = null;
 const consoleErrors = [];
 let failed = false;
+let downloads = 0;        // downloads the page offered
+const dialogs = [];       // the types of the dialogs the page opened (each accepted)
 
 // The canvas's drawing buffer as RGB bytes, and its digest.
 async function canvasFrame() {
@@ -199,6 +203,11 @@ before(async () => {
     if (message.type() === 'error') consoleErrors.push(message.text());
   });
   page.on('pageerror', (error) => consoleErrors.push(String(error)));
+  page.on('download', () => { downloads += 1; });
+  page.on('dialog', (dialog) => {
+    dialogs.push(dialog.type());
+    dialog.accept().catch(() => {});
+  });
   baseUrl = url;
 });
 
@@ -208,6 +217,11 @@ async function cleanUp() {
   if (cleaned) return;
   cleaned = true;
   if (context) await context.close().catch(() => {});
+  if (episodeServer && episodeServer.exitCode === null) {
+    const ended = new Promise((done) => episodeServer.on('exit', done));
+    episodeServer.kill('SIGTERM');
+    await ended;
+  }
   if (server && server.exitCode === null) {
     const ended = new Promise((done) => server.on('exit', done));
     server.kill('SIGTERM');
@@ -266,6 +280,7 @@ step('F12 offers screenshot.bmp, equal to tarsk-sim\'s screenshot byte for byte'
   assert.equal(download.suggestedFilename(), 'screenshot.bmp');
   const bytes = readFileSync(await download.path());
   assert.ok(bytes.equals(expected), 'the download equals tarsk-sim\'s screenshot.bmp');
+  assert.equal(downloads, 1, 'F12 offered one download');
 });
 
 step('holding W walks as tarsk-sim walks', async () => {
@@ -310,9 +325,13 @@ step('the game stands while the picture has not the focus, though W is still hel
   } finally {
     await page.keyboard.up('KeyW');
   }
-  await page.focus('#screen');
-  await untilFramesDrawn(5);  // the first sample with the focus back counts no key
-  assert.equal(await canvasFrame(), walk.byPass[walkTicks + 1]);
+  assert.ok(await page.isVisible('#notice'), 'the focus notice shows over the picture');
+  assert.match(await page.textContent('#notice'), /click the picture to continue/);
+  // The click that gives the picture the focus back only does that: no shot, the view as it stood.
+  await page.click('#screen');
+  await until(() => page.isHidden('#notice'), () => 'the focus notice to go');
+  await untilFramesDrawn(30);
+  assert.equal(await canvasFrame(), walk.byPass[walkTicks + 1], 'the focusing click fired nothing');
 });
 
 step('Esc shows the pause panel as tarsk-sim draws it', async () => {
@@ -362,7 +381,7 @@ async function dropFile(name, base64) {
 step('a file that is not a level is said on the status line, and the game goes on', async () => {
   const cases = [
     {name: 'notes.txt', says: /notes\.txt: not a level file \(\.dat\)/},
-    {name: 'bad level.dat', says: /level \/dropped\/bad_level\.dat: .*\(the level in play goes on\)/},
+    {name: 'bad level.dat', says: /level bad level\.dat: .*\(the level in play goes on\)/},
   ];
   for (const {name, says} of cases) {
     await dropFile(name, Buffer.from('not a level').toString('base64'));
@@ -377,6 +396,10 @@ step('the cutscene ends through its portal into the episode\'s first level, sile
   await until(async () => (await canvasFrame()) === walk.byPass[1], () => 'the start frame of map.dat');
   assert.ok(passesWith(finale, walk.byPass[1]).every((pass) => pass > 560), 'reached after the cutscene');
   assert.equal(await page.evaluate(() => window.Module.tarskWeb.playing), '');
+  let line = '';
+  await until(async () => /^playing assets\/map\.dat$/i.test(line = await page.textContent('#status')),
+              () => `the status line to name map.dat, not "${line}"`);
+  assert.equal(downloads, 1, 'no dropped file was offered as a download');
 });
 
 step('a level file picked with the button starts', async () => {
@@ -387,11 +410,19 @@ step('a level file picked with the button starts', async () => {
 });
 
 step('the keys the game reads do not scroll the page', async () => {
-  await page.evaluate(() => window.scrollTo(0, 0));
-  for (const key of ['ArrowDown', 'Space', 'ArrowUp']) await page.keyboard.press(key);
-  assert.equal(await page.evaluate(() => window.scrollY), 0);
-  assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight),
-            'the page is long enough to scroll');
+  // Made long enough to scroll, whatever the layout.
+  await page.evaluate(() => {
+    document.body.style.paddingBottom = '2000px';
+    window.scrollTo(0, 0);
+  });
+  try {
+    assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight),
+              'the page is long enough to scroll');
+    for (const key of ['ArrowDown', 'Space', 'ArrowUp']) await page.keyboard.press(key);
+    assert.equal(await page.evaluate(() => window.scrollY), 0);
+  } finally {
+    await page.evaluate(() => { document.body.style.paddingBottom = ''; });
+  }
 });
 
 step('a shot fired by a key is mixed into the stream Web Audio plays', async () => {
@@ -432,10 +463,12 @@ step('the button and Alt+Enter toggle fullscreen, the picture at a whole scale t
             screen: [window.innerWidth, window.innerHeight]};
   });
   await page.click('#fullscreen');
+  // The page fits the picture once the browser has told it of the change: polled until the scale is the one.
+  const largest = (now) => Math.min(Math.floor(now.screen[0] / kWidth), Math.floor(now.screen[1] / kHeight));
   const full = await until(async () => {
     const now = await picture();
-    return now.full ? now : undefined;
-  }, () => 'fullscreen after the button');
+    return now.full && now.width === kWidth * largest(now) ? now : undefined;
+  }, () => 'fullscreen after the button, at the largest whole scale');
   const scale = full.width / kWidth;
   assert.ok(Number.isInteger(scale) && full.height === kHeight * scale, `fullscreen picture ${full.width}`);
   assert.ok(full.width <= full.screen[0] && full.height <= full.screen[1] &&
@@ -445,14 +478,159 @@ step('the button and Alt+Enter toggle fullscreen, the picture at a whole scale t
   await until(async () => !(await picture()).full, () => 'the page again after Alt+Enter');
 });
 
+step('F5 and F9 are the game\'s: the page is not reloaded', async () => {
+  await page.evaluate(() => { window.tarskStillHere = true; });
+  await page.focus('#screen');
+  for (const key of ['F5', 'F9']) await page.keyboard.press(key);
+  await untilFramesDrawn(10);
+  assert.equal(await page.evaluate(() => window.tarskStillHere), true);
+});
+
+step('the page keeps the picture at ×2 at 800×600 and the key table in view at 1280×960', async () => {
+  const layout = () => page.evaluate(() => {
+    const canvas = document.getElementById('screen').getBoundingClientRect();
+    const keys = document.getElementById('keys').getBoundingClientRect();
+    return {width: canvas.width, height: canvas.height, keysBottom: keys.bottom, keysRight: keys.right,
+            view: [window.innerWidth, window.innerHeight]};
+  });
+  try {
+    for (const [width, height, scale, tableInView] of [[800, 600, 2, false], [1280, 960, 2, true]]) {
+      await page.setViewportSize({width, height});
+      const now = await until(async () => {
+        const got = await layout();
+        return got.view[0] === width && got.width === kWidth * scale ? got : undefined;
+      }, () => `×${scale} at ${width}×${height}`);
+      assert.ok(now.height <= height, `the picture fits ${height}`);
+      if (tableInView) {
+        assert.ok(now.keysBottom <= height && now.keysRight <= width, `the key table in view: ${JSON.stringify(now)}`);
+      }
+    }
+  } finally {
+    await page.setViewportSize({width: 1400, height: 1100});
+  }
+});
+
+step('a rebinding, mouse turning and a quick save survive a reload', async () => {
+  const saves = () => page.evaluate(() => window.Module.FS.readdir('/tarsk/saves').filter((n) => n[0] !== '.'));
+  await page.focus('#screen');
+  await page.keyboard.press('F5');
+  const saved = await until(async () => {
+    const names = await saves();
+    return names.length > 0 ? names : undefined;
+  }, () => 'the quick save in the save folder');
+  await page.evaluate(() => { document.getElementById('settings').open = true; });
+  await page.fill('#controls-text', 'forward = T\n');
+  await page.click('#controls-apply');
+  await page.check('#mouse-turn');
+  const text = await page.inputValue('#controls-text');
+  assert.match(text, /^forward = T$/m, `status: ${await page.textContent("#status")} errors: ${consoleErrors}`);
+  assert.match(text, /^mouse_turn = on$/m);
+  // Kept in the browser's storage: the copy into IndexedDB is asynchronous.
+  await until(() => page.evaluate(() => !window.Module.tarskWeb.storing), () => 'the settings to be kept');
+  // Leaving the page while a level is played asks first (accepted here).
+  await page.reload();
+  assert.ok(dialogs.includes('beforeunload'), `the page asked before it was left: ${dialogs}`);
+  await until(() => page.evaluate(() => (window.Module.tarskWeb?.framesDrawn ?? 0) > 0), () => 'the game again');
+  assert.deepEqual(await saves(), saved, 'the save folder as it was');
+  await page.evaluate(() => { document.getElementById('settings').open = true; });
+  assert.match(await page.inputValue('#controls-text'), /^forward = T$/m);
+  assert.ok(await page.isChecked('#mouse-turn'));
+  assert.equal(await canvasFrame(), walk.byPass[1]);
+  // T walks as W did; W does nothing now.
+  await page.focus('#screen');
+  await page.keyboard.down('KeyW');
+  await untilFramesDrawn(20);
+  await page.keyboard.up('KeyW');
+  assert.equal(await canvasFrame(), walk.byPass[1], 'W is no longer bound');
+  await page.keyboard.down('KeyT');
+  try {
+    await until(async () => (await canvasFrame()) !== walk.byPass[1], () => 'T to walk');
+  } finally {
+    await page.keyboard.up('KeyT');
+  }
+  await untilCanvasShows(walk, () => 'a frame of the walk after T');
+  // The picture locks the pointer (at once when the browser still counts the last key or click as the
+  // player's, else on the next click on it), and the pointer's sideways motion turns the view.
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await untilFramesDrawn(5);
+  if (!(await page.evaluate(() => window.Module.tarskWeb.pointerLocked()))) await page.click('#screen', {force: true});
+  await until(() => page.evaluate(() => window.Module.tarskWeb.pointerLocked()), () => 'the pointer lock');
+  const before = await canvasFrame();
+  await page.mouse.move(900, 500);
+  await page.mouse.move(1100, 500);
+  await until(async () => (await canvasFrame()) !== before, () => 'the pointer to turn the view');
+  assert.equal(downloads, 1, 'the controls file was not offered as a download');
+  await page.evaluate(() => document.exitPointerLock());
+  await until(() => page.evaluate(() => !window.Module.tarskWeb.pointerLocked()), () => 'the pointer released');
+});
+
 step('the pause menu\'s exit ends the game, and the page starts it again', async () => {
   await page.keyboard.press('Escape');
   await page.keyboard.press('Digit5');
   await until(() => page.isVisible('#ended'), () => 'the end of the game');
-  assert.match(await page.textContent('#ended'), /the game has ended/);
+  assert.match(await page.textContent('#ended'), /the game has ended/i);
+  assert.equal(await page.isVisible('#screen'), false, 'the ended game\'s picture gives way to the notice');
   await page.click('#restart');
   await until(() => page.evaluate(() => (window.Module?.tarskWeb?.framesDrawn ?? 0) > 0), () => 'a new start');
   assert.equal(await page.isVisible('#ended'), false);
+});
+
+// A designer's episode: two levels made with tarsk-edit, the first with a portal on every side of its start
+// into the second, whose cutscene plays a sound of the episode's own; a texture pack of its own (the sample's
+// with every texel inverted). Published with tarsk-edit's publish web and served as a site of its own.
+let episodeServer = null;
+step('a published episode plays as tarsk-sim plays it, through its portal into its second level', async () => {
+  const folder = join(work, 'episode');
+  const content = join(folder, 'assets');
+  mkdirSync(join(content, 'textures'), {recursive: true});
+  mkdirSync(join(content, 'sounds'));
+  const pack = Buffer.from(readFileSync(join(assets, 'textures', 'texturepack.bin')));
+  for (let i = 8; i < pack.length; ++i) pack[i] ^= 0xFF;
+  writeFileSync(join(content, 'textures', 'texturepack.bin'), pack);
+  writeFileSync(join(content, 'sounds', 'hum.wav'), readFileSync(join(assets, 'sounds', 'machine.wav')));
+  const portals = [[3, 2], [1, 2], [2, 3], [2, 1]];
+  // A batch writes its files when its last line has run: the levels first, then the site of the first one.
+  writeFileSync(join(folder, 'levels.txt'), [
+    'new', 'start 5 5 0', 'text add hum.wav', 'event add 0 sound 0', 'event add 30 end', 'cutscene autostart on',
+    'build assets/second.dat',
+    'new', 'start 2 2 0', ...portals.map(([x, y]) => `cell ${x} ${y} 10`),
+    ...portals.map(([x, y]) => `portal add ${x} ${y} second.dat 5 5 0`), 'build assets/first.dat', ''].join('\n'));
+  writeFileSync(join(folder, 'publish.txt'), `publish web site from=${dist}\n`);
+  for (const args of [['--batch', 'levels.txt'], ['--batch', 'publish.txt', 'assets/first.dat']]) {
+    execFileSync(editProgram, args, {cwd: folder, stdio: ['ignore', 'ignore', 'inherit']});
+  }
+  const site = join(folder, 'site');
+  assert.match(readFileSync(join(site, 'episode.txt'), 'latin1'), /^start assets\/first\.dat$/m);
+
+  const serve = fileURLToPath(new URL('../../web/serve.mjs', import.meta.url));
+  episodeServer = spawn(process.execPath, [serve, site, '0'], {stdio: ['ignore', 'pipe', 'inherit']});
+  const url = await new Promise((done, fail) => {
+    let text = '';
+    episodeServer.stdout.on('data', (chunk) => {
+      text += chunk;
+      const match = text.match(/serving (http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (match) done(match[1]);
+    });
+    episodeServer.on('exit', (code) => fail(new Error(`the episode's web server ended with ${code}`)));
+  });
+
+  const start = simulate('1\n', ['assets/first.dat'], content);
+  const second = simulate('200\n', ['assets/second.dat'], content);
+  assert.ok(passesWith(start, walk.byPass[1]).length === 0, 'the episode looks unlike the sample');
+  await page.goto(url);
+  await until(() => page.evaluate(() => (window.Module?.tarskWeb?.framesDrawn ?? 0) > 0), () => 'a first frame');
+  assert.equal(await canvasFrame(), start.byPass[1], 'the start view is tarsk-sim\'s');
+  await page.focus('#screen');
+  await page.keyboard.down('KeyW');
+  try {
+    await until(async () => /^playing assets\/second\.dat$/.test(await page.textContent('#status')),
+                () => 'the portal into second.dat');
+  } finally {
+    await page.keyboard.up('KeyW');
+  }
+  await untilCanvasShows(second, () => 'a frame of second.dat');
+  await until(() => page.evaluate(() => window.Module.tarskWeb.cue?.path === 'assets/sounds/hum.wav'),
+              () => 'second.dat\'s cue hum.wav');
 });
 
 step('nothing went to the console as an error', () => {

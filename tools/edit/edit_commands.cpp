@@ -540,6 +540,117 @@ void CmdTextureSave(EditSession& s, const Args& a, std::string& out) {
 
 void CmdScript(EditSession& s, const Args&, std::string& out) { out += ScriptText(s.model); }
 
+// ---- Publishing for the web ----
+
+constexpr const char* kEpisodeListName = "episode.txt";  // the web page's list of its episode's files
+
+// The web player installed with the game: a folder with its index.html and tarsk.wasm, beside the program
+// (web/) or in the installed data folder (share/tarsk/web beside the programs' bin folder). "" when neither.
+std::string InstalledWebPlayer() {
+  char executable[4096];
+  if (!platform::RunningExecutablePath(executable, sizeof executable)) return "";
+  const std::filesystem::path bin = std::filesystem::path(executable).parent_path();
+  for (const std::filesystem::path& folder : {bin / "web", bin.parent_path() / "share" / "tarsk" / "web"}) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(folder / "index.html", error) &&
+        std::filesystem::is_regular_file(folder / "tarsk.wasm", error)) {
+      return folder.string();
+    }
+  }
+  return "";
+}
+
+std::vector<uint8_t> ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Refuse("cannot read " + path.string());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) Refuse("cannot read " + path.string());
+  return bytes;
+}
+
+// A file name the page takes as it is (letters, digits, '.', '-' and '_').
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name[0] == '.') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_';
+  });
+}
+
+// The regular files of folder whose names end in tail (any letter case), by name.
+std::vector<std::string> FilesEndingIn(const std::filesystem::path& folder, const char* tail) {
+  std::vector<std::string> names;
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::string name = entry.path().filename().string();
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const size_t n = std::strlen(tail);
+    const bool ends = lower.size() >= n && lower.compare(lower.size() - n, n, tail) == 0;
+    if (entry.is_regular_file(error) && ends && IsPlainName(name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// publish web DIR [from=PLAYER]: the web player's files, then the episode of the level's content folder (its
+// level files, texture pack and sounds) under DIR/assets/, and the list the page reads (episode.txt), which
+// starts the level open here. The level is the built one beside the source (LEVEL.dat in the content folder).
+void CmdPublishWeb(EditSession& s, const Args& a, std::string& out) {
+  std::string player;
+  for (const auto& [key, value] : Pairs(a, 1)) {
+    if (key != "from") Refuse("unknown key \"" + key + "\" (from=PLAYER)");
+    player = value;
+  }
+  if (player.empty()) player = InstalledWebPlayer();
+  if (player.empty()) {
+    Refuse(
+        "no web player is installed beside tarsk-edit (web/) or in share/tarsk/web: install the game's "
+        "package, unpack the web zip of its release there, or build one with scripts/build-web.sh and give "
+        "from=build-web/dist");
+  }
+  const std::filesystem::path from(player);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(from / "index.html", error) ||
+      !std::filesystem::is_regular_file(from / "tarsk.wasm", error)) {
+    Refuse(player + " is not a web player (it has no index.html and tarsk.wasm)");
+  }
+  if (s.model.path.empty()) Refuse("the level has no folder yet: save and build it first");
+  const std::filesystem::path content(ContentFolderOf(s.model.path));
+  const std::string start = std::filesystem::path(s.model.path).stem().string() + ".dat";
+  if (!IsPlainName(start) || !std::filesystem::is_regular_file(content / start, error)) {
+    Refuse("no " + (content / start).string() + ": build the level first");
+  }
+
+  const std::filesystem::path site(a[0]);
+  std::filesystem::create_directories(site / "assets", error);
+  if (error) Refuse("cannot make " + (site / "assets").string() + ": " + error.message());
+  int32_t copied = 0;
+  for (const std::string& name : FilesEndingIn(from, "")) {
+    if (name == kEpisodeListName || name == std::string(kEpisodeListName) + ".gz") continue;
+    const std::vector<uint8_t> bytes = ReadWhole(from / name);
+    WriteFile(s, (site / name).string(), bytes.data(), bytes.size());
+    ++copied;
+  }
+
+  std::string list = "# TARSK ENGINE 3D episode, published by tarsk-edit\nstart assets/" + start + "\n";
+  auto take = [&](const std::filesystem::path& folder, const std::string& under, const char* tail) {
+    for (const std::string& name : FilesEndingIn(folder, tail)) {
+      const std::vector<uint8_t> bytes = ReadWhole(folder / name);
+      std::filesystem::create_directories(site / under, error);
+      WriteFile(s, (site / under / name).string(), bytes.data(), bytes.size());
+      list += "file " + under + "/" + name + "\n";
+    }
+  };
+  take(content, "assets", ".dat");
+  take(content / "textures", "assets/textures", "texturepack.bin");
+  take(content / "sounds", "assets/sounds", ".wav");
+  WriteFile(s, (site / kEpisodeListName).string(), list.data(), list.size());
+  out += a[0] + ": the web player (" + std::to_string(copied) + " files) and the episode of " +
+         (content.empty() ? std::string(".") : content.string()) + ", starting at " + start + "\n";
+}
+
 struct Rect {
   int32_t x0, y0, x1, y1;
 };
@@ -904,6 +1015,13 @@ constexpr CommandEntry kCommands[] = {
      1,
      CmdAutostart},
     {{"script", "", "print the script as the level source writes it"}, 0, 0, CmdScript},
+    {{"publish web", "DIR [from=PLAYER]",
+      "write a static web site into DIR: the web player installed with the game (or the one in folder PLAYER) "
+      "and the episode of the level's content folder (its level files, texture pack and sounds), starting at "
+      "this level's built file; scripts/serve-web.sh DIR serves it"},
+     1,
+     2,
+     CmdPublishWeb},
     {{"texture import", "SLOT FILE.png",
       "put a 128x128 PNG into texture slot SLOT (0..15), checked as tarsk-texpack build checks it; the view "
       "shows it at once"},
