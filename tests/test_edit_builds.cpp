@@ -135,6 +135,9 @@ TEST_P(EditBatchOfBuild, TheWindowsEditorsBatchesWriteTheLinuxEditorsFiles) {
       const std::vector<std::string> argv = windows ? e2e::Command(launch, "tarsk-edit", args)
                                                     : e2e::Command(e2e::LinuxLaunch(), "tarsk-edit", args);
       const int code = RunIn(folder, argv, windows ? launch.env : std::vector<std::string>{}, "batch");
+      // The batch ran without a display, and so did the wine server it started: a window program started in
+      // the prefix while that server lingers would find no desktop to make its window on. Wait for it to end.
+      if (windows) RunIn(folder, {"wineserver", "-w"}, launch.env, "wineserver");
       ASSERT_EQ(code, 0) << (windows ? "the Windows" : "the Linux")
                          << " editor: " << ReadAll(folder + "/batch.out");
       written.push_back(FilesOf(folder));
