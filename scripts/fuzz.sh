@@ -53,9 +53,10 @@ for target in "${targets[@]}"; do
 done
 (( jobs > ${#targets[@]} )) && jobs=${#targets[@]}
 
-# A campaign shares its wall time out: with J targets at once, each of T targets gets HOURS * J / T.
+# A campaign shares its wall time out: T targets, J at once, run in ceil(T / J) rounds of HOURS / rounds.
 if (( long )); then
-  seconds="$(awk -v h="$hours" -v j="$jobs" -v t="${#targets[@]}" 'BEGIN { s = int(h * 3600 * j / t); print (s < 1 ? 1 : s) }')"
+  seconds="$(awk -v h="$hours" -v j="$jobs" -v t="${#targets[@]}" \
+    'BEGIN { r = int((t + j - 1) / j); s = int(h * 3600 / r); print (s < 1 ? 1 : s) }')"
 fi
 
 mkdir -p "$dir/artifacts"
