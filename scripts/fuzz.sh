@@ -8,7 +8,8 @@
 #   scripts/fuzz.sh [SECONDS [TARGET...]]      SECONDS per target (default 20); TARGET e.g. level_file
 #   scripts/fuzz.sh --long [HOURS [TARGET...]] a campaign: HOURS (default 1, fractions allowed) of wall time
 #                                              over every target, each resuming its corpus
-# TARSK_FUZZ_JOBS sets how many targets run at once (default: half the cores, at least 1).
+# TARSK_FUZZ_JOBS sets how many targets run at once (default: half the cores, at least 1); TARSK_FUZZ_RUNS
+# stops each target after that many runs (SECONDS still bounds it), as CI's short run does.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -33,6 +34,11 @@ fi
 cores="$(nproc 2>/dev/null || echo 2)"
 jobs="${TARSK_FUZZ_JOBS:-$(( cores / 2 > 0 ? cores / 2 : 1 ))}"
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || usage
+runs_limit=()
+if [[ -n "${TARSK_FUZZ_RUNS:-}" ]]; then
+  [[ "$TARSK_FUZZ_RUNS" =~ ^[1-9][0-9]*$ ]] || usage
+  runs_limit=(-runs="$TARSK_FUZZ_RUNS")
+fi
 
 dir="$root/build-fuzz"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -64,7 +70,7 @@ run_target() {
   local target="$1" corpus="$dir/corpus/$1" log="$dir/fuzz-$1.log" status=0
   mkdir -p "$corpus"
   "$dir/bin/fuzz/fuzz-$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$dir/artifacts/$target-" "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+    "${runs_limit[@]}" -artifact_prefix="$dir/artifacts/$target-" "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   echo "$status" >"$dir/fuzz-$target.status"
 }
 
