@@ -32,7 +32,7 @@ if [[ -z "$build" ]]; then
   build="$root/build-asan"
   [[ -x "$build/bin/tarsk-sim" ]] || build="$root/build"
 fi
-sim="$build/bin/tarsk-sim"
+sim="$(cd "$build" && pwd)/bin/tarsk-sim"
 [[ -x "$sim" ]] || { echo "soak: no $sim (build it first)" >&2; exit 2; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarsk_soak_XXXXXX")"
