@@ -381,6 +381,10 @@ int32_t CheckPlayPart(const SaveStaging& s, SaveFault& fault) {
   if (!InRange(fault, "player x", p.x, 0, kWorldExtent - 1) ||
       !InRange(fault, "player y", p.y, 0, kWorldExtent - 1) ||
       !InRange(fault, "player angle", p.angle, 0, kAngleMask) ||
+      !InRange(fault, "player walkSpeed", p.walkSpeed, 0, kMaxPlayerSpeed) ||
+      !InRange(fault, "player runSpeed", p.runSpeed, 0, kMaxPlayerSpeed) ||
+      !InRange(fault, "player turnSpeed", p.turnSpeed, 0, kAngleMask) ||
+      !InRange(fault, "player radius", p.radius, 0, kMaxPlayerRadius) ||
       !InRange(fault, "player currentWeapon", p.currentWeapon, kWeaponNone, kWeaponShotgun) ||
       !InRange(fault, "player dead", p.dead, 0, 1) ||
       !InRange(fault, "ceilingColour", w.ceilingColour, 0, kLevelColourMask) ||

@@ -122,6 +122,11 @@ struct PlayerState {
   int32_t dead = 0;              // 0/1
 };
 
+// What the player's motion fields may hold (a save is refused beyond them): a tick's walk or run of at most the
+// unit steps one movement takes, a turn of at most a whole turn, a collision box within a cell.
+constexpr int32_t kMaxPlayerSpeed = 64;                  // world units per tick
+constexpr int32_t kMaxPlayerRadius = kCellSize / 2 - 1;  // world units
+
 constexpr uint32_t kDefaultCeilingColour = 0x383838;
 constexpr uint32_t kDefaultFloorColour = 0x222222;
 
