@@ -376,6 +376,8 @@ int32_t CheckPlayPart(const SaveStaging& s, SaveFault& fault) {
   const World& w = s.world;
   for (int32_t i = 0; i < kMaxEntities; ++i) {
     if (!InRange(fault, "entity kind", w.entityStates.kind[i], kKindInert, kKindBarrel)) return 0;
+    if (!InRange(fault, "entity speed", w.entityStates.speed[i], 0, kMaxEntitySpeed)) return 0;
+    if (!InRange(fault, "entity range", w.entityStates.range[i], 0, kMaxEntityRange)) return 0;
   }
   const PlayerState& p = w.player;
   if (!InRange(fault, "player x", p.x, 0, kWorldExtent - 1) ||

@@ -286,6 +286,11 @@ TEST_F(SaveFile, FieldsOutOfTheirRangesAreRefusedWithTheirNames) {
       {"a negative walk speed", kPlayerAt + 12, 0xFFFFFFFFu, SaveRefusal::kField, "player walkSpeed"},
       {"the turn speed", kPlayerAt + 20, 512, SaveRefusal::kField, "player turnSpeed"},
       {"the player's radius", kPlayerAt + 24, 32, SaveRefusal::kField, "player radius"},
+      // An enemy's wake range whose square overflows, and a speed beyond its behaviour byte.
+      {"an entity's range", kFirstEntityAt + kMaxEntities * kSaveEntityBytes + 5 * kMaxEntities * 4, 134218112,
+       SaveRefusal::kField, "entity range"},
+      {"an entity's speed", kFirstEntityAt + kMaxEntities * kSaveEntityBytes + 4 * kMaxEntities * 4, 256,
+       SaveRefusal::kField, "entity speed"},
       {"the weapon", kPlayerAt + 28, 3, SaveRefusal::kField, "currentWeapon"},
       {"the lighting mode", kLightingAt, 3, SaveRefusal::kLevelRule, "mode"},
       {"a light's radius", kLightingAt + 24 + 40 + 8, 0, SaveRefusal::kLevelRule, "radius"},

@@ -63,6 +63,9 @@ struct EntityState {
   int32_t speed[kMaxEntities] = {};   // world units per tick on each axis
   int32_t range[kMaxEntities] = {};   // wake distance, world units
 };
+// The most an entity's behaviour word gives: its speed byte, and its range byte in cells.
+constexpr int32_t kMaxEntitySpeed = 0xFF;              // world units per tick
+constexpr int32_t kMaxEntityRange = 0xFF * kCellSize;  // world units
 
 // One portal; the same 42 bytes in memory and in a level file.
 struct PortalRecord {
