@@ -376,11 +376,17 @@ int32_t CheckPlayPart(const SaveStaging& s, SaveFault& fault) {
   const World& w = s.world;
   for (int32_t i = 0; i < kMaxEntities; ++i) {
     if (!InRange(fault, "entity kind", w.entityStates.kind[i], kKindInert, kKindBarrel)) return 0;
+    if (!InRange(fault, "entity speed", w.entityStates.speed[i], 0, kMaxEntitySpeed)) return 0;
+    if (!InRange(fault, "entity range", w.entityStates.range[i], 0, kMaxEntityRange)) return 0;
   }
   const PlayerState& p = w.player;
   if (!InRange(fault, "player x", p.x, 0, kWorldExtent - 1) ||
       !InRange(fault, "player y", p.y, 0, kWorldExtent - 1) ||
       !InRange(fault, "player angle", p.angle, 0, kAngleMask) ||
+      !InRange(fault, "player walkSpeed", p.walkSpeed, 0, kMaxPlayerSpeed) ||
+      !InRange(fault, "player runSpeed", p.runSpeed, 0, kMaxPlayerSpeed) ||
+      !InRange(fault, "player turnSpeed", p.turnSpeed, 0, kAngleMask) ||
+      !InRange(fault, "player radius", p.radius, 0, kMaxPlayerRadius) ||
       !InRange(fault, "player currentWeapon", p.currentWeapon, kWeaponNone, kWeaponShotgun) ||
       !InRange(fault, "player dead", p.dead, 0, 1) ||
       !InRange(fault, "ceilingColour", w.ceilingColour, 0, kLevelColourMask) ||

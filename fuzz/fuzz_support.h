@@ -1,5 +1,6 @@
 // What the fuzz targets share: a private scratch directory that inputs are written into as files, a failed
-// check that libFuzzer reports as a crash, and byte snapshots of records for the no-change checks.
+// check that libFuzzer reports as a crash, and the no-change checks: a hash of the records an input may reach
+// on every run, with a byte-for-byte comparison of the whole record on a sample of runs.
 #pragma once
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -81,5 +83,81 @@ template <typename Record>
 std::vector<uint8_t> Snapshot(const Record& record) {
   return SnapshotWithout(record, 0, 0);
 }
+
+// A byte range of a record: [offset, offset + size).
+struct Range {
+  size_t offset;
+  size_t size;
+};
+
+// A 64-bit hash of bytes, four words at a time. Left out of the sanitizers and the fuzzer's coverage: it reads
+// only the caller's own records, and it runs over hundreds of kilobytes on every input.
+__attribute__((no_sanitize("address", "undefined", "coverage"))) inline uint64_t HashBytes(const void* data,
+                                                                                           size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t lanes[4] = {size, 0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull};
+  size_t at = 0;
+  for (; at + 32 <= size; at += 32) {
+    for (int lane = 0; lane < 4; ++lane) {
+      uint64_t word;
+      std::memcpy(&word, bytes + at + 8 * lane, 8);
+      lanes[lane] = (lanes[lane] ^ word) * kMultiplier;
+      lanes[lane] ^= lanes[lane] >> 29;
+    }
+  }
+  uint64_t tail = 0;
+  for (size_t shift = 0; at < size; ++at, shift = (shift + 8) % 64)
+    tail ^= static_cast<uint64_t>(bytes[at]) << shift;
+  uint64_t h = (lanes[0] ^ tail) * kMultiplier;
+  for (int lane = 1; lane < 4; ++lane) h = (h ^ lanes[lane] ^ (lanes[lane] >> 31)) * kMultiplier;
+  return h ^ (h >> 32);
+}
+
+// The no-change check of one record: Before() takes a hash of the ranges a refusal could reach and, on every
+// kFullEvery-th run, a copy of the whole record but one skipped range; Unchanged() compares the same. The copy's
+// buffer is kept between runs, so a run allocates nothing.
+class NoChange {
+ public:
+  static constexpr uint64_t kFullEvery = 64;
+
+  template <typename Record>
+  void Before(const Record& record, std::initializer_list<Range> hashed, Range skip) {
+    whole_ = reinterpret_cast<const uint8_t*>(&record);
+    wholeSize_ = sizeof(Record);
+    hashed_.assign(hashed.begin(), hashed.end());
+    skip_ = skip;
+    hash_ = HashRanges();
+    full_ = run_++ % kFullEvery == 0;
+    if (full_) {
+      copy_.resize(wholeSize_);
+      std::memcpy(copy_.data(), whole_, wholeSize_);
+    }
+  }
+
+  bool Unchanged() const {
+    if (HashRanges() != hash_) return false;
+    if (!full_) return true;
+    const size_t end = skip_.offset + skip_.size;
+    return std::memcmp(copy_.data(), whole_, skip_.offset) == 0 &&
+           std::memcmp(copy_.data() + end, whole_ + end, wholeSize_ - end) == 0;
+  }
+
+ private:
+  uint64_t HashRanges() const {
+    uint64_t h = 0;
+    for (const Range& r : hashed_) h = h * 31 + HashBytes(whole_ + r.offset, r.size);
+    return h;
+  }
+
+  const uint8_t* whole_ = nullptr;
+  size_t wholeSize_ = 0;
+  std::vector<Range> hashed_;
+  Range skip_{0, 0};
+  uint64_t hash_ = 0;
+  bool full_ = false;
+  uint64_t run_ = 0;
+  std::vector<uint8_t> copy_;
+};
 
 }  // namespace fuzz

@@ -27,7 +27,31 @@ struct Fixture {
   std::unique_ptr<Engine> engine = std::make_unique<Engine>();
   std::unique_ptr<Engine> start = std::make_unique<Engine>();
   std::unique_ptr<Engine> expected = std::make_unique<Engine>();
+  uint64_t startHash = 0;
+  uint64_t run = 0;
 };
+
+// What the options may reach, hashed on every run (the whole engine is compared on a sample): the shell and
+// the clock, the records from the level argument to the save folder, and the game state.
+constexpr fuzz::Range kReached[] = {
+    {0, offsetof(Engine, atlas)},
+    {offsetof(Engine, levelPathArgument), offsetof(Engine, sound) - offsetof(Engine, levelPathArgument)},
+    {offsetof(Engine, game), sizeof(GameState)},
+};
+
+uint64_t HashReached(const Engine& engine) {
+  uint64_t h = 0;
+  for (const fuzz::Range& r : kReached)
+    h = h * 31 + fuzz::HashBytes(reinterpret_cast<const uint8_t*>(&engine) + r.offset, r.size);
+  return h;
+}
+
+void CopyReached(Engine& to, const Engine& from) {
+  for (const fuzz::Range& r : kReached) {
+    std::memcpy(reinterpret_cast<uint8_t*>(&to) + r.offset, reinterpret_cast<const uint8_t*>(&from) + r.offset,
+                r.size);
+  }
+}
 
 Fixture& Setup() {
   static Fixture* fixture = [] {
@@ -35,6 +59,7 @@ Fixture& Setup() {
     Engine& e = *f->start;
     BuildStaticTables(e);
     ResetLighting(e.game.lighting);
+    f->startHash = HashReached(e);
     return f;
   }();
   return *fixture;
@@ -46,7 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InScratchDirectory scratch;
   Fixture& f = Setup();
   Engine& engine = *f.engine;
-  std::memcpy(static_cast<void*>(&engine), f.start.get(), sizeof(Engine));
+  const bool full = f.run++ % fuzz::NoChange::kFullEvery == 0;
+  if (full) {
+    std::memcpy(static_cast<void*>(&engine), f.start.get(), sizeof(Engine));
+  } else {
+    CopyReached(engine, *f.start);
+  }
   headless::Reset();
 
   const auto* text = reinterpret_cast<const char*>(data);
@@ -64,14 +94,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ReadLaunchOptions(engine);
 
-  // Everything else as it was: copy the three things the options may set over the start state and compare.
-  std::memcpy(static_cast<void*>(f.expected.get()), f.start.get(), sizeof(Engine));
-  f.expected->game.options = engine.game.options;
-  f.expected->game.world.player = engine.game.world.player;
-  std::memcpy(f.expected->levelPathArgument, engine.levelPathArgument, sizeof engine.levelPathArgument);
-  f.expected->previewLaunch = engine.previewLaunch;
-  fuzz::Check(std::memcmp(f.expected.get(), &engine, sizeof(Engine)) == 0,
-              "the launch options changed other state");
+  // Everything else as it was: put the start's values of the things the options may set in and compare.
+  if (full) {
+    std::memcpy(static_cast<void*>(f.expected.get()), f.start.get(), sizeof(Engine));
+    f.expected->game.options = engine.game.options;
+    f.expected->game.world.player = engine.game.world.player;
+    std::memcpy(f.expected->levelPathArgument, engine.levelPathArgument, sizeof engine.levelPathArgument);
+    f.expected->previewLaunch = engine.previewLaunch;
+    fuzz::Check(std::memcmp(f.expected.get(), &engine, sizeof(Engine)) == 0,
+                "the launch options changed other state");
+  } else {
+    const GameOptions options = engine.game.options;
+    const PlayerState set = engine.game.world.player;
+    char argument[sizeof engine.levelPathArgument];
+    std::memcpy(argument, engine.levelPathArgument, sizeof argument);
+    const PreviewLaunch preview = engine.previewLaunch;
+    engine.game.options = f.start->game.options;
+    engine.game.world.player = f.start->game.world.player;
+    std::memcpy(engine.levelPathArgument, f.start->levelPathArgument, sizeof argument);
+    engine.previewLaunch = f.start->previewLaunch;
+    fuzz::Check(HashReached(engine) == f.startHash, "the launch options changed other state");
+    engine.game.options = options;
+    engine.game.world.player = set;
+    std::memcpy(engine.levelPathArgument, argument, sizeof argument);
+    engine.previewLaunch = preview;
+  }
   const PlayerState& player = engine.game.world.player;
   const PlayerState fresh;
   fuzz::Check(player.x == fresh.x && player.health == fresh.health && player.ammo == fresh.ammo,

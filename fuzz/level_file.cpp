@@ -1,6 +1,7 @@
 // Fuzzes the level loader, every file version: the input is a level file's bytes, loaded with LoadLevel into
-// a running engine. A refused file must leave everything but the loader's staging record byte for byte as it
-// was; an accepted one is played for some ticks and drawn, so whatever the loader lets in is safe to run.
+// a running engine. A refused file must leave everything but the loader's staging record as it was (the game
+// state's hash on every run, the whole engine byte for byte on a sample); an accepted one is played for some ticks
+// and drawn, so whatever the loader lets in is safe to run.
 #include "game/level_file.h"
 
 #include <cstddef>
@@ -24,6 +25,7 @@ constexpr size_t kStagingOffset = offsetof(Engine, game) + offsetof(GameState, l
 struct Fixture {
   std::unique_ptr<Engine> engine = std::make_unique<Engine>();
   std::unique_ptr<GameState> start = std::make_unique<GameState>();  // the built-in level, as started
+  fuzz::NoChange noChange;
 };
 
 Fixture& Setup() {
@@ -65,12 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   headless::Reset();
   fuzz::WriteBytes("assets/fuzz.dat", data, size);
 
-  const std::vector<uint8_t> before = fuzz::SnapshotWithout(engine, kStagingOffset, sizeof(LevelStaging));
+  f.noChange.Before(engine, {{offsetof(Engine, game), kStagingOffset - offsetof(Engine, game)}},
+                    {kStagingOffset, sizeof(LevelStaging)});
   LevelLoadError error;
   if (LoadLevel(engine.game, "fuzz.dat", kUseFileStartPose, 0, 0, &error) == 0) {
     fuzz::Check(error.rule != LevelRule::kNone, "a refused load gave no reason");
-    fuzz::Check(fuzz::SnapshotWithout(engine, kStagingOffset, sizeof(LevelStaging)) == before,
-                "a refused load changed live state");
+    fuzz::Check(f.noChange.Unchanged(), "a refused load changed live state");
     char reason[256];
     FormatLevelLoadError(error, reason, sizeof reason);
     return 0;

@@ -1,8 +1,8 @@
 // Fuzzes one preview request: the input fills the block's request fields (the first 2016 bytes of the block,
 // then the light records and the lightmap, then the start of the texture area), and the server copies, checks,
 // installs and renders it. A refused request must leave the engine (but the loader's staging record) and the
-// block byte for byte as they were; an accepted one publishes its frame, and serving it again gives the same
-// frame.
+// block as they were (by hash; the whole engine byte for byte on a sample); an accepted one publishes its frame,
+// and serving it again gives the same frame.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,9 +26,9 @@ struct Fixture {
   std::unique_ptr<GameState> start = std::make_unique<GameState>();
   std::unique_ptr<TextureAtlas> atlas = std::make_unique<TextureAtlas>();
   std::unique_ptr<PreviewBlock> block = std::make_unique<PreviewBlock>();
-  std::unique_ptr<PreviewBlock> posted = std::make_unique<PreviewBlock>();
   std::unique_ptr<Framebuffer> firstFrame = std::make_unique<Framebuffer>();
   PreviewServer server;
+  fuzz::NoChange noChange;
 };
 
 Fixture& Setup() {
@@ -80,13 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   headless::Reset();
   f.server.lastTextureGeneration = kNoTextureGeneration;
   PostRequest(*f.block, *f.atlas, data, size);
-  *f.posted = *f.block;
+  const uint64_t posted = fuzz::HashBytes(f.block.get(), sizeof(PreviewBlock));
 
-  const std::vector<uint8_t> before = fuzz::SnapshotWithout(engine, kStagingOffset, sizeof(LevelStaging));
+  f.noChange.Before(engine,
+                    {{offsetof(Engine, game), kStagingOffset - offsetof(Engine, game)},
+                     {offsetof(Engine, atlas), sizeof(TextureAtlas)}},
+                    {kStagingOffset, sizeof(LevelStaging)});
   if (ServePreviewRequest(f.server, engine) == 0) {
-    fuzz::Check(fuzz::SnapshotWithout(engine, kStagingOffset, sizeof(LevelStaging)) == before,
-                "a refused request changed the engine");
-    fuzz::Check(std::memcmp(f.block.get(), f.posted.get(), sizeof(PreviewBlock)) == 0,
+    fuzz::Check(f.noChange.Unchanged(), "a refused request changed the engine");
+    fuzz::Check(fuzz::HashBytes(f.block.get(), sizeof(PreviewBlock)) == posted,
                 "a refused request changed the block");
     return 0;
   }

@@ -1,7 +1,8 @@
 // Fuzzes the save reader: the input is a save file's bytes, read with ReadAndInstallSave into a running engine.
 // An input of a save's size gets its checksum made right first, so that mutations of real saves reach the
 // field, level and content checks. A refused save must leave the engine (all but the save record's own
-// buffers and staging) byte for byte as it was; an accepted one is played for some ticks and drawn, so
+// buffers and staging) as it was: the game state and the clock by hash on every run, the whole engine byte
+// for byte on a sample; an accepted one is played for some ticks and drawn, so
 // whatever the reader lets in is safe to run.
 #include "app/save_file.h"
 
@@ -30,6 +31,7 @@ struct Fixture {
   std::unique_ptr<Engine> engine = std::make_unique<Engine>();
   std::unique_ptr<GameState> start = std::make_unique<GameState>();  // the built-in level, as started
   std::vector<uint8_t> bytes;
+  fuzz::NoChange noChange;
 };
 
 Fixture& Setup() {
@@ -66,11 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::WriteBytes("saves/fuzz.sav", f.bytes.data(), f.bytes.size());
 
-  const std::vector<uint8_t> before = fuzz::SnapshotWithout(engine, kSavesOffset, sizeof(SaveSlots));
+  f.noChange.Before(engine,
+                    {{offsetof(Engine, game), sizeof(GameState)}, {offsetof(Engine, clock), sizeof(TickClock)}},
+                    {kSavesOffset, sizeof(SaveSlots)});
   if (ReadAndInstallSave(engine, "fuzz") == 0) {
     fuzz::Check(engine.saves.lastFault.refusal != SaveRefusal::kNone, "a refused save gave no reason");
-    fuzz::Check(fuzz::SnapshotWithout(engine, kSavesOffset, sizeof(SaveSlots)) == before,
-                "a refused save changed live state");
+    fuzz::Check(f.noChange.Unchanged(), "a refused save changed live state");
     char reason[512];
     FormatSaveFault(engine.saves.lastFault, reason, sizeof reason);
     return 0;

@@ -1,5 +1,6 @@
-// Fuzzes the texture pack loader: the input is the pack file's bytes. A refused pack must leave the atlas
-// byte for byte as it was; an accepted one replaces exactly slots 0..count-1 with the file's texels.
+// Fuzzes the texture pack loader: the input is the pack file's bytes. A refused pack must leave the atlas as
+// it was (its hash on every run, byte for byte on a sample); an accepted one replaces exactly slots 0..count-1
+// with the file's texels.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/ascii.h"
+#include "platform/headless/headless.h"
 #include "world/texture_atlas.h"
 
 namespace {
@@ -15,6 +17,8 @@ struct Fixture {
   std::unique_ptr<TextureAtlas> generated = std::make_unique<TextureAtlas>();
   std::unique_ptr<TextureAtlas> atlas = std::make_unique<TextureAtlas>();
   std::unique_ptr<TexturePackStaging> staging = std::make_unique<TexturePackStaging>();
+  uint64_t generatedHash = 0;
+  uint64_t run = 0;
 };
 
 Fixture& Setup() {
@@ -22,6 +26,7 @@ Fixture& Setup() {
     auto* f = new Fixture;
     GenerateTextures(*f->generated);
     *f->atlas = *f->generated;
+    f->generatedHash = fuzz::HashBytes(f->generated.get(), sizeof(TextureAtlas));
     return f;
   }();
   return *fixture;
@@ -32,10 +37,14 @@ Fixture& Setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InScratchDirectory scratch;
   Fixture& f = Setup();
+  headless::Reset();  // the refusals' reports of the run before
   fuzz::WriteBytes("assets/textures/texturepack.bin", data, size);
 
   if (LoadTexturePack(*f.atlas, *f.staging) == 0) {
-    fuzz::Check(std::memcmp(f.atlas.get(), f.generated.get(), sizeof(TextureAtlas)) == 0,
+    fuzz::Check(fuzz::HashBytes(f.atlas.get(), sizeof(TextureAtlas)) == f.generatedHash,
+                "a refused texture pack changed the atlas");
+    fuzz::Check(f.run++ % fuzz::NoChange::kFullEvery != 0 ||
+                    std::memcmp(f.atlas.get(), f.generated.get(), sizeof(TextureAtlas)) == 0,
                 "a refused texture pack changed the atlas");
     return 0;
   }

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr int32_t kUnit = 65536;          // one world unit in 16.16
-constexpr int32_t kInverseSqrt2 = 46341;  // 1/√2 in 16.16, for diagonal key combinations
-constexpr int32_t kMaxStepPasses = 64;    // steps left after this many passes are dropped
+constexpr int32_t kUnit = 65536;                     // one world unit in 16.16
+constexpr int32_t kInverseSqrt2 = 46341;             // 1/√2 in 16.16, for diagonal key combinations
+constexpr int32_t kMaxStepPasses = kMaxPlayerSpeed;  // steps left after this many passes are dropped
 
 // One axis of a tick's motion: the 16.16 displacement plus the carried remainder, split into whole steps.
 int32_t TakeWholeSteps(int32_t displacement, int32_t& remainder) {

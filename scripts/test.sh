@@ -5,8 +5,8 @@
 #   scripts/test.sh --clang   and then clang into build-clang/ (Release), and the style checks
 #                             (scripts/check-style.sh: clang-format and clang-tidy); CI (CI=true) always does this
 #   scripts/test.sh --asan    and then the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer in
-#                             build-asan/, and every fuzz target briefly (scripts/fuzz.sh, 12 s each); CI always
-#                             does this too
+#                             build-asan/, and every fuzz target for 15,000 runs (scripts/fuzz.sh, at most 30 s
+#                             each); CI always does this too
 #   scripts/test.sh --windows and then the Windows cross build (scripts/build-windows.sh, build-windows/) and its
 #                             proof under wine (scripts/test-windows.sh: the unit suite, then the window cases
 #                             of build/ on the Windows programs, ctest -L wine; scripts/test-windows-program.sh);
@@ -109,5 +109,5 @@ if (( asan )); then
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
     ctest --test-dir "$root/build-asan" --output-on-failure -j2
-  "$root/scripts/fuzz.sh" 12
+  TARSK_FUZZ_RUNS=15000 "$root/scripts/fuzz.sh" 30
 fi

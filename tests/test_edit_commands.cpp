@@ -121,6 +121,10 @@ TEST(EditCommands, BadLinesAreRefusedWithTheirReasonAndChangeNothing) {
       {"entity add enemy 100 100 colour=3", "colour"},
       {"entity add enemy 100 100 sprite=1\"]", "entity add: sprite: \"1\\\"]\" is not a value"},
       {"entity add enemy 100 100 at=5", "entity add: the position is X Y"},
+      // Numbers beyond any whole number's range, written as floats: refused, never converted.
+      {"entity add enemy 100 100 health=-9e99", "\"health\" must be a whole number"},
+      {"light add 320 320 radius=20004e54", "\"radius\" must be a whole number"},
+      {"light add 320 320 colour=1e300", "must be a colour"},
       {"entity set 0 sprite=3", "entity set: the level has no entities"},
       {"entity move 0 1 1", "entity move: the level has no entities"},
       {"portal add 1 1 a.txt 1 1 0", "portal add: TO \"a.txt\" is not a level file name"},

@@ -281,6 +281,16 @@ TEST_F(SaveFile, FieldsOutOfTheirRangesAreRefusedWithTheirNames) {
       {"an entity off the grid", kFirstEntityAt, 5000, SaveRefusal::kLevelRule, "entity 0"},
       {"an entity sprite", kFirstEntityAt + 8, 16, SaveRefusal::kLevelRule, "sprite 16"},
       {"the player's angle", kPlayerAt + 8, 512, SaveRefusal::kField, "player angle"},
+      // Speeds whose 16.16 displacement overflows, a turn past a whole turn, a box wider than a cell.
+      {"the run speed", kPlayerAt + 16, 131072, SaveRefusal::kField, "player runSpeed"},
+      {"a negative walk speed", kPlayerAt + 12, 0xFFFFFFFFu, SaveRefusal::kField, "player walkSpeed"},
+      {"the turn speed", kPlayerAt + 20, 512, SaveRefusal::kField, "player turnSpeed"},
+      {"the player's radius", kPlayerAt + 24, 32, SaveRefusal::kField, "player radius"},
+      // An enemy's wake range whose square overflows, and a speed beyond its behaviour byte.
+      {"an entity's range", kFirstEntityAt + kMaxEntities * kSaveEntityBytes + 5 * kMaxEntities * 4, 134218112,
+       SaveRefusal::kField, "entity range"},
+      {"an entity's speed", kFirstEntityAt + kMaxEntities * kSaveEntityBytes + 4 * kMaxEntities * 4, 256,
+       SaveRefusal::kField, "entity speed"},
       {"the weapon", kPlayerAt + 28, 3, SaveRefusal::kField, "currentWeapon"},
       {"the lighting mode", kLightingAt, 3, SaveRefusal::kLevelRule, "mode"},
       {"a light's radius", kLightingAt + 24 + 40 + 8, 0, SaveRefusal::kLevelRule, "radius"},

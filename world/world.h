@@ -63,6 +63,9 @@ struct EntityState {
   int32_t speed[kMaxEntities] = {};   // world units per tick on each axis
   int32_t range[kMaxEntities] = {};   // wake distance, world units
 };
+// The most an entity's behaviour word gives: its speed byte, and its range byte in cells.
+constexpr int32_t kMaxEntitySpeed = 0xFF;              // world units per tick
+constexpr int32_t kMaxEntityRange = 0xFF * kCellSize;  // world units
 
 // One portal; the same 42 bytes in memory and in a level file.
 struct PortalRecord {
@@ -121,6 +124,11 @@ struct PlayerState {
   int32_t hurtFlashTimer = 0;    // ticks
   int32_t dead = 0;              // 0/1
 };
+
+// What the player's motion fields may hold (a save is refused beyond them): a tick's walk or run of at most the
+// unit steps one movement takes, a turn of at most a whole turn, a collision box within a cell.
+constexpr int32_t kMaxPlayerSpeed = 64;                  // world units per tick
+constexpr int32_t kMaxPlayerRadius = kCellSize / 2 - 1;  // world units
 
 constexpr uint32_t kDefaultCeilingColour = 0x383838;
 constexpr uint32_t kDefaultFloorColour = 0x222222;

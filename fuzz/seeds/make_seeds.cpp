@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets into fuzz/corpus/TARGET/: level files of every version made
-// with the tests' level writer, a one-texture pack, preview requests, launch inputs, level sources, saves and
-// WAV files. Run by hand after a change of a format: tarsk_fuzz_seeds fuzz/corpus
+// with the tests' level writer, a one-texture pack, preview requests, launch inputs, level sources, saves,
+// WAV files, controls files, demos and editor batches. Run by hand after a change of a format: tarsk_fuzz_seeds
+// fuzz/corpus
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/controls.h"
+#include "app/demo_format.h"
 #include "app/engine.h"
 #include "app/save_file.h"
 #include "app/static_tables.h"
@@ -232,6 +235,101 @@ void WavSeeds() {
   Write("wav", "stereo8_11025_extensible.wav", WavFile(2, 11025, 8, 32, true));
 }
 
+// Controls files: the one `tarsk --controls` writes, as UTF-8 and as PowerShell's UTF-16, and a short one
+// that rebinds, unbinds and sets.
+void ControlsSeeds() {
+  char* text = nullptr;
+  size_t length = 0;
+  std::FILE* out = open_memstream(&text, &length);
+  WriteControls(DefaultControls(), out);
+  std::fclose(out);
+  const std::string written(text, length);
+  std::free(text);
+  Write("controls", "written.cfg", written);
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : written) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  Write("controls", "written_utf16.cfg", utf16);
+  Write("controls", "rebound.cfg",
+        "\xEF\xBB\xBF# mine\r\nforward = W Up pad_a\r\nfire = ctrl\nuse =\nmouse_turn = on\n"
+        "mouse_sensitivity = 300\nsound_volume = 40 # quieter\nbogus = 3\nturn_left = nokey\n");
+}
+
+// Demos as the recorder writes them: a header with its launch and content, runs of walking, turning, firing
+// and using, and the end record; a version 1 demo of key codes without an end.
+void DemoSeeds() {
+  std::vector<uint8_t> bytes(kDemoHeaderMaxBytes);
+  const auto demo = [&](const char* name, DemoHeader header, const std::vector<DemoRun>& runs, bool end) {
+    std::vector<uint8_t> file(bytes.begin(),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(EncodeDemoHeader(header, bytes.data())));
+    uint64_t passes = 0;
+    uint8_t record[kDemoRunBytes + kDemoEndBytes];
+    for (const DemoRun& run : runs) {
+      file.insert(file.end(), record, record + EncodeDemoRun(header, run, record));
+      passes += run.repeat;
+    }
+    if (end) file.insert(file.end(), record, record + EncodeDemoEnd(passes, record));
+    Write("demo", name, file.data(), file.size());
+  };
+  DemoHeader v3;
+  v3.version = kDemoVersion;
+  v3.keyCount = static_cast<uint8_t>(kActionTableRows < kDemoMaxKeys ? kActionTableRows : kDemoMaxKeys);
+  const char* line = "tarsk tiny.dat";
+  v3.commandLine = line;
+  v3.commandLineLength = static_cast<uint16_t>(std::strlen(line));
+  v3.content.count = 1;
+  v3.content.files[0].pathLength = 14;
+  std::strcpy(v3.content.files[0].path, "assets/tiny.dat");
+  v3.content.files[0].pathLength = static_cast<uint16_t>(std::strlen(v3.content.files[0].path));
+  v3.content.files[0].size = 12345;
+  v3.content.files[0].hash = 0x0123456789ABCDEFull;
+  std::vector<DemoRun> runs;
+  for (uint32_t i = 0; i < 12; ++i) {
+    DemoRun run;
+    run.repeat = 1 + i % 4;
+    run.keys = (1u << (i % v3.keyCount)) | 1u;
+    run.ticks = static_cast<uint8_t>(1 + i % 3);
+    run.framesPerSecond = 60;
+    run.mouseTurn = static_cast<int32_t>(i % 5) * 3 - 6;
+    runs.push_back(run);
+  }
+  demo("walk_v3.dem", v3, runs, true);
+  demo("walk_v3_unended.dem", v3, runs, false);
+  DemoHeader v1;
+  v1.version = kDemoFirstVersion;
+  v1.keyCount = 4;
+  const uint8_t keys[] = {0x26, 0x25, 0x11, 0x20};  // up, left, ctrl, space
+  std::memcpy(v1.keyCodes, keys, sizeof keys);
+  v1.commandLine = "tarsk";
+  v1.commandLineLength = 5;
+  for (DemoRun& run : runs) {
+    run.keys &= 0xF;
+    run.mouseTurn = 0;
+  }
+  demo("keys_v1.dem", v1, runs, true);
+}
+
+// Editor batches: the edits of each kind with undo and redo, a build, and lines the editor refuses.
+void EditSeeds() {
+  Write("edit_commands", "edits.txt",
+        "cell 5 6 3\nrect 9 4 3 2 7\nfill 20 20 4\nstart 3 3 128\nundo\nredo\n"
+        "entity add enemy 300 310 health=60\nentity set 0 scale=1.5\nentity move 1 350 350\n"
+        "entity delete 0\nportal add 15 15 other.dat 2 2 0 fade\nportal set 0 ax=4 fade=0\n"
+        "copy 4 4 12 12\npaste 16 16\ncut 2 2 6 6\nbuild level.dat\n");
+  Write("edit_commands", "lights.txt",
+        "light add 320 320 radius=256 intensity=200 type=pulse colour=0xFF8040\nlight set 0 radius=100\n"
+        "light move 0 200 200\nlighting mode=baked ambient=60 flashlight=on\nlightmap 3 3 0x404040\n"
+        "lightmap rect 2 2 9 9 0x808080\nlightmap fill 4 4 0x202020\nlight delete 0\nproblems\nbuild a.dat\n");
+  Write("edit_commands", "script.txt",
+        "text add \"Hello\\nworld\"\ntext set 0 \"Bye\"\nevent add 40 fade 16 20\n"
+        "event add 0 show-caption 0 60\nevent delete 1\ncutscene autostart off\nscript\nnew\nundo\nbuild b.dat\n");
+  Write("edit_commands", "refused.txt",
+        "cell 40 6 3\nentity add dragon 1 1\nportal delete 9\n\"undo\ncell 5 6 \"3\nstart 0 0 0\nbuild c.dat\n"
+        "paste 1 1\nlight set 3 radius=1\nevent add 0 warp 9\n");
+}
+
 }  // namespace
 
 // Saves of real play: the built-in level walked into, and the full level (which the save target writes as
@@ -294,5 +392,8 @@ int main(int argc, char** argv) {
   SourceSeeds();
   SaveSeeds();
   WavSeeds();
+  ControlsSeeds();
+  DemoSeeds();
+  EditSeeds();
   return 0;
 }

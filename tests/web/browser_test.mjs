@@ -514,9 +514,10 @@ step('a rebinding, mouse turning and a quick save survive a reload', async () =>
   const saves = () => page.evaluate(() => window.Module.FS.readdir('/tarsk/saves').filter((n) => n[0] !== '.'));
   await page.focus('#screen');
   await page.keyboard.press('F5');
+  // The level's autosave is there from its start; the quick save comes with F5.
   const saved = await until(async () => {
     const names = await saves();
-    return names.length > 0 ? names : undefined;
+    return names.includes('quick.sav') ? names : undefined;
   }, () => 'the quick save in the save folder');
   await page.evaluate(() => { document.getElementById('settings').open = true; });
   await page.fill('#controls-text', 'forward = T\n');

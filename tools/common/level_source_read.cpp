@@ -77,8 +77,10 @@ class Table {
       if (fallback) return *fallback;
       Throw(line(), name_ + ": \"" + key + "\" is missing");
     }
-    auto value = node->value<int64_t>();
-    if (!node->is_integer() || !value) Throw(LineOf(*node), name_ + ": \"" + key + "\" must be a whole number");
+    // Only an integer node is read as one: toml++ converts a float beyond int64_t's range with a cast whose
+    // result is undefined before it checks the value.
+    const auto value = node->is_integer() ? node->value<int64_t>() : std::nullopt;
+    if (!value) Throw(LineOf(*node), name_ + ": \"" + key + "\" must be a whole number");
     if (*value < low || *value > high) {
       Throw(LineOf(*node), name_ + ": \"" + key + "\" is " + std::to_string(*value) + ", not in " +
                                std::to_string(low) + ".." + std::to_string(high));
@@ -246,8 +248,8 @@ void ReadGrid(const Table& top, LevelBuilder& level, SourceLines& lines) {
     for (const auto& [key, value] : extra->raw()) {
       if (key.str().size() != 1)
         Throw(LineOf(value), "legend: \"" + std::string(key.str()) + "\" is not one character");
-      auto code = value.value<int64_t>();
-      if (!value.is_integer() || !code || *code < 0 || *code > 15) {
+      const auto code = value.is_integer() ? value.value<int64_t>() : std::nullopt;
+      if (!code || *code < 0 || *code > 15) {
         Throw(LineOf(value), "legend: \"" + std::string(key.str()) + "\" must name a cell code 0..15");
       }
       legend[key.str()[0]] = static_cast<uint8_t>(*code);
@@ -483,8 +485,8 @@ void ReadCutscene(const Table& top, LevelBuilder& level, SourceLines& lines, std
 }
 
 uint32_t Colour(const toml::node& node, const std::string& what) {
-  auto value = node.value<int64_t>();
-  if (!node.is_integer() || !value || *value < 0 || *value > kLevelColourMask) {
+  const auto value = node.is_integer() ? node.value<int64_t>() : std::nullopt;
+  if (!value || *value < 0 || *value > kLevelColourMask) {
     Throw(LineOf(node), what + " must be a colour 0x000000..0xFFFFFF");
   }
   return static_cast<uint32_t>(*value);
