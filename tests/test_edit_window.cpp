@@ -460,4 +460,80 @@ TEST(E2eWindowEdit, AnEditorKilledLeavesNeitherServerNorBlock) {
   EXPECT_FALSE(BlockOf(editor));
 }
 
+// The pixels of the window's picture in the box (x0, y0)-(x1, y1) that are the preview's outline colour
+// (cyan), allowing for the blend at a line's edge.
+int PreviewPixels(const std::vector<uint32_t>& shot, int w, int h, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = std::max(0, y0); y <= std::min(h - 1, y1); ++y) {
+    for (int x = std::max(0, x0); x <= std::min(w - 1, x1); ++x) {
+      const uint32_t p = shot[static_cast<size_t>(y * w + x)];
+      if (((p >> 16) & 0xFF) < 60 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200) ++n;
+    }
+  }
+  return n;
+}
+
+// Polls captures of the window until the box holds at least (or, with none, no) preview pixels.
+bool PreviewShows(e2e::Desktop& desktop, e2e::Program* editor, int x0, int y0, int x1, int y1, bool some) {
+  for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 300) {
+    std::vector<uint32_t> shot;
+    int w = 0, h = 0;
+    if (e2e::Capture(desktop, editor, false, &shot, &w, &h)) {
+      const int n = PreviewPixels(shot, w, h, x0, y0, x1, y1);
+      if (some ? n >= 100 : n == 0) return true;
+    }
+    e2e::Pause(300);
+  }
+  return false;
+}
+
+// While the rectangle tool's drag is held, the map shows the rectangle it will draw; let go, it is drawn and
+// the preview is gone.
+TEST(E2eWindowEdit, ADraggedRectangleIsShownBeforeItIsDrawn) {
+  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  e2e::Desktop desktop;
+  std::string why;
+  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+  {
+    std::ofstream script("make.txt");
+    script << "save level.toml\n";
+  }
+  ProgramRun made = RunProgram("tarsk-edit", {"--batch", "make.txt"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::string level = dir.path() + "/level.toml";
+  e2e::Program editor;
+  ASSERT_TRUE(StartEditor(desktop, dir.path(), {"level.toml"}, &editor, &why)) << why;
+  auto moveTo = [&](int x, int y) {
+    e2e::OnWindow(desktop, &editor,
+                  {"xdotool", "mousemove", "--window", "{window}", std::to_string(x), std::to_string(y)});
+  };
+  // The rectangle tool (the second of the tool panel); the box around the rectangle (4, 4)-(9, 7) on the map.
+  const int bx0 = CellPixelX(4) - 8 - 4, by0 = CellPixelY(4) - 8 - 4;
+  const int bx1 = CellPixelX(9) + 8 + 4, by1 = CellPixelY(7) + 8 + 4;
+  ASSERT_TRUE(PreviewShows(desktop, &editor, bx0, by0, bx1, by1, false)) << "a preview before any drag";
+  bool shown = false;
+  for (int hold = 200; hold <= 5000 && !shown; hold *= 3) {
+    moveTo(16, 81);
+    e2e::Pause(hold);
+    desktop.Run({"xdotool", "click", "1"});
+    moveTo(CellPixelX(4), CellPixelY(4));
+    e2e::Pause(hold);
+    desktop.Run({"xdotool", "mousedown", "1"});
+    e2e::Pause(hold);
+    moveTo(CellPixelX(9), CellPixelY(7));
+    shown = PreviewShows(desktop, &editor, bx0, by0, bx1, by1, true);
+    desktop.Run({"xdotool", "mouseup", "1"});
+    e2e::Pause(hold);
+  }
+  ASSERT_TRUE(shown) << "the dragged rectangle was never shown";
+  ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 5, '#')) << "the rectangle was not drawn";
+  moveTo(5, 850);
+  EXPECT_TRUE(PreviewShows(desktop, &editor, bx0, by0, bx1, by1, false)) << "the preview stayed";
+  kill(editor.pid, SIGTERM);
+  int code = -1;
+  EXPECT_TRUE(desktop.WaitForExit(editor.pid, e2e::kWaitTimeoutMs, &code)) << "the editor did not end";
+}
+
 }  // namespace

@@ -231,11 +231,16 @@ void Copy(EditorCommands& c, const Selection& sel, bool cut) {
             std::to_string(sel.x1) + " " + std::to_string(sel.y1));
 }
 
-// Pastes at the selected rectangle, else where the last stroke painted.
-void Paste(EditorCommands& c, const Selection& sel, const MapState& map) {
-  const int32_t x = sel.rect ? sel.x0 : map.lastX >= 0 ? map.lastX : 1;
-  const int32_t y = sel.rect ? sel.y0 : map.lastY >= 0 ? map.lastY : 1;
-  Do(c, "paste " + std::to_string(x) + " " + std::to_string(y));
+// Pastes where the map shows the clipboard will land (PasteTarget), and selects the rectangle it placed.
+void Paste(EditorCommands& c, Selection& sel, const MapState& map) {
+  int32_t x = 0, y = 0;
+  PasteTarget(sel, map, &x, &y);
+  const GridClip& clip = c.session->model.clip;
+  if (Do(c, "paste " + std::to_string(x) + " " + std::to_string(y))) {
+    sel = Selection{
+        true, x, y, std::min(kGridSize - 1, x + clip.width - 1), std::min(kGridSize - 1, y + clip.height - 1),
+        -1,   -1};
+  }
 }
 
 void DeleteSelection(EditorCommands& c, Selection& sel) {

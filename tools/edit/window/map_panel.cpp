@@ -65,6 +65,9 @@ void MoveSelectedRect(EditorCommands& c, Selection& sel, int32_t dx, int32_t dy)
 
 ImU32 MapColour(uint32_t c, int alpha) { return IM_COL32((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, alpha); }
 
+// The outline of a drag's preview: a colour the map uses nowhere else.
+constexpr ImU32 kPreviewColour = IM_COL32(0, 255, 255, 255);
+
 // The world point and the cell under the mouse.
 struct MapPoint {
   int32_t wx, wy;  // world units
@@ -165,6 +168,68 @@ void DrawMapLayers(const EditorModel& m, const Selection& sel, const WindowPictu
   dl->PopClipRect();
 }
 
+// The outline of what a drag or a paste will change, in cells x0..x1, y0..y1 (inclusive, any order), filled
+// with fill's colour (0x00RRGGBB) faintly.
+void DrawCellsPreview(ImVec2 base, float cell, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t fill) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 a(base.x + static_cast<float>(std::min(x0, x1)) * cell,
+                 base.y + static_cast<float>(std::min(y0, y1)) * cell);
+  const ImVec2 b(base.x + static_cast<float>(std::max(x0, x1) + 1) * cell,
+                 base.y + static_cast<float>(std::max(y0, y1) + 1) * cell);
+  dl->AddRectFilled(a, b, MapColour(fill, 110));
+  dl->AddRect(a, b, kPreviewColour, 0.0f, 0, 2.0f);
+}
+
+// What the drag in progress, or a paste, will do: the rectangle a rectangle tool will draw, the selected
+// rectangle where a move will put it, the entity or light at the mouse, and where the clipboard will land.
+void DrawPreviews(const EditorModel& m, const MapState& map, const ToolOptions& tools, const Selection& sel,
+                  const WindowPictures& pictures, ImVec2 origin, ImVec2 area, ImVec2 base, float cell) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->PushClipRect(origin, ImVec2(origin.x + area.x, origin.y + area.y), true);
+  const int32_t cx = map.atX >> kCellShift, cy = map.atY >> kCellShift;
+  const ImVec2 mouse(base.x + static_cast<float>(map.atX) / 64.0f * cell,
+                     base.y + static_cast<float>(map.atY) / 64.0f * cell);
+  if (map.dragging && tools.tool == Tool::kRect) {
+    DrawCellsPreview(base, cell, map.dragX, map.dragY, cx, cy, CodeColour(static_cast<uint8_t>(tools.code)));
+  } else if (map.dragging && tools.tool == Tool::kLightmapRect) {
+    const auto byte = [](float f) {
+      return static_cast<uint32_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f));
+    };
+    DrawCellsPreview(base, cell, map.dragX, map.dragY, cx, cy,
+                     byte(tools.brush[0]) << 16 | byte(tools.brush[1]) << 8 | byte(tools.brush[2]));
+  } else if (map.dragging && map.movingRect) {
+    const int32_t dx = cx - map.dragX, dy = cy - map.dragY;
+    DrawCellsPreview(base, cell, sel.x0 + dx, sel.y0 + dy, sel.x1 + dx, sel.y1 + dy, 0xFFFF00);
+  } else if (map.dragging && tools.tool == Tool::kSelect && sel.entity >= 0 &&
+             sel.entity < static_cast<int32_t>(m.level.entities.size())) {
+    const EntityRecord& e = m.level.entities[static_cast<size_t>(sel.entity)];
+    const float half = cell * 0.4f;
+    if (e.sprite != 0) {
+      dl->AddImage(reinterpret_cast<ImTextureID>(pictures.slots[e.sprite & 15]),
+                   ImVec2(mouse.x - half, mouse.y - 2 * half), ImVec2(mouse.x + half, mouse.y), ImVec2(0, 0),
+                   ImVec2(1, 1), IM_COL32(255, 255, 255, 170));
+    }
+    dl->AddRect(ImVec2(mouse.x - half, mouse.y - 2 * half), ImVec2(mouse.x + half, mouse.y), kPreviewColour, 0.0f,
+                0, 2.0f);
+  } else if (map.dragging && tools.tool == Tool::kSelect && sel.light >= 0 &&
+             sel.light < static_cast<int32_t>(m.level.lights.size())) {
+    const LightSource& l = m.level.lights[static_cast<size_t>(sel.light)];
+    dl->AddCircle(mouse, static_cast<float>(l.radius) / 64.0f * cell, MapColour(l.colour, 160), 48, 1.5f);
+    dl->AddCircleFilled(mouse, 5.0f, MapColour(l.colour, 255));
+    dl->AddCircle(mouse, 8.0f, kPreviewColour, 16, 2.0f);
+  }
+  if (m.clip.width > 0 && !map.dragging) {  // where Paste will put the clipboard
+    int32_t x = 0, y = 0;
+    PasteTarget(sel, map, &x, &y);
+    const ImVec2 a(base.x + static_cast<float>(x) * cell, base.y + static_cast<float>(y) * cell);
+    const ImVec2 b(base.x + static_cast<float>(std::min(kGridSize, x + m.clip.width)) * cell,
+                   base.y + static_cast<float>(std::min(kGridSize, y + m.clip.height)) * cell);
+    dl->AddRect(a, b, IM_COL32(0, 200, 255, 150), 0.0f, 0, 1.0f);
+    dl->AddText(ImVec2(a.x + 2, a.y + 1), IM_COL32(0, 200, 255, 200), "paste");
+  }
+  dl->PopClipRect();
+}
+
 // The left button pressed on a cell of the map (ctrl: the camera moves there).
 void ToolPress(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& sel, const MapPoint& p,
                bool ctrl) {
@@ -176,6 +241,8 @@ void ToolPress(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection&
   map.dragY = cy;
   map.lastX = map.lastY = -1;
   map.strokeUndo = m.undo.size();
+  map.atX = wx;
+  map.atY = wy;
   if (ctrl) {
     map.dragging = false;
     Do(ed, "camera " + std::to_string(wx) + " " + std::to_string(wy) + " " + std::to_string(m.camera.angle));
@@ -281,6 +348,11 @@ void ToolRelease(EditorCommands& ed, MapState& map, const ToolOptions& tools, Se
 
 }  // namespace
 
+void PasteTarget(const Selection& sel, const MapState& map, int32_t* x, int32_t* y) {
+  *x = sel.rect ? sel.x0 : map.lastX >= 0 ? map.lastX : 1;
+  *y = sel.rect ? sel.y0 : map.lastY >= 0 ? map.lastY : 1;
+}
+
 void PaintMap(EditSession& session, WindowPictures& pictures) {
   const TextureAtlas& atlas = LevelAtlas(session.view, pictures.slotFolder);
   const LevelBuilder& l = session.model.level;
@@ -339,8 +411,13 @@ void MapPanel(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& 
   const MapPoint point{wx, wy, cx, cy, inGrid};
   if (hovered && inGrid && ImGui::IsMouseClicked(ImGuiMouseButton_Left))
     ToolPress(ed, map, tools, sel, point, io.KeyCtrl);
-  if (map.dragging && ImGui::IsMouseDown(ImGuiMouseButton_Left) && inGrid) ToolDrag(ed, map, tools, sel, point);
+  if (map.dragging && ImGui::IsMouseDown(ImGuiMouseButton_Left) && inGrid) {
+    map.atX = std::clamp(wx, 0, kWorldExtent - 1);
+    map.atY = std::clamp(wy, 0, kWorldExtent - 1);
+    ToolDrag(ed, map, tools, sel, point);
+  }
   if (map.dragging && ImGui::IsMouseReleased(ImGuiMouseButton_Left)) ToolRelease(ed, map, tools, sel, point);
+  DrawPreviews(m, map, tools, sel, pictures, origin, area, base, cell);
   ImGui::End();
 }
 

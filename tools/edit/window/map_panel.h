@@ -19,7 +19,12 @@ struct MapState {
   int32_t lastX = -1, lastY = -1;  // the cell a stroke painted last
   size_t strokeUndo = 0;           // the undo depth before the stroke
   bool movingRect = false;         // the drag moves the selected rectangle
+  int32_t atX = 0, atY = 0;        // the world point under the mouse while a drag goes on (world units)
 };
+
+// The cell a paste puts the clipboard's top-left cell on: the selected rectangle's corner, else the cell a
+// stroke painted last, else (1, 1).
+void PasteTarget(const Selection& sel, const MapState& map, int32_t* x, int32_t* y);
 
 // The map picture's texels a cell.
 constexpr int kMapCellTexels = 32;
