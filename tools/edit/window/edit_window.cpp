@@ -521,7 +521,7 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     PropertiesPanel(w->commands, w->sel, w->properties);
     ImGui::SetNextWindowPos(ImVec2(202, 584), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(400, 240), ImGuiCond_FirstUseEver);
-    ProblemsPanel(w->problems, w->sel, w->tools);
+    ProblemsPanel(w->problems, w->sel, w->tools, w->map);
     ImGui::SetNextWindowPos(ImVec2(604, 584), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(380, 240), ImGuiCond_FirstUseEver);
     LightingPanel(w->commands, w->look);

@@ -348,6 +348,12 @@ void ToolRelease(EditorCommands& ed, MapState& map, const ToolOptions& tools, Se
 
 }  // namespace
 
+void PanToCell(MapState& map, int32_t x, int32_t y) {
+  const float cell = kCellPixels * map.zoom;
+  map.pan = ImVec2(map.area.x / 2 - (static_cast<float>(x) + 0.5f) * cell,
+                   map.area.y / 2 - (static_cast<float>(y) + 0.5f) * cell);
+}
+
 void PasteTarget(const Selection& sel, const MapState& map, int32_t* x, int32_t* y) {
   *x = sel.rect ? sel.x0 : map.lastX >= 0 ? map.lastX : 1;
   *y = sel.rect ? sel.y0 : map.lastY >= 0 ? map.lastY : 1;
@@ -387,6 +393,7 @@ void MapPanel(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& 
   ImGui::Begin("Map");
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 area = ImGui::GetContentRegionAvail();
+  map.area = area;
   ImGui::InvisibleButton("map", ImVec2(std::max(area.x, 64.0f), std::max(area.y, 64.0f)),
                          ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
   const bool hovered = ImGui::IsItemHovered();

@@ -20,7 +20,11 @@ struct MapState {
   size_t strokeUndo = 0;           // the undo depth before the stroke
   bool movingRect = false;         // the drag moves the selected rectangle
   int32_t atX = 0, atY = 0;        // the world point under the mouse while a drag goes on (world units)
+  ImVec2 area{530, 520};           // the map's size in the panel, pixels, as last drawn
 };
+
+// Pans the map so the centre of cell (x, y) is in the middle of the map's area.
+void PanToCell(MapState& map, int32_t x, int32_t y);
 
 // The cell a paste puts the clipboard's top-left cell on: the selected rectangle's corner, else the cell a
 // stroke painted last, else (1, 1).

@@ -212,16 +212,27 @@ void TexturesPanel(EditorCommands& c, TextureFields& fields, WindowPictures& pic
   ImGui::End();
 }
 
-void ProblemsPanel(const std::vector<LevelProblem>& problems, Selection& sel, ToolOptions& tools) {
+void ProblemsPanel(const std::vector<LevelProblem>& problems, Selection& sel, ToolOptions& tools, MapState& map) {
   ImGui::Begin("Problems");
   if (problems.empty()) ImGui::TextUnformatted("no problems");
+  const float width = ImGui::GetContentRegionAvail().x;
   for (size_t i = 0; i < problems.size(); ++i) {
     const LevelProblem& p = problems[i];
     ImGui::PushID(static_cast<int>(i));
-    if (ImGui::Selectable(p.text.c_str())) {
+    // A selectable as tall as the wrapped text, the text drawn over it.
+    const ImVec2 at = ImGui::GetCursorPos();
+    const ImVec2 size = ImGui::CalcTextSize(p.text.c_str(), nullptr, false, width);
+    if (ImGui::Selectable("##problem", false, 0, ImVec2(width, size.y))) {
       sel = Selection{p.entity < 0 && p.portal < 0, p.cellX, p.cellY, p.cellX, p.cellY, p.entity, p.portal};
       tools.tool = Tool::kSelect;
+      PanToCell(map, p.cellX, p.cellY);
     }
+    const ImVec2 next = ImGui::GetCursorPos();
+    ImGui::SetCursorPos(at);
+    ImGui::PushTextWrapPos(at.x + width);
+    ImGui::TextUnformatted(p.text.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::SetCursorPos(next);
     ImGui::PopID();
   }
   ImGui::End();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/edit/edit_model.h"
+#include "tools/edit/window/map_panel.h"
 #include "tools/edit/window/window_records.h"
 
 // What the Properties panel is typing: an entity's keys, a portal's fields (shown from the portal until one is
@@ -45,8 +46,9 @@ bool CutscenePanel(EditorCommands& c, ViewLook& look, CutsceneFields& fields);
 // The pack's slots, an import of a 128x128 PNG into one of them, and the pack saved beside the level.
 void TexturesPanel(EditorCommands& c, TextureFields& fields, WindowPictures& pictures);
 
-// The problems of the level; a click selects the place of one.
-void ProblemsPanel(const std::vector<LevelProblem>& problems, Selection& sel, ToolOptions& tools);
+// The problems of the level, each wrapped to the panel's width; a click selects the place of one (the entity,
+// portal or light it is about, else its cell) and pans the map there.
+void ProblemsPanel(const std::vector<LevelProblem>& problems, Selection& sel, ToolOptions& tools, MapState& map);
 
 // The live 3D view, its camera buttons and the camera's keys while the pointer is over it.
 void ViewPanel(EditorCommands& c, const Selection& sel, const WindowPictures& pictures);
