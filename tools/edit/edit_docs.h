@@ -26,6 +26,19 @@ enum class EditKeyAction {
   kDelete,
   kTestPlay,
   kTestPlayFromCamera,
+  kToolPaint,
+  kToolRect,
+  kToolFill,
+  kToolPick,
+  kToolSelect,
+  kToolEntity,
+  kToolPortal,
+  kToolStart,
+  kToolLight,
+  kZoomIn,
+  kZoomOut,
+  kZoomReset,
+  kShortcuts,
 };
 
 // The window's keys: the window binds each action to its key from this table (a key is "Ctrl+", "Shift+"

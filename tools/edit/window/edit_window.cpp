@@ -64,6 +64,7 @@ struct Window {
   std::vector<TestGame> games;
   std::vector<LevelProblem> problems;
   int busyFrames = kBusyFrames;
+  bool showKeys = false;  // the window of every key (F1)
 };
 
 std::string ConfigFolder() {
@@ -286,12 +287,10 @@ void Menus(Window& w) {
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("View")) {
-    if (ImGui::MenuItem("Zoom in")) w.map.zoom = std::min(w.map.zoom * 1.25f, 6.0f);
-    if (ImGui::MenuItem("Zoom out")) w.map.zoom = std::max(w.map.zoom * 0.8f, 0.25f);
-    if (ImGui::MenuItem("Reset zoom and pan")) {
-      w.map.zoom = 1.0f;
-      w.map.pan = ImVec2(8, 8);
-    }
+    if (ImGui::MenuItem("Zoom in", EditKeyOf(EditKeyAction::kZoomIn))) ZoomMap(w.map, true);
+    if (ImGui::MenuItem("Zoom out", EditKeyOf(EditKeyAction::kZoomOut))) ZoomMap(w.map, false);
+    if (ImGui::MenuItem("Reset zoom and pan", EditKeyOf(EditKeyAction::kZoomReset))) ResetMapView(w.map);
+    if (ImGui::MenuItem("Keys", EditKeyOf(EditKeyAction::kShortcuts))) w.showKeys = true;
     const char* modes[] = {"Lighting: the level's", "Lighting: off", "Lighting: baked", "Lighting: dynamic"};
     for (int i = 0; i < 4; ++i) {
       if (ImGui::MenuItem(modes[i], nullptr, w.look.lightingMode == i - 1)) {
@@ -358,6 +357,19 @@ void RunKeyAction(Window& w, EditKeyAction action) {
     case EditKeyAction::kDelete: DeleteSelection(w.commands, w.sel); break;
     case EditKeyAction::kTestPlay: TestPlay(w.commands, w.games, false); break;
     case EditKeyAction::kTestPlayFromCamera: TestPlay(w.commands, w.games, true); break;
+    case EditKeyAction::kToolPaint: w.tools.tool = Tool::kPaint; break;
+    case EditKeyAction::kToolRect: w.tools.tool = Tool::kRect; break;
+    case EditKeyAction::kToolFill: w.tools.tool = Tool::kFill; break;
+    case EditKeyAction::kToolPick: w.tools.tool = Tool::kPick; break;
+    case EditKeyAction::kToolSelect: w.tools.tool = Tool::kSelect; break;
+    case EditKeyAction::kToolEntity: w.tools.tool = Tool::kEntity; break;
+    case EditKeyAction::kToolPortal: w.tools.tool = Tool::kPortal; break;
+    case EditKeyAction::kToolStart: w.tools.tool = Tool::kStart; break;
+    case EditKeyAction::kToolLight: w.tools.tool = Tool::kLight; break;
+    case EditKeyAction::kZoomIn: ZoomMap(w.map, true); break;
+    case EditKeyAction::kZoomOut: ZoomMap(w.map, false); break;
+    case EditKeyAction::kZoomReset: ResetMapView(w.map); break;
+    case EditKeyAction::kShortcuts: w.showKeys = !w.showKeys; break;
     case EditKeyAction::kNone: break;
   }
 }
@@ -406,6 +418,29 @@ void UnsavedDialog(Window& w) {
     }
     ImGui::EndPopup();
   }
+}
+
+// Every key of the key table, as the help text lists them.
+void KeysWindow(Window& w) {
+  if (!w.showKeys) return;
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x / 2, vp->Pos.y + vp->Size.y / 2), ImGuiCond_Appearing,
+                          ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(560, 0), ImGuiCond_Appearing);
+  if (ImGui::Begin("Keys", &w.showKeys, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse)) {
+    if (ImGui::BeginTable("keys", 2, ImGuiTableFlags_RowBg)) {
+      ImGui::TableSetupColumn("key", ImGuiTableColumnFlags_WidthFixed, 170);
+      for (int i = 0; i < kEditKeyCount; ++i) {
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(kEditKeys[i].keys);
+        ImGui::TableNextColumn();
+        ImGui::TextWrapped("%s", kEditKeys[i].what);
+      }
+      ImGui::EndTable();
+    }
+  }
+  ImGui::End();
 }
 
 void StatusLine(Window& w) {
@@ -530,7 +565,7 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     if (CutscenePanel(w->commands, w->look, w->cutscene)) TestPlay(w->commands, w->games, false, true);
     ImGui::SetNextWindowPos(ImVec2(0, 584), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(200, 240), ImGuiCond_FirstUseEver);
-    TexturesPanel(w->commands, w->textures, w->pictures);
+    TexturesPanel(w->commands, w->textures, w->pictures, w->tools);
     ImGui::SetNextWindowPos(ImVec2(202, 22), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(530, 560), ImGuiCond_FirstUseEver);
     MapPanel(w->commands, w->map, w->tools, w->sel, w->pictures, w->look);
@@ -538,6 +573,7 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     ImGui::SetNextWindowSize(ImVec2(656, 560), ImGuiCond_FirstUseEver);
     ViewPanel(w->commands, w->sel, w->pictures);
     StatusLine(*w);
+    KeysWindow(*w);
     Shortcuts(*w);
     PathDialog(*w);
     UnsavedDialog(*w);

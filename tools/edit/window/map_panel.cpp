@@ -346,7 +346,52 @@ void ToolRelease(EditorCommands& ed, MapState& map, const ToolOptions& tools, Se
   map.movingRect = false;
 }
 
+// The cell codes as the map shows them, four a row: a click chooses the code the cell tools paint.
+void CodePalette(ToolOptions& tools, const WindowPictures& pictures) {
+  ImGui::TextUnformatted("cell code");
+  for (int code = 0; code < kTextureSlots; ++code) {
+    ImGui::PushID(code);
+    if (code % 4 != 0) ImGui::SameLine();
+    const bool chosen = code == tools.code;
+    ImGui::PushStyleColor(ImGuiCol_Button, chosen ? IM_COL32(255, 255, 0, 255) : IM_COL32(60, 60, 70, 255));
+    bool clicked;
+    const uint8_t c = static_cast<uint8_t>(code);
+    if (c == kCellEmpty || c == kCellOpenDoor || c == kCellPortal) {
+      const uint32_t rgb = CodeColour(c);
+      const ImVec4 colour(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
+                          static_cast<float>((rgb >> 8) & 0xFF) / 255.0f, static_cast<float>(rgb & 0xFF) / 255.0f,
+                          1.0f);
+      if (chosen) ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 3.0f);
+      clicked = ImGui::ColorButton("##code", colour, ImGuiColorEditFlags_NoTooltip, ImVec2(34, 34));
+      if (chosen) ImGui::PopStyleVar();
+    } else {
+      clicked = ImGui::ImageButton(reinterpret_cast<ImTextureID>(pictures.slots[code]), ImVec2(28, 28),
+                                   ImVec2(0, 0), ImVec2(1, 1), chosen ? 3 : 1);
+    }
+    ImGui::PopStyleColor();
+    if (clicked) tools.code = code;
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", CodeLabel(code).c_str());
+    ImGui::PopID();
+  }
+  ImGui::Text("painting: %s", CodeLabel(tools.code).c_str());
+}
+
 }  // namespace
+
+std::string CodeLabel(int code) { return "code " + std::to_string(code); }
+
+void ChooseCode(ToolOptions& tools, int code) {
+  tools.code = code;
+  const Tool t = tools.tool;
+  if (t != Tool::kPaint && t != Tool::kRect && t != Tool::kFill) tools.tool = Tool::kPaint;
+}
+
+void ZoomMap(MapState& map, bool in) { map.zoom = std::clamp(map.zoom * (in ? 1.25f : 0.8f), 0.25f, 6.0f); }
+
+void ResetMapView(MapState& map) {
+  map.zoom = 1.0f;
+  map.pan = ImVec2(8, 8);
+}
 
 void PanToCell(MapState& map, int32_t x, int32_t y) {
   const float cell = kCellPixels * map.zoom;
@@ -399,8 +444,7 @@ void MapPanel(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& 
   const bool hovered = ImGui::IsItemHovered();
   ImGuiIO& io = ImGui::GetIO();
   const float cell = kCellPixels * map.zoom;
-  if (hovered && io.MouseWheel != 0.0f)
-    map.zoom = std::clamp(map.zoom * (io.MouseWheel > 0 ? 1.25f : 0.8f), 0.25f, 6.0f);
+  if (hovered && io.MouseWheel != 0.0f) ZoomMap(map, io.MouseWheel > 0);
   if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Right)) {
     map.pan.x += io.MouseDelta.x;
     map.pan.y += io.MouseDelta.y;
@@ -434,8 +478,7 @@ void ToolsPanel(ToolOptions& tools, const WindowPictures& pictures) {
     if (ImGui::RadioButton(t.name, tools.tool == t.tool)) tools.tool = t.tool;
   }
   ImGui::Separator();
-  ImGui::SliderInt("cell code", &tools.code, 0, 15);
-  if (tools.code > 0) ImGui::Image(reinterpret_cast<ImTextureID>(pictures.slots[tools.code]), ImVec2(48, 48));
+  CodePalette(tools, pictures);
   static const std::vector<const char*> kinds = [] {
     std::vector<const char*> names;
     for (const EntityKindDefault& d : EntityKindDefaults()) names.push_back(d.kind);

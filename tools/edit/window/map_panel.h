@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "tools/edit/window/window_records.h"
 
@@ -22,6 +23,15 @@ struct MapState {
   int32_t atX = 0, atY = 0;        // the world point under the mouse while a drag goes on (world units)
   ImVec2 area{530, 520};           // the map's size in the panel, pixels, as last drawn
 };
+
+// How the window names a cell code: its name and number.
+std::string CodeLabel(int code);
+// Chooses code for painting; a tool that paints no cells gives way to the paint tool.
+void ChooseCode(ToolOptions& tools, int code);
+
+// The map's zoom steps and limits.
+void ZoomMap(MapState& map, bool in);
+void ResetMapView(MapState& map);
 
 // Pans the map so the centre of cell (x, y) is in the middle of the map's area.
 void PanToCell(MapState& map, int32_t x, int32_t y);

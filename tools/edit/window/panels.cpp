@@ -190,16 +190,18 @@ bool CutscenePanel(EditorCommands& c, ViewLook& look, CutsceneFields& fields) {
   return testPlay;
 }
 
-void TexturesPanel(EditorCommands& c, TextureFields& fields, WindowPictures& pictures) {
+void TexturesPanel(EditorCommands& c, TextureFields& fields, WindowPictures& pictures, ToolOptions& tools) {
   ImGui::Begin("Textures");
   for (int slot = 0; slot < kTextureSlots; ++slot) {
     ImGui::PushID(slot);
     if (slot % 4 != 0) ImGui::SameLine();
     const bool chosen = slot == fields.slot;
     if (ImGui::ImageButton(reinterpret_cast<ImTextureID>(pictures.slots[slot]), ImVec2(40, 40), ImVec2(0, 0),
-                           ImVec2(1, 1), chosen ? 3 : 1))
+                           ImVec2(1, 1), chosen ? 3 : 1)) {
       fields.slot = slot;
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("slot %d", slot);
+      ChooseCode(tools, slot);
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("slot %d: %s", slot, CodeLabel(slot).c_str());
     ImGui::PopID();
   }
   ImGui::InputText("PNG", fields.png, sizeof fields.png);

@@ -43,8 +43,9 @@ void LightingPanel(EditorCommands& c, ViewLook& look);
 // Test-play button was pressed.
 bool CutscenePanel(EditorCommands& c, ViewLook& look, CutsceneFields& fields);
 
-// The pack's slots, an import of a 128x128 PNG into one of them, and the pack saved beside the level.
-void TexturesPanel(EditorCommands& c, TextureFields& fields, WindowPictures& pictures);
+// The pack's slots, an import of a 128x128 PNG into one of them, and the pack saved beside the level. A click
+// on a slot chooses it for the import and its code for painting.
+void TexturesPanel(EditorCommands& c, TextureFields& fields, WindowPictures& pictures, ToolOptions& tools);
 
 // The problems of the level, each wrapped to the panel's width; a click selects the place of one (the entity,
 // portal or light it is about, else its cell) and pans the map there.
