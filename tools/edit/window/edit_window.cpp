@@ -291,6 +291,12 @@ void Menus(Window& w) {
     if (ImGui::MenuItem("Zoom out", EditKeyOf(EditKeyAction::kZoomOut))) ZoomMap(w.map, false);
     if (ImGui::MenuItem("Reset zoom and pan", EditKeyOf(EditKeyAction::kZoomReset))) ResetMapView(w.map);
     if (ImGui::MenuItem("Keys", EditKeyOf(EditKeyAction::kShortcuts))) w.showKeys = true;
+    ImGui::Separator();
+    ImGui::MenuItem("Show entities", nullptr, &w.look.showEntities);
+    ImGui::MenuItem("Show lights", nullptr, &w.look.showLights);
+    ImGui::MenuItem("Show portals", nullptr, &w.look.showPortals);
+    ImGui::MenuItem("Show the lightmap", nullptr, &w.look.showLightmap);
+    ImGui::Separator();
     const char* modes[] = {"Lighting: the level's", "Lighting: off", "Lighting: baked", "Lighting: dynamic"};
     for (int i = 0; i < 4; ++i) {
       if (ImGui::MenuItem(modes[i], nullptr, w.look.lightingMode == i - 1)) {

@@ -88,7 +88,7 @@ void DrawMapLayers(const EditorModel& m, const Selection& sel, const WindowPictu
     dl->AddLine(at(f, 0), at(f, kGridSize), IM_COL32(60, 60, 70, 255));
     dl->AddLine(at(0, f), at(kGridSize, f), IM_COL32(60, 60, 70, 255));
   }
-  for (size_t i = 0; i < m.level.portals.size(); ++i) {
+  for (size_t i = 0; look.showPortals && i < m.level.portals.size(); ++i) {
     const PortalRecord& p = m.level.portals[i];
     const ImVec2 a = at(p.cellX, p.cellY), b = at(p.cellX + 1.0f, p.cellY + 1.0f);
     dl->AddRect(a, b, IM_COL32(230, 120, 255, 255), 0.0f, 0, 2.0f);
@@ -99,7 +99,7 @@ void DrawMapLayers(const EditorModel& m, const Selection& sel, const WindowPictu
     dl->AddText(ImVec2(a.x, b.y), IM_COL32(230, 180, 255, 255), label);
     if (sel.portal == static_cast<int32_t>(i)) dl->AddRect(a, b, IM_COL32(255, 255, 0, 255), 0.0f, 0, 3.0f);
   }
-  for (size_t i = 0; i < m.level.entities.size(); ++i) {
+  for (size_t i = 0; look.showEntities && i < m.level.entities.size(); ++i) {
     const EntityRecord& e = m.level.entities[i];
     const ImVec2 foot = at(static_cast<float>(e.x) / 64.0f, static_cast<float>(e.y) / 64.0f);
     const float half = cell * 0.4f;
@@ -134,7 +134,7 @@ void DrawMapLayers(const EditorModel& m, const Selection& sel, const WindowPictu
       }
     }
   }
-  for (size_t i = 0; i < m.level.lights.size(); ++i) {  // each light with its radius, in its colour
+  for (size_t i = 0; look.showLights && i < m.level.lights.size(); ++i) {  // each light, its radius, its colour
     const LightSource& l = m.level.lights[i];
     const ImVec2 c = at(static_cast<float>(l.x) / 64.0f, static_cast<float>(l.y) / 64.0f);
     dl->AddCircle(c, static_cast<float>(l.radius) / 64.0f * cell, MapColour(l.colour, 160), 48, 1.5f);
@@ -231,8 +231,8 @@ void DrawPreviews(const EditorModel& m, const MapState& map, const ToolOptions& 
 }
 
 // The left button pressed on a cell of the map (ctrl: the camera moves there).
-void ToolPress(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& sel, const MapPoint& p,
-               bool ctrl) {
+void ToolPress(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& sel, const ViewLook& look,
+               const MapPoint& p, bool ctrl) {
   EditorModel& m = ed.session->model;
   const int32_t wx = p.wx, wy = p.wy, cx = p.cx, cy = p.cy;
   const std::string xy = std::to_string(cx) + " " + std::to_string(cy);
@@ -274,15 +274,15 @@ void ToolPress(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection&
     map.movingRect = true;  // a drag from inside the selected rectangle moves it
   } else if (tools.tool == Tool::kSelect) {
     sel = Selection{};
-    for (size_t i = 0; i < m.level.lights.size(); ++i) {
+    for (size_t i = 0; look.showLights && i < m.level.lights.size(); ++i) {  // what the map hides stays put
       const LightSource& l = m.level.lights[i];
       if (std::abs(l.x - wx) <= 12 && std::abs(l.y - wy) <= 12) sel.light = static_cast<int32_t>(i);
     }
-    for (size_t i = 0; i < m.level.entities.size() && sel.light < 0; ++i) {
+    for (size_t i = 0; look.showEntities && i < m.level.entities.size() && sel.light < 0; ++i) {
       const EntityRecord& e = m.level.entities[i];
       if (std::abs(e.x - wx) <= 20 && wy <= e.y && e.y - wy <= 40) sel.entity = static_cast<int32_t>(i);
     }
-    for (size_t i = 0; i < m.level.portals.size() && sel.entity < 0; ++i) {
+    for (size_t i = 0; look.showPortals && i < m.level.portals.size() && sel.entity < 0; ++i) {
       if (m.level.portals[i].cellX == cx && m.level.portals[i].cellY == cy) sel.portal = static_cast<int32_t>(i);
     }
     if (sel.entity < 0 && sel.portal < 0 && sel.light < 0) sel = Selection{true, cx, cy, cx, cy, -1, -1};
@@ -461,7 +461,7 @@ void MapPanel(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& 
 
   const MapPoint point{wx, wy, cx, cy, inGrid};
   if (hovered && inGrid && ImGui::IsMouseClicked(ImGuiMouseButton_Left))
-    ToolPress(ed, map, tools, sel, point, io.KeyCtrl);
+    ToolPress(ed, map, tools, sel, look, point, io.KeyCtrl);
   if (map.dragging && ImGui::IsMouseDown(ImGuiMouseButton_Left) && inGrid) {
     map.atX = std::clamp(wx, 0, kWorldExtent - 1);
     map.atY = std::clamp(wy, 0, kWorldExtent - 1);

@@ -74,10 +74,13 @@ struct WindowPictures {
 
 // How the 3D view and the map show the level.
 struct ViewLook {
-  int lightingMode = -1;    // -1: the level's own
-  uint32_t lightPhase = 1;  // the view's light animation counter
-  bool playLights = false;  // the phase runs on, one step a frame
-  bool showLightmap = true;
+  int lightingMode = -1;     // -1: the level's own
+  uint32_t lightPhase = 1;   // the view's light animation counter
+  bool playLights = false;   // the phase runs on, one step a frame
+  bool showLightmap = true;  // the map's layers
+  bool showEntities = true;
+  bool showLights = true;
+  bool showPortals = true;
   bool scrub = false;  // the view shows the cutscene at scrubTick
   int scrubTick = 0;
 };
