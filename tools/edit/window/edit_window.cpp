@@ -64,7 +64,9 @@ struct Window {
   std::vector<TestGame> games;
   std::vector<LevelProblem> problems;
   int busyFrames = kBusyFrames;
-  bool showKeys = false;  // the window of every key (F1)
+  bool showKeys = false;    // the window of every key (F1)
+  ImVec2 layoutSize{0, 0};  // the window's size the panels were last placed for
+  CameraKeys camera;
 };
 
 std::string ConfigFolder() {
@@ -185,8 +187,9 @@ void PathDialog(Window& w) {
     ImGui::Text("%s FILE:", w.files.pathAction != nullptr ? w.files.pathAction : "");
     ImGui::SetNextItemWidth(420);
     if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-    const bool enter = ImGui::InputText("##path", w.files.pathInput, sizeof w.files.pathInput,
-                                        ImGuiInputTextFlags_EnterReturnsTrue);
+    bool enter = ImGui::InputText("##path", w.files.pathInput, sizeof w.files.pathInput,
+                                  ImGuiInputTextFlags_EnterReturnsTrue);
+    enter = BrowseFolder(w.files.pathInput, sizeof w.files.pathInput) || enter;
     if ((ImGui::Button("OK") || enter) && w.files.pathAction != nullptr) {
       const std::string action = w.files.pathAction;
       w.files.pathAction = nullptr;
@@ -462,10 +465,67 @@ void StatusLine(Window& w) {
   ImGui::End();
 }
 
-void PlaceWindows() {
-  const ImGuiCond once = ImGuiCond_FirstUseEver;
-  ImGui::SetNextWindowPos(ImVec2(0, 22), once);
-  ImGui::SetNextWindowSize(ImVec2(200, 380), once);
+// Where each panel goes in a window of a given size: the first layout is made for kWindowWidth x
+// kWindowHeight, and at any other size the left column and the bottom row keep their sizes and the rest shares
+// out what is left in the same proportions.
+struct PanelPlace {
+  ImVec2 pos, size;
+};
+struct PanelLayout {
+  PanelPlace tools, properties, textures, map, view, problems, lighting, cutscene;
+};
+
+PanelLayout LayoutFor(ImVec2 window) {
+  constexpr float kMenu = 22, kStatus = 26, kBelow = 10, kGap = 2, kLeft = 200, kBottom = 240;
+  constexpr float kRight = kWindowWidth - kLeft - kGap;  // what the first layout shares out across
+  const float right = std::max(400.0f, window.x - kLeft - kGap);
+  const float share = right / kRight;
+  const float bottomY = std::max(kMenu + 200, window.y - kStatus - kBelow - kBottom);
+  const float topH = bottomY - kGap - kMenu;
+  const float toolsH = std::round(topH * 380.0f / 560.0f);
+  PanelLayout l;
+  l.tools = {ImVec2(0, kMenu), ImVec2(kLeft, toolsH)};
+  l.properties = {ImVec2(0, kMenu + toolsH + kGap), ImVec2(kLeft, topH - toolsH - kGap)};
+  l.textures = {ImVec2(0, bottomY), ImVec2(kLeft, kBottom)};
+  const float x = kLeft + kGap, mapW = std::round(530.0f * share);
+  l.map = {ImVec2(x, kMenu), ImVec2(mapW, topH)};
+  l.view = {ImVec2(x + mapW + kGap, kMenu), ImVec2(x + right - (x + mapW + kGap), topH)};
+  const float problemsW = std::round(400.0f * share), lightingW = std::round(380.0f * share);
+  l.problems = {ImVec2(x, bottomY), ImVec2(problemsW, kBottom)};
+  l.lighting = {ImVec2(x + problemsW + kGap, bottomY), ImVec2(lightingW, kBottom)};
+  const float cutsceneX = x + problemsW + kGap + lightingW + kGap;
+  l.cutscene = {ImVec2(cutsceneX, bottomY), ImVec2(x + right - cutsceneX, kBottom)};
+  return l;
+}
+
+// The panels, placed by the layout: at first use (a layout kept from an earlier run wins), and again whenever
+// the window's size changes, so they always fill it.
+void Panels(Window& w) {
+  const ImVec2 size = ImGui::GetMainViewport()->Size;
+  const bool resized = w.layoutSize.x > 0 && (size.x != w.layoutSize.x || size.y != w.layoutSize.y);
+  w.layoutSize = size;
+  const PanelLayout l = LayoutFor(size);
+  const ImGuiCond when = resized ? ImGuiCond_Always : ImGuiCond_FirstUseEver;
+  const auto place = [&](const PanelPlace& p) {
+    ImGui::SetNextWindowPos(p.pos, when);
+    ImGui::SetNextWindowSize(p.size, when);
+  };
+  place(l.tools);
+  ToolsPanel(w.tools, w.pictures);
+  place(l.properties);
+  PropertiesPanel(w.commands, w.sel, w.properties);
+  place(l.problems);
+  ProblemsPanel(w.problems, w.sel, w.tools, w.map);
+  place(l.lighting);
+  LightingPanel(w.commands, w.look);
+  place(l.cutscene);
+  if (CutscenePanel(w.commands, w.look, w.cutscene)) TestPlay(w.commands, w.games, false, true);
+  place(l.textures);
+  TexturesPanel(w.commands, w.textures, w.pictures, w.tools);
+  place(l.map);
+  MapPanel(w.commands, w.map, w.tools, w.sel, w.pictures, w.look);
+  place(l.view);
+  ViewPanel(w.commands, w.sel, w.pictures, w.camera);
 }
 
 }  // namespace
@@ -555,29 +615,7 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     }
     ImGui::NewFrame();
     Menus(*w);
-    PlaceWindows();
-    ToolsPanel(w->tools, w->pictures);
-    ImGui::SetNextWindowPos(ImVec2(0, 404), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(200, 178), ImGuiCond_FirstUseEver);
-    PropertiesPanel(w->commands, w->sel, w->properties);
-    ImGui::SetNextWindowPos(ImVec2(202, 584), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(400, 240), ImGuiCond_FirstUseEver);
-    ProblemsPanel(w->problems, w->sel, w->tools, w->map);
-    ImGui::SetNextWindowPos(ImVec2(604, 584), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(380, 240), ImGuiCond_FirstUseEver);
-    LightingPanel(w->commands, w->look);
-    ImGui::SetNextWindowPos(ImVec2(986, 584), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(404, 240), ImGuiCond_FirstUseEver);
-    if (CutscenePanel(w->commands, w->look, w->cutscene)) TestPlay(w->commands, w->games, false, true);
-    ImGui::SetNextWindowPos(ImVec2(0, 584), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(200, 240), ImGuiCond_FirstUseEver);
-    TexturesPanel(w->commands, w->textures, w->pictures, w->tools);
-    ImGui::SetNextWindowPos(ImVec2(202, 22), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(530, 560), ImGuiCond_FirstUseEver);
-    MapPanel(w->commands, w->map, w->tools, w->sel, w->pictures, w->look);
-    ImGui::SetNextWindowPos(ImVec2(734, 22), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(656, 560), ImGuiCond_FirstUseEver);
-    ViewPanel(w->commands, w->sel, w->pictures);
+    Panels(*w);
     StatusLine(*w);
     KeysWindow(*w);
     Shortcuts(*w);

@@ -4,16 +4,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "game/level_file.h"
 #include "tools/common/level_source_names.h"
 
 namespace {
 
-constexpr int kCameraStep = 4;  // world units per frame while a movement key is held
-constexpr int kCameraTurn = 4;  // angle units per frame
+constexpr double kCameraSpeed = 240;   // world units a second while a movement key is held
+constexpr double kCameraTurn = 240;    // angle units a second
+constexpr double kLongestStep = 0.05;  // seconds: a frame after a long wait moves no further than this
 
 // The selected light's keys; each control sends its key as one command.
 void LightProperties(EditorCommands& c, Selection& sel) {
@@ -192,11 +195,14 @@ bool CutscenePanel(EditorCommands& c, ViewLook& look, CutsceneFields& fields) {
 
 void TexturesPanel(EditorCommands& c, TextureFields& fields, WindowPictures& pictures, ToolOptions& tools) {
   ImGui::Begin("Textures");
+  // Four slots a row, as wide as the panel lets them be (each framed by up to 3 pixels a side).
+  const float side =
+      std::max(16.0f, (ImGui::GetContentRegionAvail().x - 3 * ImGui::GetStyle().ItemSpacing.x) / 4 - 6);
   for (int slot = 0; slot < kTextureSlots; ++slot) {
     ImGui::PushID(slot);
     if (slot % 4 != 0) ImGui::SameLine();
     const bool chosen = slot == fields.slot;
-    if (ImGui::ImageButton(reinterpret_cast<ImTextureID>(pictures.slots[slot]), ImVec2(40, 40), ImVec2(0, 0),
+    if (ImGui::ImageButton(reinterpret_cast<ImTextureID>(pictures.slots[slot]), ImVec2(side, side), ImVec2(0, 0),
                            ImVec2(1, 1), chosen ? 3 : 1)) {
       fields.slot = slot;
       ChooseCode(tools, slot);
@@ -240,7 +246,7 @@ void ProblemsPanel(const std::vector<LevelProblem>& problems, Selection& sel, To
   ImGui::End();
 }
 
-void ViewPanel(EditorCommands& c, const Selection& sel, const WindowPictures& pictures) {
+void ViewPanel(EditorCommands& c, const Selection& sel, const WindowPictures& pictures, CameraKeys& keys) {
   EditorModel& m = c.session->model;
   ImGui::Begin("3D view");
   const ImVec2 area = ImGui::GetContentRegionAvail();
@@ -270,24 +276,72 @@ void ViewPanel(EditorCommands& c, const Selection& sel, const WindowPictures& pi
   }
   ImGui::Text("camera %d %d, angle %d", m.camera.x, m.camera.y, m.camera.angle);
   if (hovered) {
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    int forward =
-        (keys[SDL_SCANCODE_W] || keys[SDL_SCANCODE_UP]) - (keys[SDL_SCANCODE_S] || keys[SDL_SCANCODE_DOWN]);
-    int turn =
-        (keys[SDL_SCANCODE_D] || keys[SDL_SCANCODE_RIGHT]) - (keys[SDL_SCANCODE_A] || keys[SDL_SCANCODE_LEFT]);
-    if (forward != 0 || turn != 0) {
-      const int32_t angle = (m.camera.angle + turn * kCameraTurn) & kAngleMask;
+    const Uint8* held = SDL_GetKeyboardState(nullptr);
+    const int forward =
+        (held[SDL_SCANCODE_W] || held[SDL_SCANCODE_UP]) - (held[SDL_SCANCODE_S] || held[SDL_SCANCODE_DOWN]);
+    const int turn =
+        (held[SDL_SCANCODE_D] || held[SDL_SCANCODE_RIGHT]) - (held[SDL_SCANCODE_A] || held[SDL_SCANCODE_LEFT]);
+    const double dt = std::min<double>(ImGui::GetIO().DeltaTime, kLongestStep);
+    keys.forward += forward * kCameraSpeed * dt;
+    keys.turn += turn * kCameraTurn * dt;
+    const int32_t step = static_cast<int32_t>(keys.forward), spin = static_cast<int32_t>(keys.turn);
+    keys.forward -= step;
+    keys.turn -= spin;
+    if (step != 0 || spin != 0) {
+      const int32_t angle = (m.camera.angle + spin) & kAngleMask;
       const double a = angle * 6.283185307179586 / 512.0;
-      const int32_t nx = m.camera.x + static_cast<int32_t>(std::lround(std::cos(a) * forward * kCameraStep));
-      const int32_t ny = m.camera.y + static_cast<int32_t>(std::lround(std::sin(a) * forward * kCameraStep));
+      const int32_t nx = m.camera.x + static_cast<int32_t>(std::lround(std::cos(a) * step));
+      const int32_t ny = m.camera.y + static_cast<int32_t>(std::lround(std::sin(a) * step));
       // Slide along walls as the game does: each axis on its own.
       int32_t x = m.camera.x, y = m.camera.y;
       if (CameraMayStand(m.level, nx, y)) x = nx;
       if (CameraMayStand(m.level, x, ny)) y = ny;
       RunEditCommand(*c.session,
                      "camera " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(angle));
-      c.changed = true;
     }
+    if (forward != 0 || turn != 0) c.changed = true;  // frames go on while a key is held
+  } else {
+    keys = CameraKeys{};
   }
   ImGui::End();
+}
+
+bool BrowseFolder(char* path, size_t capacity) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path typed = path;
+  const bool isFolder = !typed.empty() && fs::is_directory(typed, error);
+  fs::path folder = isFolder ? typed : typed.parent_path();
+  const std::string name = isFolder ? "" : typed.filename().string();
+  std::vector<std::string> folders, files;
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string entry = it->path().filename().string();
+    if (entry.empty() || entry[0] == '.') continue;
+    std::error_code ignored;
+    const std::string ext = it->path().extension().string();
+    if (it->is_directory(ignored)) {
+      folders.push_back(entry);
+    } else if (ext == ".toml" || ext == ".dat") {
+      files.push_back(entry);
+    }
+  }
+  std::sort(folders.begin(), folders.end());
+  std::sort(files.begin(), files.end());
+  const auto set = [&](const fs::path& p) { std::snprintf(path, capacity, "%s", p.string().c_str()); };
+  bool chosen = false;
+  ImGui::TextDisabled("in %s", folder.empty() ? "." : folder.string().c_str());
+  ImGui::BeginChild("folder", ImVec2(420, 200), true);
+  if (ImGui::Selectable("../")) set((folder.empty() ? fs::path("..") : (folder / "..").lexically_normal()) / name);
+  for (const std::string& f : folders) {
+    if (ImGui::Selectable((f + "/").c_str())) set(folder / f / name);
+  }
+  for (const std::string& f : files) {
+    if (ImGui::Selectable(f.c_str(), f == name, ImGuiSelectableFlags_AllowDoubleClick)) {
+      set(folder / f);
+      chosen = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+    }
+  }
+  ImGui::EndChild();
+  return chosen;
 }

@@ -2,6 +2,7 @@
 // problems and the 3D view. Each takes the records it reads and changes, and edits through commands.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "tools/edit/edit_model.h"
@@ -51,5 +52,17 @@ void TexturesPanel(EditorCommands& c, TextureFields& fields, WindowPictures& pic
 // portal or light it is about, else its cell) and pans the map there.
 void ProblemsPanel(const std::vector<LevelProblem>& problems, Selection& sel, ToolOptions& tools, MapState& map);
 
+// The camera's movement still owed by the keys: a frame moves it by its speed times the frame's time, and the
+// part of a world unit or angle unit left over is carried to the next frame.
+struct CameraKeys {
+  double forward = 0;  // world units
+  double turn = 0;     // 1/512 turns
+};
+
 // The live 3D view, its camera buttons and the camera's keys while the pointer is over it.
-void ViewPanel(EditorCommands& c, const Selection& sel, const WindowPictures& pictures);
+void ViewPanel(EditorCommands& c, const Selection& sel, const WindowPictures& pictures, CameraKeys& keys);
+
+// Lists the folder of the path in the File dialog's field (the path itself when it names a folder): "..", its
+// folders, then its level files (.toml, .dat). A click on a folder goes into it, keeping the file name typed;
+// a click on a file puts it in the field. True when a file was double-clicked (as good as OK).
+bool BrowseFolder(char* path, size_t capacity);
