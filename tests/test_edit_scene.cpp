@@ -274,7 +274,7 @@ TEST(EditScene, TheProblemsListNamesTheLightingAndCutsceneProblems) {
   std::filesystem::create_directories("sounds");
   std::fclose(std::fopen("sounds/door.wav", "w"));
   Lines(*s, {"cell 4 4 0", "lightmap 1 1 0x000000", "text set 1 a"});
-  EXPECT_EQ(Lines(*s, {"problems"}), "cell (8, 8): light 0 is inside a wall, outside the open grid\n");
+  EXPECT_EQ(Lines(*s, {"problems"}), "warning: cell (8, 8): light 0 is inside a wall, outside the open grid\n");
 }
 
 TEST(EditScene, TextWarningsNameTheTextAndTheCharacter) {

@@ -21,6 +21,8 @@ inline constexpr char kCellChars[16] = {'.', '#', '2', '3', '4', 'D', 'O', '7',
 
 inline constexpr const char* kKindNames[] = {"inert", "enemy", "health", "ammo", "key", "switch", "barrel"};
 inline constexpr int kKindCount = 7;
+// The largest health, speed and range an entity's behaviour word holds (a byte each).
+inline constexpr int32_t kEntityByteMax = 255;
 
 struct NamedValue {
   const char* name;

@@ -311,9 +311,9 @@ void ReadEntities(const Table& top, LevelBuilder& level, SourceLines& lines) {
       for (int i = 0; i < kKindCount; ++i) {
         if (kind == kKindNames[i]) kindValue = i;
       }
-      uint32_t health = static_cast<uint32_t>(t.Int("health", 0, 255, 0));
-      uint32_t speed = static_cast<uint32_t>(t.Int("speed", 0, 255, 0));
-      uint32_t range = static_cast<uint32_t>(t.Int("range", 0, 255, 0));
+      uint32_t health = static_cast<uint32_t>(t.Int("health", 0, kEntityByteMax, 0));
+      uint32_t speed = static_cast<uint32_t>(t.Int("speed", 0, kEntityByteMax, 0));
+      uint32_t range = static_cast<uint32_t>(t.Int("range", 0, kEntityByteMax, 0));
       if (kind == "auto") {
         if (health != 0 || speed != 0 || range != 0) {
           Throw(t.line(),

@@ -13,13 +13,17 @@
 
 #include "cutscene/script_rules.h"
 #include "game/level_file.h"
+#include "platform/platform.h"
 #include "tools/common/level_source.h"
 #include "tools/common/level_source_names.h"
 #include "tools/common/png_io.h"
 #include "tools/common/whole_file.h"
 #include "tools/edit/command_words.h"
+#include "tools/edit/edit_files.h"
 #include "tools/edit/edit_scene.h"
 #include "world/content_names.h"
+#include "world/level_format.h"
+#include "world/texture_atlas.h"
 #include "world/world.h"
 
 namespace {
@@ -48,15 +52,12 @@ int32_t Number(const std::string& text, int32_t lo, int32_t hi, const char* what
 int32_t CellArg(const std::string& t, const char* what) { return Number(t, 0, kGridSize - 1, what); }
 int32_t UnitArg(const std::string& t, const char* what) { return Number(t, 0, kWorldExtent - 1, what); }
 int32_t AngleArg(const std::string& t) { return Number(t, 0, kAngleMask, "ANGLE"); }
-// A cell code as a number or as the level source's grid character for it ('#', 'D', 'P', ...).
+// A cell code as a number, a name or the level source's grid character for it ('#', 'D', 'P', ...).
 uint8_t CodeArg(const std::string& t) {
-  if (t.size() == 1 && (t[0] < '0' || t[0] > '9')) {
-    for (uint8_t code = 0; code < 16; ++code) {
-      if (level_source::kCellChars[code] == t[0]) return code;
-    }
-    Refuse("CODE " + QuotedWord(t) + " is neither a cell code 0..15 nor a grid character");
-  }
-  return static_cast<uint8_t>(Number(t, 0, 15, "CODE"));
+  uint8_t code = 0;
+  std::string why;
+  if (!CellCodeOfWord(t, &code, &why)) Refuse(why);
+  return code;
 }
 
 bool EndsWith(const std::string& s, const char* tail) {
@@ -118,20 +119,49 @@ void CmdOpen(EditSession& s, const Args& a, std::string&) {
 void CmdSave(EditSession& s, const Args& a, std::string& out) {
   if (!EndsWith(a[0], ".toml")) Refuse("FILE must end in .toml");
   const std::string text = LevelSourceText(s.model);
-  WriteFile(s, a[0], text.data(), text.size());
+  if (s.holdWrites) {
+    WriteFile(s, a[0], text.data(), text.size());
+    if (std::find(s.heldBackups.begin(), s.heldBackups.end(), a[0]) == s.heldBackups.end())
+      s.heldBackups.push_back(a[0]);
+  } else {
+    std::string why;
+    if (!WriteKeepingBackup(a[0], text, &why)) Refuse(why);
+  }
   s.model.path = a[0];
-  s.model.dirty = false;
+  s.model.contentFolder = ContentFolderOf(a[0]);
+  s.model.hasContentFolder = true;
+  s.model.contentChosen = false;
+  MarkSaved(s.model);
+  RemoveAutosave(s.model);
   out += QuoteArgument(a[0]) + ": saved\n";
 }
 
 void CmdBuild(EditSession& s, const Args& a, std::string& out) {
-  if (!EndsWith(a[0], ".dat")) Refuse("FILE must end in .dat");
+  const std::string path = a.empty() ? SuggestedBuildPath(s.model) : a[0];
+  if (!EndsWith(path, ".dat")) Refuse("FILE must end in .dat");
   LevelProblem refusal;
   if (!CheckWithEngine(s.model, &refusal)) Refuse(refusal.text + "; nothing written");
   const std::vector<uint8_t> bytes = LevelFileBytes(s.model);
-  WriteFile(s, a[0], bytes.data(), bytes.size());
-  out += QuoteArgument(a[0]) + ": version " + std::to_string(bytes[4] | (bytes[5] << 8)) + ", " +
+  WriteFile(s, path, bytes.data(), bytes.size());
+  out += QuoteArgument(path) + ": version " + std::to_string(bytes[4] | (bytes[5] << 8)) + ", " +
          std::to_string(bytes.size()) + " bytes\n";
+}
+
+void CmdContent(EditSession& s, const Args& a, std::string& out) {
+  if (!a.empty()) {
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(a[0], ignored)) Refuse(QuoteArgument(a[0]) + " is not a folder");
+    s.model.contentFolder = a[0];
+    s.model.hasContentFolder = true;
+    s.model.contentChosen = true;
+    ForgetLevelAtlas(s.view);
+  }
+  std::string folder;
+  if (!LevelContentFolder(s.model, &folder)) {
+    out += "no content folder: portals cannot be checked yet\n";
+  } else {
+    out += "content " + QuoteArgument(folder.empty() ? "." : folder) + "\n";
+  }
 }
 
 void CmdCell(EditSession& s, const Args& a, std::string&) {
@@ -145,12 +175,24 @@ void CmdRect(EditSession& s, const Args& a, std::string&) {
   int32_t x0 = CellArg(a[0], "X0"), y0 = CellArg(a[1], "Y0");
   int32_t x1 = CellArg(a[2], "X1"), y1 = CellArg(a[3], "Y1");
   const uint8_t code = CodeArg(a[4]);
+  if (a.size() == 6 && a[5] != "outline") Refuse("the last word may only be \"outline\", not " + QuotedWord(a[5]));
+  const bool outline = a.size() == 6;
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
   Checkpoint(s.model);
   for (int32_t y = y0; y <= y1; ++y) {
-    for (int32_t x = x0; x <= x1; ++x) s.model.level.Cell(x, y) = code;
+    for (int32_t x = x0; x <= x1; ++x) {
+      if (!outline || x == x0 || x == x1 || y == y0 || y == y1) s.model.level.Cell(x, y) = code;
+    }
   }
+}
+
+void CmdLine(EditSession& s, const Args& a, std::string&) {
+  const int32_t x0 = CellArg(a[0], "X0"), y0 = CellArg(a[1], "Y0");
+  const int32_t x1 = CellArg(a[2], "X1"), y1 = CellArg(a[3], "Y1");
+  const uint8_t code = CodeArg(a[4]);
+  Checkpoint(s.model);
+  for (int32_t c : LineCells(x0, y0, x1, y1)) s.model.level.grid[c] = code;
 }
 
 void CmdFill(EditSession& s, const Args& a, std::string&) {
@@ -476,7 +518,7 @@ void CmdTextureImport(EditSession& s, const Args& a, std::string& out) {
   const int32_t slot = Number(a[0], 0, kTextureSlots - 1, "SLOT");
   if (!EndsWith(a[1], ".png")) Refuse("FILE must end in .png");
   std::string why;
-  if (!ImportTexture(s.view, ContentFolderOf(s.model.path), slot, a[1], &why)) Refuse(why);
+  if (!ImportTexture(s.view, LevelContentFolder(s.model), slot, a[1], &why)) Refuse(why);
   out += "slot " + a[0] + "\n";
 }
 
@@ -484,13 +526,13 @@ void CmdTextureSave(EditSession& s, const Args& a, std::string& out) {
   std::string path;
   if (!a.empty()) {
     path = a[0];
-  } else if (!s.model.path.empty()) {
-    path = TexturePackOf(ContentFolderOf(s.model.path));
+  } else if (LevelContentFolder(s.model, &path)) {
+    path = TexturePackOf(path);
   } else {
-    Refuse("the level has no folder yet: save it first, or give FILE");
+    Refuse("the level has no folder yet: save it, name one with content DIR, or give FILE");
   }
   std::string why;
-  if (!SaveTexturePack(s.view, ContentFolderOf(s.model.path), HeldPath(s, path), &why)) Refuse(why);
+  if (!SaveTexturePack(s.view, LevelContentFolder(s.model), HeldPath(s, path), &why)) Refuse(why);
   out += path + ": " + std::to_string(std::max(s.view.packCount, 1)) + " slots\n";
 }
 
@@ -528,16 +570,137 @@ void CmdPaste(EditSession& s, const Args& a, std::string&) {
   s.model.level = std::move(before);
 }
 
-void CmdUndo(EditSession& s, const Args&, std::string&) {
-  if (!Undo(s.model)) Refuse("nothing to undo");
+// The clip's rectangle placed at (x, y), cut to the grid, as the line a selection takes.
+std::string PlacedRect(const GridClip& clip, int32_t x, int32_t y) {
+  return "rect " + std::to_string(x) + " " + std::to_string(y) + " " +
+         std::to_string(std::min(x + clip.width - 1, kGridSize - 1)) + " " +
+         std::to_string(std::min(y + clip.height - 1, kGridSize - 1)) + "\n";
 }
 
-void CmdRedo(EditSession& s, const Args&, std::string&) {
-  if (!Redo(s.model)) Refuse("nothing to redo");
+// A turn in degrees clockwise as quarter turns.
+int32_t TurnArg(const std::string& t) {
+  if (t == "0") return 0;
+  if (t == "90") return 1;
+  if (t == "180") return 2;
+  if (t == "270") return 3;
+  Refuse("the turn must be 0, 90, 180 or 270 (degrees clockwise), not " + QuotedWord(t));
+}
+
+// Replaces the rectangle r by clip placed at its top-left cell, as one undo step.
+void PlaceOver(EditSession& s, const Rect* r, const GridClip& clip, int32_t x, int32_t y, std::string& out) {
+  LevelBuilder after = s.model.level;
+  if (r != nullptr) ClearRectWithLights(after, r->x0, r->y0, r->x1, r->y1);
+  std::string why;
+  if (!PasteClip(after, clip, x, y, &why)) Refuse(why);
+  Checkpoint(s.model);
+  s.model.level = std::move(after);
+  out += PlacedRect(clip, x, y);
+}
+
+void CmdRotate(EditSession& s, const Args& a, std::string& out) {
+  const Rect r = RectArgs(a);
+  const int32_t turns = a.size() == 5 ? TurnArg(a[4]) : 1;
+  const GridClip clip = TransformClip(CopyRectWithLights(s.model.level, r.x0, r.y0, r.x1, r.y1), turns, false);
+  PlaceOver(s, &r, clip, r.x0, r.y0, out);
+}
+
+void CmdFlip(EditSession& s, const Args& a, std::string& out) {
+  const Rect r = RectArgs(a);
+  const std::string axis = a.size() == 5 ? a[4] : "x";
+  if (axis != "x" && axis != "y")
+    Refuse("the axis is x (left to right) or y (top to bottom), not " + QuotedWord(axis));
+  // Top to bottom is left to right and half a turn.
+  const GridClip clip =
+      TransformClip(CopyRectWithLights(s.model.level, r.x0, r.y0, r.x1, r.y1), axis == "y" ? 2 : 0, true);
+  PlaceOver(s, &r, clip, r.x0, r.y0, out);
+}
+
+void CmdPrefabSave(EditSession& s, const Args& a, std::string& out) {
+  const Args corners(a.begin() + 1, a.end());
+  const Rect r = RectArgs(corners);
+  const std::string text = PrefabText(CopyRectWithLights(s.model.level, r.x0, r.y0, r.x1, r.y1));
+  WriteFile(s, a[0], text.data(), text.size());
+  out += QuoteArgument(a[0]) + ": " + std::to_string(r.x1 - r.x0 + 1) + "x" + std::to_string(r.y1 - r.y0 + 1) +
+         " cells\n";
+}
+
+void CmdPrefabPlace(EditSession& s, const Args& a, std::string& out) {
+  const int32_t x = CellArg(a[1], "X"), y = CellArg(a[2], "Y");
+  int32_t turns = 0;
+  bool flip = false;
+  for (size_t i = 3; i < a.size(); ++i) {
+    if (a[i] == "flip" && !flip) {
+      flip = true;
+    } else if (i == 3) {
+      turns = TurnArg(a[i]);
+    } else {
+      Refuse("after X Y come a turn (0, 90, 180, 270) and \"flip\", not " + QuotedWord(a[i]));
+    }
+  }
+  std::string text, why;
+  if (!ReadWholeFile(a[0], text, &why)) Refuse("cannot read " + QuoteArgument(a[0]) + ": " + why);
+  GridClip clip;
+  if (!ReadPrefab(text, clip, &why)) Refuse(QuoteArgument(a[0]) + ": " + why);
+  PlaceOver(s, nullptr, TransformClip(clip, turns, flip), x, y, out);
+}
+
+void CmdUndo(EditSession& s, const Args&, std::string& out) {
+  std::string text;
+  if (!Undo(s.model, &text)) Refuse("nothing to undo");
+  out += "undo: " + text + "\n";
+}
+
+void CmdRedo(EditSession& s, const Args&, std::string& out) {
+  std::string text;
+  if (!Redo(s.model, &text)) Refuse("nothing to redo");
+  out += "redo: " + text + "\n";
+}
+
+void CmdHistory(EditSession& s, const Args&, std::string& out) {
+  for (const HistoryStep& h : History(s.model)) out += (h.done ? "  " : "- ") + h.text + "\n";
 }
 
 void CmdProblems(EditSession& s, const Args&, std::string& out) {
-  for (const LevelProblem& p : FindProblems(s.model, ContentFolderOf(s.model.path))) out += p.text + "\n";
+  for (const LevelProblem& p : FindProblems(s.model))
+    out += std::string(SeverityName(p.severity)) + ": " + p.text + "\n";
+}
+
+// `check` fails with exit status 3 while an error remains; it prints every problem first.
+struct CheckFail {
+  std::string message;
+};
+
+void CmdCheck(EditSession& s, const Args&, std::string& out) {
+  const std::vector<LevelProblem> problems = FindProblems(s.model);
+  int errors = 0;
+  for (const LevelProblem& p : problems) {
+    out += std::string(SeverityName(p.severity)) + ": " + p.text + "\n";
+    errors += p.severity == ProblemSeverity::kError ? 1 : 0;
+  }
+  if (errors > 0) throw CheckFail{std::to_string(errors) + (errors == 1 ? " error" : " errors") + " remain"};
+  out += "check: no errors\n";
+}
+
+// ---- Search ----
+
+void Found(const std::vector<FoundPlace>& found, std::string& out) {
+  for (const FoundPlace& f : found) out += f.text + "\n";
+  out += std::to_string(found.size()) + " found\n";
+}
+
+void CmdFindEntity(EditSession& s, const Args& a, std::string& out) {
+  bool known = a[0] == "*";
+  for (const EntityKindDefault& d : EntityKindDefaults()) known |= a[0] == d.kind;
+  if (!known) Refuse("KIND " + QuotedWord(a[0]) + " is not * or a kind (auto, inert, enemy, health, ...)");
+  Found(FindEntities(s.model.level, a[0]), out);
+}
+
+void CmdFindPortal(EditSession& s, const Args& a, std::string& out) {
+  Found(FindPortals(s.model.level, a[0]), out);
+}
+
+void CmdFindCell(EditSession& s, const Args& a, std::string& out) {
+  Found(FindCells(s.model.level, CodeArg(a[0])), out);
 }
 
 void CmdView(EditSession& s, const Args& a, std::string& out) {
@@ -576,18 +739,34 @@ constexpr CommandEntry kCommands[] = {
     {{"new", "", "start an empty level (a wall ring, the start in cell 2 2)"}, 0, 0, CmdNew},
     {{"open", "FILE", "open a level source (.toml) or a level file (.dat)"}, 1, 1, CmdOpen},
     {{"save", "FILE", "write the level as source (.toml)"}, 1, 1, CmdSave},
-    {{"build", "FILE",
+    {{"build", "[FILE]",
       "write the level file (.dat) after the engine's own check; a refusal names the rule and the cell and "
-      "writes nothing"},
-     1,
+      "writes nothing. Without FILE, into the content folder the game reads levels from, under the level's "
+      "name (assets/src/map.toml builds assets/map.dat)"},
+     0,
      1,
      CmdBuild},
+    {{"content", "[DIR]",
+      "use DIR as the level's content folder (its textures, sprites, sounds and portal destinations) and print "
+      "it; a level starts with its file's folder (the folder above src/), or the working folder's assets/"},
+     0,
+     1,
+     CmdContent},
     {{"cell", "X Y CODE",
-      "set cell (X, Y) to CODE: 0..15, or the character the level source's grid writes it with"},
+      "set cell (X, Y) to CODE: 0..15, a name (empty, wall, wall2..wall15, door, open-door, pane, portal) or "
+      "the character the level source's grid writes it with"},
      3,
      3,
      CmdCell},
-    {{"rect", "X0 Y0 X1 Y1 CODE", "set every cell of the rectangle, corners included"}, 5, 5, CmdRect},
+    {{"rect", "X0 Y0 X1 Y1 CODE [outline]",
+      "set every cell of the rectangle, corners included; with \"outline\", only its border"},
+     5,
+     6,
+     CmdRect},
+    {{"line", "X0 Y0 X1 Y1 CODE", "set the cells of the straight line between the two cells, both included"},
+     5,
+     5,
+     CmdLine},
     {{"fill", "X Y CODE", "set the 4-connected cells of (X, Y)'s code, starting there"}, 3, 3, CmdFill},
     {{"start", "X Y ANGLE", "put the player's start in cell (X, Y) facing ANGLE"}, 3, 3, CmdStart},
     {{"camera", "X Y ANGLE", "put the view's camera at (X, Y) in world units, where the player could stand"},
@@ -626,12 +805,53 @@ constexpr CommandEntry kCommands[] = {
      2,
      2,
      CmdPaste},
-    {{"undo", "", "take back the last edit"}, 0, 0, CmdUndo},
-    {{"redo", "", "do again the last edit taken back"}, 0, 0, CmdRedo},
-    {{"problems", "", "print one line per problem: the engine's refusal and the designer checks"},
+    {{"rotate", "X0 Y0 X1 Y1 [90|180|270]",
+      "turn the rectangle with what stands in it (entities, portals, lights) clockwise, 90 degrees unless "
+      "told, about its top-left cell; prints the rectangle it now covers"},
+     4,
+     5,
+     CmdRotate},
+    {{"flip", "X0 Y0 X1 Y1 [x|y]",
+      "mirror the rectangle with what stands in it left to right (x, the default) or top to bottom (y)"},
+     4,
+     5,
+     CmdFlip},
+    {{"prefab save", "FILE X0 Y0 X1 Y1",
+      "write the rectangle with the entities, portals and lights in it as a prefab file "
+      "(docs/prefab-format.md)"},
+     5,
+     5,
+     CmdPrefabSave},
+    {{"prefab place", "FILE X Y [0|90|180|270] [flip]",
+      "place a prefab file with its top-left cell at (X, Y), turned clockwise and mirrored left to right "
+      "(before the turn) when told; a damaged file is refused with the reason; prints the rectangle placed"},
+     3,
+     5,
+     CmdPrefabPlace},
+    {{"undo", "", "take back the last edit; prints \"undo: \" and the command taken back"}, 0, 0, CmdUndo},
+    {{"redo", "", "do again the last edit taken back; prints \"redo: \" and the command"}, 0, 0, CmdRedo},
+    {{"history", "",
+      "print the undo history, oldest first: the commands done, then those taken back (marked \"- \")"},
+     0,
+     0,
+     CmdHistory},
+    {{"problems", "",
+      "print one line per problem, \"error: \" (the engine refuses the level, or a portal's destination) or "
+      "\"warning: \" (a designer's hint) and the place: the engine's refusal and the designer checks"},
      0,
      0,
      CmdProblems},
+    {{"check", "",
+      "print the problems as problems does and fail the batch with exit status 3 while an error remains"},
+     0,
+     0,
+     CmdCheck},
+    {{"find entity", "KIND", "list the entities of KIND (auto, inert, enemy, health, ...; * for all)"},
+     1,
+     1,
+     CmdFindEntity},
+    {{"find portal", "TO", "list the portals to level file TO (* for all)"}, 1, 1, CmdFindPortal},
+    {{"find cell", "CODE", "list the cells holding CODE"}, 1, 1, CmdFindCell},
     {{"view", "FILE.png [mode=M] [phase=P] [tick=T]",
       "write the live view from the camera as the engine's preview server renders it (lighting mode M, light "
       "phase P); with tick=T, the cutscene's view T ticks after its start: its camera, caption and fade"},
@@ -832,6 +1052,7 @@ CommandResult RunEditCommand(EditSession& session, const std::string& line) {
   std::vector<std::string> words;
   if (!SplitCommandWords(line, words, &result.error)) {
     result.ok = false;
+    result.exitCode = 2;
     return result;
   }
   if (words.empty()) return result;
@@ -847,6 +1068,7 @@ CommandResult RunEditCommand(EditSession& session, const std::string& line) {
   }
   if (entry == nullptr) {
     result.ok = false;
+    result.exitCode = 2;
     result.error = "unknown command " + QuotedWord(words[0]);
     // A command of two words with a wrong second one: name the ones there are.
     std::vector<std::string> second;
@@ -868,15 +1090,25 @@ CommandResult RunEditCommand(EditSession& session, const std::string& line) {
   const int n = static_cast<int>(args.size());
   if (n < entry->minArgs || (entry->maxArgs >= 0 && n > entry->maxArgs)) {
     result.ok = false;
+    result.exitCode = 2;
     result.error = std::string(entry->info.name) + ": needs " +
                    (entry->info.arguments[0] != '\0' ? entry->info.arguments : "no arguments");
     return result;
   }
+  // The line as the history shows it: the words, quoted where they need it.
+  session.model.commandText.clear();
+  for (const std::string& w : words)
+    session.model.commandText += (session.model.commandText.empty() ? "" : " ") + QuoteArgument(w);
   try {
     entry->run(session, args, result.output);
   } catch (const Fail& f) {
     result.ok = false;
+    result.exitCode = 2;
     result.output.clear();
+    result.error = std::string(entry->info.name) + ": " + f.message;
+  } catch (const CheckFail& f) {
+    result.ok = false;
+    result.exitCode = 3;
     result.error = std::string(entry->info.name) + ": " + f.message;
   }
   return result;
@@ -885,6 +1117,7 @@ CommandResult RunEditCommand(EditSession& session, const std::string& line) {
 void DropHeldWrites(EditSession& session) {
   for (const auto& [part, path] : session.heldWrites) std::remove(part.c_str());
   session.heldWrites.clear();
+  session.heldBackups.clear();
 }
 
 int RunEditBatch(EditSession& session, const std::string& scriptPath, std::FILE* out, std::FILE* err) {
@@ -905,10 +1138,20 @@ int RunEditBatch(EditSession& session, const std::string& scriptPath, std::FILE*
     if (!r.ok) {
       std::fprintf(err, "%s:%d: %s\n", scriptPath.c_str(), number, r.error.c_str());
       DropHeldWrites(session);
-      return 2;
+      return r.exitCode;
     }
   }
   for (const auto& [part, path] : session.heldWrites) {
+    if (std::find(session.heldBackups.begin(), session.heldBackups.end(), path) != session.heldBackups.end()) {
+      std::error_code none;
+      std::string old;
+      if (std::filesystem::is_regular_file(path, none) && ReadWholeFile(path, old, nullptr) &&
+          !platform::WriteFileReplacing(BackupPathOf(path).c_str(), old.data(), old.size())) {
+        std::fprintf(err, "%s: cannot write %s\n", scriptPath.c_str(), BackupPathOf(path).c_str());
+        DropHeldWrites(session);
+        return 2;
+      }
+    }
     if (std::rename(part.c_str(), path.c_str()) != 0) {
       std::fprintf(err, "%s: cannot write %s: %s\n", scriptPath.c_str(), path.c_str(), std::strerror(errno));
       DropHeldWrites(session);
@@ -916,5 +1159,108 @@ int RunEditBatch(EditSession& session, const std::string& scriptPath, std::FILE*
     }
   }
   session.heldWrites.clear();
+  session.heldBackups.clear();
   return 0;
+}
+
+const std::vector<CellCodeName>& CellCodeNames() {
+  static const std::vector<CellCodeName> table = [] {
+    std::vector<CellCodeName> rows;
+    // The codes with a meaning of their own (world/world.h); the rest are walls named by their texture slot.
+    static const std::string kWalls[16] = {"",       "wall",   "wall2",  "wall3", "wall4",  "wall5",
+                                           "wall6",  "wall7",  "wall8",  "wall9", "wall10", "wall11",
+                                           "wall12", "wall13", "wall14", "wall15"};
+    for (uint8_t code = 0; code <= kMaxCellCode; ++code) {
+      const char* name = kWalls[code].c_str();
+      switch (code) {
+        case kCellEmpty: name = "empty"; break;
+        case kCellClosedDoor: name = "door"; break;
+        case kCellOpenDoor: name = "open-door"; break;
+        case kCellSeeThrough: name = "pane"; break;
+        case kCellPortal: name = "portal"; break;
+        default: break;
+      }
+      rows.push_back({code, name});
+    }
+    return rows;
+  }();
+  return table;
+}
+
+const char* CellCodeNameOf(uint8_t code) {
+  return code < CellCodeNames().size() ? CellCodeNames()[code].name : "";
+}
+
+bool CellCodeOfWord(const std::string& t, uint8_t* code, std::string* error) {
+  for (const CellCodeName& n : CellCodeNames()) {
+    if (t == n.name) {
+      *code = n.code;
+      return true;
+    }
+  }
+  if (t.size() == 1 && (t[0] < '0' || t[0] > '9')) {
+    for (uint8_t c = 0; c <= kMaxCellCode; ++c) {
+      if (level_source::kCellChars[c] == t[0]) {
+        *code = c;
+        return true;
+      }
+    }
+  }
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(t.c_str(), &end, 10);
+  if (t.empty() || *end != '\0' || errno != 0 || value < 0 || value > kMaxCellCode) {
+    const std::string names = " (or a name: empty, wall, wall2..wall15, door, open-door, pane, portal)";
+    if (error != nullptr) {
+      *error = t.size() == 1
+                   ? "CODE " + QuotedWord(t) + " is neither a cell code 0..15 nor a grid character" + names
+                   : "CODE must be a whole number 0..15, not " + QuotedWord(t) + names;
+    }
+    return false;
+  }
+  *code = static_cast<uint8_t>(value);
+  return true;
+}
+
+const std::vector<EntityFieldInfo>& EntityFieldTable() {
+  static const std::vector<EntityFieldInfo> table = {
+      {"sprite", 0, kTextureSlots - 1, "the sprite's atlas slot"},
+      {"health", 0, level_source::kEntityByteMax, "hit points (0: the kind's own)"},
+      {"speed", 0, level_source::kEntityByteMax, "world units a tick (0: the kind's own)"},
+      {"range", 0, level_source::kEntityByteMax, "wake distance (0: the kind's own)"},
+  };
+  return table;
+}
+
+EntityFields EntityFieldsOf(const EntityRecord& e) {
+  EntityFields f;
+  f.sprite = static_cast<int32_t>(e.sprite);
+  f.behaviour = e.behaviour;
+  const uint32_t kind = e.behaviour & 0xFF;
+  if (e.behaviour == 0) {
+    f.kind = "auto";
+  } else if (kind < static_cast<uint32_t>(level_source::kKindCount)) {
+    f.kind = level_source::kKindNames[kind];
+    f.health = static_cast<int32_t>((e.behaviour >> 8) & 0xFF);
+    f.speed = static_cast<int32_t>((e.behaviour >> 16) & 0xFF);
+    f.range = static_cast<int32_t>((e.behaviour >> 24) & 0xFF);
+  } else {
+    f.kind = "behaviour";
+  }
+  return f;
+}
+
+std::string EntitySetLine(int32_t index, const EntityFields& f) {
+  std::string line = "entity set " + std::to_string(index);
+  if (f.kind == "behaviour") {
+    char word[16];
+    std::snprintf(word, sizeof word, "0x%08X", f.behaviour);
+    return line + " sprite=" + std::to_string(f.sprite) + " behaviour=" + word;
+  }
+  line += " kind=" + f.kind + " sprite=" + std::to_string(f.sprite);
+  if (f.kind != "auto") {
+    line += " health=" + std::to_string(f.health) + " speed=" + std::to_string(f.speed) +
+            " range=" + std::to_string(f.range);
+  }
+  return line;
 }

@@ -13,6 +13,7 @@
 #include "game/player.h"
 #include "render/font.h"
 #include "tools/common/level_source.h"
+#include "tools/common/level_source_names.h"
 #include "tools/common/whole_file.h"
 #include "tools/edit/command_words.h"
 #include "world/content_names.h"
@@ -87,14 +88,25 @@ LevelProblem PlaceOfRefusal(const LevelBuilder& level, const LevelLoadError& e) 
       p.cellX = std::min<int32_t>(level.startX, kGridSize - 1);
       p.cellY = std::min<int32_t>(level.startY, kGridSize - 1);
       break;
+    case FaultPlace::kLight:
+      if (e.index >= 0 && e.index < static_cast<int32_t>(level.lights.size())) {
+        p.light = e.index;
+        p.cellX = CellOfUnit(level.lights[static_cast<size_t>(e.index)].x);
+        p.cellY = CellOfUnit(level.lights[static_cast<size_t>(e.index)].y);
+      }
+      break;
     default: break;
   }
+  p.severity = ProblemSeverity::kError;
   if (const int64_t at = CellOf(e); at >= 0 && at < kCellCount && PlaceOf(e) != FaultPlace::kPortal) cell(at);
   char reason[256];
   FormatLevelLoadError(e, reason, sizeof reason);
   p.text = CellText(p.cellX, p.cellY) + ": the engine refuses the level: " + reason;
   return p;
 }
+
+std::vector<LevelProblem> FindProblemsIn(const EditorModel& model, const std::string& levelFolder,
+                                         bool checkDestinations);
 
 }  // namespace
 
@@ -106,9 +118,11 @@ void NewLevel(EditorModel& model) {
   model.camera.y = model.level.startY * kCellSize + kCellSize / 2;
   model.camera.angle = model.level.startAngle;
   model.path.clear();
-  model.dirty = false;
+  model.hasContentFolder = DefaultContentFolder(&model.contentFolder);
+  model.contentChosen = false;
   model.undo.clear();
   model.redo.clear();
+  MarkSaved(model);
 }
 
 bool OpenLevel(EditorModel& model, const std::string& path, std::string* error) {
@@ -150,9 +164,12 @@ bool OpenLevel(EditorModel& model, const std::string& path, std::string* error) 
   model.camera.y = level.startY * kCellSize + kCellSize / 2;
   model.camera.angle = level.startAngle;
   model.path = path;
-  model.dirty = false;
+  model.contentFolder = ContentFolderOf(path);
+  model.hasContentFolder = true;
+  model.contentChosen = false;
   model.undo.clear();
   model.redo.clear();
+  MarkSaved(model);
   return true;
 }
 
@@ -222,27 +239,56 @@ bool CheckWithEngine(const EditorModel& model, LevelProblem* refusal) {
 }
 
 void Checkpoint(EditorModel& model) {
-  model.undo.push_back(model.level);
+  model.undo.push_back(UndoStep{model.level, model.commandText, model.stamp});
   model.redo.clear();
-  model.dirty = true;
+  model.stamp = model.nextStamp++;
+  model.dirty = model.stamp != model.savedStamp;
 }
 
-bool Undo(EditorModel& model) {
-  if (model.undo.empty()) return false;
-  model.redo.push_back(std::move(model.level));
-  model.level = std::move(model.undo.back());
-  model.undo.pop_back();
-  model.dirty = true;
+namespace {
+// Moves the current level onto to and the last step of from into the level; the step's text goes with it.
+bool StepOver(EditorModel& model, std::vector<UndoStep>& from, std::vector<UndoStep>& to, std::string* text) {
+  if (from.empty()) return false;
+  UndoStep step = std::move(from.back());
+  from.pop_back();
+  if (text != nullptr) *text = step.text;
+  to.push_back(UndoStep{std::move(model.level), step.text, model.stamp});
+  model.level = std::move(step.level);
+  model.stamp = step.stamp;
+  model.dirty = model.stamp != model.savedStamp;
   return true;
 }
+}  // namespace
 
-bool Redo(EditorModel& model) {
-  if (model.redo.empty()) return false;
-  model.undo.push_back(std::move(model.level));
-  model.level = std::move(model.redo.back());
-  model.redo.pop_back();
-  model.dirty = true;
-  return true;
+bool Undo(EditorModel& model, std::string* text) { return StepOver(model, model.undo, model.redo, text); }
+
+bool Redo(EditorModel& model, std::string* text) { return StepOver(model, model.redo, model.undo, text); }
+
+void CollapseUndo(EditorModel& model, size_t depth, const std::string& text) {
+  if (model.undo.size() <= depth) return;
+  model.undo.erase(model.undo.begin() + static_cast<std::ptrdiff_t>(depth) + 1, model.undo.end());
+  model.undo.back().text = text;
+}
+
+void MarkSaved(EditorModel& model) {
+  model.savedStamp = model.stamp;
+  model.dirty = false;
+}
+
+std::vector<HistoryStep> History(const EditorModel& model) {
+  std::vector<HistoryStep> steps;
+  for (const UndoStep& u : model.undo) steps.push_back({u.text, true});
+  for (auto r = model.redo.rbegin(); r != model.redo.rend(); ++r) steps.push_back({r->text, false});
+  return steps;
+}
+
+const char* SeverityName(ProblemSeverity severity) {
+  return severity == ProblemSeverity::kError ? "error" : "warning";
+}
+
+bool HasErrors(const std::vector<LevelProblem>& problems) {
+  return std::any_of(problems.begin(), problems.end(),
+                     [](const LevelProblem& p) { return p.severity == ProblemSeverity::kError; });
 }
 
 std::vector<int32_t> FillRegion(const LevelBuilder& level, int32_t x, int32_t y) {
@@ -313,6 +359,17 @@ bool PasteClip(LevelBuilder& level, const GridClip& clip, int32_t x, int32_t y, 
   std::erase_if(result.entities,
                 [&](const EntityRecord& e) { return InRect(e.x >> kCellShift, e.y >> kCellShift, x, y, x1, y1); });
   std::erase_if(result.portals, [&](const PortalRecord& p) { return InRect(p.cellX, p.cellY, x, y, x1, y1); });
+  if (clip.hasLights) {
+    std::erase_if(result.lights, [&](const LightSource& l) {
+      return InRect(l.x >> kCellShift, l.y >> kCellShift, x, y, x1, y1);
+    });
+    for (LightSource l : clip.lights) {
+      l.x += x * kCellSize;
+      l.y += y * kCellSize;
+      if (l.x < kWorldExtent && l.y < kWorldExtent) result.lights.push_back(l);
+    }
+    if (!clip.lights.empty()) result.version = std::max<uint16_t>(result.version, kLevelLightingSince);
+  }
   for (int32_t cy = 0; cy < clip.height; ++cy) {
     for (int32_t cx = 0; cx < clip.width; ++cx) {
       if (x + cx <= x1 && y + cy <= y1) {
@@ -333,10 +390,11 @@ bool PasteClip(LevelBuilder& level, const GridClip& clip, int32_t x, int32_t y, 
     p.cellY = static_cast<uint8_t>(p.cellY + y);
     result.portals.push_back(p);
   }
-  if (result.entities.size() > kMaxEntities || result.portals.size() > kMaxPortals) {
+  if (result.entities.size() > kMaxEntities || result.portals.size() > kMaxPortals ||
+      result.lights.size() > static_cast<size_t>(kMaxLevelLights)) {
     if (error != nullptr) {
-      *error = "the level would hold more than " + std::to_string(kMaxEntities) + " entities or " +
-               std::to_string(kMaxPortals) + " portals";
+      *error = "the level would hold more than " + std::to_string(kMaxEntities) + " entities, " +
+               std::to_string(kMaxPortals) + " portals or " + std::to_string(kMaxLevelLights) + " lights";
     }
     return false;
   }
@@ -358,14 +416,218 @@ std::string ContentFolderOf(const std::string& levelPath) {
   return folder.string();
 }
 
+bool DefaultContentFolder(std::string* folder) {
+  std::error_code ignored;
+  if (!std::filesystem::is_directory("assets", ignored)) {
+    folder->clear();
+    return false;
+  }
+  *folder = "assets";
+  return true;
+}
+
+bool LevelContentFolder(const EditorModel& model, std::string* folder) {
+  std::string found;
+  bool has = true;
+  if (model.contentChosen || (model.path.empty() && model.hasContentFolder)) {
+    found = model.contentFolder;
+  } else if (!model.path.empty()) {
+    found = ContentFolderOf(model.path);
+  } else {
+    has = false;
+  }
+  if (folder != nullptr) *folder = found;
+  return has;
+}
+
+std::string LevelContentFolder(const EditorModel& model) {
+  std::string folder;
+  LevelContentFolder(model, &folder);
+  return folder;
+}
+
+std::string SuggestedBuildPath(const EditorModel& model) {
+  std::string folder;
+  LevelContentFolder(model, &folder);
+  const std::string name =
+      model.path.empty() ? std::string("level") : std::filesystem::path(model.path).stem().string();
+  return folder.empty() ? name + ".dat" : (std::filesystem::path(folder) / (name + ".dat")).string();
+}
+
+std::vector<int32_t> LineCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  std::vector<int32_t> cells;
+  const int32_t dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  const int32_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int32_t err = dx + dy;
+  for (int32_t x = x0, y = y0;;) {
+    cells.push_back(y * kGridSize + x);
+    if (x == x1 && y == y1) break;
+    const int32_t e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+  return cells;
+}
+
+namespace {
+// A position within a span of cells (world units, 0 .. cells * 64 - 1) mirrored: a cell's centre stays one.
+int32_t MirrorUnits(int32_t units, int32_t cells) {
+  return std::min(cells * kCellSize - units, cells * kCellSize - 1);
+}
+}  // namespace
+
+GridClip TransformClip(const GridClip& in, int32_t quarterTurns, bool flip) {
+  GridClip clip = in;
+  if (flip) {
+    for (int32_t y = 0; y < clip.height; ++y) {
+      for (int32_t x = 0; x < clip.width; ++x) {
+        clip.cells[static_cast<size_t>(y * clip.width + x)] =
+            in.cells[static_cast<size_t>(y * clip.width + (clip.width - 1 - x))];
+      }
+    }
+    for (EntityRecord& e : clip.entities) e.x = MirrorUnits(e.x, clip.width);
+    for (LightSource& l : clip.lights) l.x = MirrorUnits(l.x, clip.width);
+    for (PortalRecord& p : clip.portals) p.cellX = static_cast<uint8_t>(clip.width - 1 - p.cellX);
+  }
+  for (int32_t turn = 0; turn < (quarterTurns & 3); ++turn) {
+    // A quarter turn clockwise (x right, y down): (x, y) goes to (height - 1 - y, x).
+    GridClip t = clip;
+    t.width = clip.height;
+    t.height = clip.width;
+    for (int32_t y = 0; y < clip.height; ++y) {
+      for (int32_t x = 0; x < clip.width; ++x) {
+        t.cells[static_cast<size_t>(x * t.width + (clip.height - 1 - y))] =
+            clip.cells[static_cast<size_t>(y * clip.width + x)];
+      }
+    }
+    for (EntityRecord& e : t.entities) {
+      const int32_t x = e.x;
+      e.x = MirrorUnits(e.y, clip.height);
+      e.y = x;
+    }
+    for (LightSource& l : t.lights) {
+      const int32_t x = l.x;
+      l.x = MirrorUnits(l.y, clip.height);
+      l.y = x;
+    }
+    for (PortalRecord& p : t.portals) {
+      const uint8_t x = p.cellX;
+      p.cellX = static_cast<uint8_t>(clip.height - 1 - p.cellY);
+      p.cellY = x;
+    }
+    clip = std::move(t);
+  }
+  return clip;
+}
+
+GridClip CopyRectWithLights(const LevelBuilder& level, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  GridClip clip = CopyRect(level, x0, y0, x1, y1);
+  clip.hasLights = true;
+  for (LightSource l : level.lights) {
+    if (!InRect(l.x >> kCellShift, l.y >> kCellShift, x0, y0, x1, y1)) continue;
+    l.x -= x0 * kCellSize;
+    l.y -= y0 * kCellSize;
+    clip.lights.push_back(l);
+  }
+  return clip;
+}
+
+void ClearRectWithLights(LevelBuilder& level, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  ClearRect(level, x0, y0, x1, y1);
+  std::erase_if(level.lights, [&](const LightSource& l) {
+    return InRect(l.x >> kCellShift, l.y >> kCellShift, x0, y0, x1, y1);
+  });
+}
+
+namespace {
+std::string UnitsText(int32_t x, int32_t y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+}  // namespace
+
+std::vector<FoundPlace> FindEntities(const LevelBuilder& level, const std::string& kind) {
+  std::vector<FoundPlace> found;
+  auto world = std::make_unique<World>();
+  for (size_t i = 0; i < level.entities.size() && i < static_cast<size_t>(kMaxEntities); ++i) {
+    world->entities.records[i] = level.entities[i];
+  }
+  world->entities.entityCount = static_cast<int32_t>(std::min<size_t>(level.entities.size(), kMaxEntities));
+  InitEntityStates(*world);
+  for (size_t i = 0; i < level.entities.size(); ++i) {
+    const EntityRecord& e = level.entities[i];
+    const bool fromSprite = e.behaviour == 0;
+    const int32_t k = i < static_cast<size_t>(kMaxEntities) ? world->entityStates.kind[i] : -1;
+    const bool named = kind == "*" || (kind == "auto" && fromSprite) ||
+                       (k >= 0 && k < level_source::kKindCount && kind == level_source::kKindNames[k]);
+    if (!named) continue;
+    const int32_t cx = CellOfUnit(e.x), cy = CellOfUnit(e.y);
+    found.push_back(
+        FoundPlace{"entity " + std::to_string(i) + " at " + UnitsText(e.x, e.y) + " in " + CellText(cx, cy), cx,
+                   cy, static_cast<int32_t>(i), -1, -1});
+  }
+  return found;
+}
+
+std::vector<FoundPlace> FindPortals(const LevelBuilder& level, const std::string& destination) {
+  std::vector<FoundPlace> found;
+  for (size_t i = 0; i < level.portals.size(); ++i) {
+    const PortalRecord& p = level.portals[i];
+    char name[kLevelFileNameBytes + 1] = {};
+    std::copy_n(p.fileName, kLevelFileNameBytes, name);
+    if (destination != "*" && destination != name) continue;
+    const int32_t cx = std::min<int32_t>(p.cellX, kGridSize - 1), cy = std::min<int32_t>(p.cellY, kGridSize - 1);
+    found.push_back(
+        FoundPlace{"portal " + std::to_string(i) + " to " + QuotedWord(name) + " on " + CellText(cx, cy), cx, cy,
+                   -1, static_cast<int32_t>(i), -1});
+  }
+  return found;
+}
+
+std::vector<FoundPlace> FindCells(const LevelBuilder& level, uint8_t code) {
+  std::vector<FoundPlace> found;
+  for (int32_t i = 0; i < kCellCount; ++i) {
+    if (level.grid[i] != code) continue;
+    const int32_t cx = i % kGridSize, cy = i / kGridSize;
+    found.push_back(FoundPlace{CellText(cx, cy), cx, cy, -1, -1, -1});
+  }
+  return found;
+}
+
+std::vector<LevelProblem> FindProblems(const EditorModel& model) {
+  std::string folder;
+  if (LevelContentFolder(model, &folder)) return FindProblems(model, folder);
+  std::vector<LevelProblem> problems = FindProblemsIn(model, "", false);
+  if (!model.level.portals.empty()) {
+    const PortalRecord& p = model.level.portals[0];
+    const int32_t x = std::min<int32_t>(p.cellX, kGridSize - 1), y = std::min<int32_t>(p.cellY, kGridSize - 1);
+    problems.push_back(LevelProblem{CellText(x, y) +
+                                        ": the portals cannot be checked yet: the level has no content folder "
+                                        "(save it, or name one with content DIR)",
+                                    x, y, -1, 0, -1, ProblemSeverity::kWarning});
+  }
+  return problems;
+}
+
 std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::string& levelFolder) {
+  return FindProblemsIn(model, levelFolder, true);
+}
+
+namespace {
+std::vector<LevelProblem> FindProblemsIn(const EditorModel& model, const std::string& levelFolder,
+                                         bool checkDestinations) {
   const LevelBuilder& l = model.level;
   std::vector<LevelProblem> problems;
   LevelProblem refusal;
   if (!CheckWithEngine(model, &refusal)) problems.push_back(refusal);
-  auto add = [&](int32_t x, int32_t y, const std::string& what, int32_t entity = -1, int32_t portal = -1) {
-    problems.push_back(LevelProblem{CellText(x, y) + ": " + what, x, y, entity, portal});
+  auto add = [&](int32_t x, int32_t y, const std::string& what, int32_t entity = -1, int32_t portal = -1,
+                 ProblemSeverity severity = ProblemSeverity::kWarning, int32_t light = -1) {
+    problems.push_back(LevelProblem{CellText(x, y) + ": " + what, x, y, entity, portal, light, severity});
   };
+  constexpr ProblemSeverity kError = ProblemSeverity::kError;
   auto code = [&](int32_t x, int32_t y) { return l.grid[y * kGridSize + x]; };
   // The start's cell; a start outside the grid is the engine's refusal, and is looked at on the grid's edge.
   const int32_t startX = std::min<int32_t>(l.startX, kGridSize - 1);
@@ -388,9 +650,9 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
     const std::string where = "portal " + std::to_string(i) + ": destination \"" + name + "\"";
     const std::string file =
         levelFolder.empty() ? std::string(name) : (std::filesystem::path(levelFolder) / name).string();
-    if (!IsValidLevelFileName(p.fileName)) continue;  // the engine's refusal names it
+    if (!IsValidLevelFileName(p.fileName) || !checkDestinations) continue;  // the engine's refusal names it
     if (access(file.c_str(), R_OK) != 0) {
-      add(x, y, where + " is missing (no " + file + ")", -1, static_cast<int32_t>(i));
+      add(x, y, where + " is missing (no " + file + ")", -1, static_cast<int32_t>(i), kError);
       continue;
     }
     auto staging = std::make_unique<LevelStaging>();
@@ -398,7 +660,7 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
     if (StageLevelFromExactPath(*staging, file.c_str(), p.destX, p.destY, p.destAngle, &error) == 0) {
       char reason[256];
       add(x, y, where + " refuses the arrival: " + FormatLevelLoadError(error, reason, sizeof reason), -1,
-          static_cast<int32_t>(i));
+          static_cast<int32_t>(i), kError);
     }
   }
   for (int32_t y = 0; y < kGridSize; ++y) {
@@ -416,7 +678,8 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
   for (size_t i = 0; i < l.lights.size(); ++i) {
     const int32_t x = CellOfUnit(l.lights[i].x), y = CellOfUnit(l.lights[i].y);
     if (!IsLightPassable(grid, x, y))
-      add(x, y, "light " + std::to_string(i) + " is inside a wall, outside the open grid");
+      add(x, y, "light " + std::to_string(i) + " is inside a wall, outside the open grid", -1, -1,
+          ProblemSeverity::kWarning, static_cast<int32_t>(i));
   }
   if (FileVersion(l) >= kLevelLightingSince && l.lighting.mode != kLightingOff &&
       std::all_of(l.lightmap.begin(), l.lightmap.end(), [](uint32_t c) { return c == kDefaultLightmapColour; })) {
@@ -495,3 +758,4 @@ std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::stri
   }
   return problems;
 }
+}  // namespace

@@ -26,26 +26,56 @@ struct GridClip {
   std::vector<uint8_t> cells;  // row-major, width * height
   std::vector<EntityRecord> entities;
   std::vector<PortalRecord> portals;
+  bool hasLights = false;  // the clip carries the lights standing in it (a prefab, a rotated selection)
+  std::vector<LightSource> lights;
+};
+
+// One step of the undo history: the level before (on the undo list) or after (on the redo list) an edit, and
+// the command line that made the edit. stamp names the level state, so the model knows the saved one again.
+struct UndoStep {
+  LevelBuilder level;
+  std::string text;  // "rect 10 10 18 18 0"
+  uint64_t stamp = 0;
 };
 
 struct EditorModel {
   LevelBuilder level;  // entity positions in whole world units, also while the level is a version-1 level
   EditCamera camera;
-  std::string path;  // the file opened or saved last; empty for a level never saved
-  bool dirty = false;
-  std::vector<LevelBuilder> undo;  // the level before each edit, oldest first
-  std::vector<LevelBuilder> redo;
-  GridClip clip;  // kept across new and open, so a rectangle can go from one level to another
+  std::string path;            // the file opened or saved last; empty for a level never saved
+  bool dirty = false;          // the level differs from the one last opened, saved or made new
+  std::vector<UndoStep> undo;  // the level before each edit, oldest first
+  std::vector<UndoStep> redo;  // the level after each edit taken back, the next to redo last
+  GridClip clip;               // kept across new and open, so a rectangle can go from one level to another
+  // Where the level's textures, sprites, sounds and portal destinations are found (LevelContentFolder): the
+  // folder named by `content DIR`, else the folder of the level's file, else the working folder's assets/
+  // when it has one.
+  std::string contentFolder;      // "" with hasContentFolder: the working folder
+  bool hasContentFolder = false;  // contentFolder holds a folder
+  bool contentChosen = false;     // contentFolder was named by `content DIR`: it holds over the file's folder
+  std::string commandText;        // the command line now running: the text of the undo step it records
+  uint64_t stamp = 0;             // the current level state; a new one at every edit
+  uint64_t savedStamp = 0;        // the state last opened, saved or made new
+  uint64_t nextStamp = 1;
+  std::string autosavePath;  // this session's autosave file, once one was written or recovered
 };
 
-// A problem of the level and where it is: a cell always, and the entity or portal when it is about one.
+// How bad a problem is: an error is a refusal of the engine's own rules (the level, or a portal's destination
+// level, would not load); a warning is a designer's hint (it loads, but will not play as meant).
+enum class ProblemSeverity { kError, kWarning };
+
+// A problem of the level and where it is: a cell always, and the entity, portal or light when it is about one.
 struct LevelProblem {
-  std::string text;  // "cell (X, Y): ..." as `problems` prints it
+  std::string text;  // "cell (X, Y): ..." as `problems` prints it after the severity
   int32_t cellX = 0;
   int32_t cellY = 0;
   int32_t entity = -1;
   int32_t portal = -1;
+  int32_t light = -1;
+  ProblemSeverity severity = ProblemSeverity::kWarning;
 };
+
+// "error" or "warning".
+const char* SeverityName(ProblemSeverity severity);
 
 // ---- The level as a whole ----
 
@@ -65,10 +95,25 @@ bool CheckWithEngine(const EditorModel& model, LevelProblem* refusal);
 
 // ---- Undo ----
 
-// Records the level before an edit: pushes it to undo, clears redo, marks the model dirty.
+// Records the level before an edit: pushes it to undo with model.commandText, clears redo, marks the model
+// dirty.
 void Checkpoint(EditorModel& model);
-bool Undo(EditorModel& model);  // false when there is nothing to undo
-bool Redo(EditorModel& model);
+// Take back the last edit / do again the last one taken back; *text gets the step's command line. The model
+// is dirty unless the level is back at the state last opened, saved or made new. False when there is nothing.
+bool Undo(EditorModel& model, std::string* text = nullptr);
+bool Redo(EditorModel& model, std::string* text = nullptr);
+// Makes the undo steps recorded above depth one step with the given text (a paint stroke, a moved
+// rectangle): undo then goes back to the level before them at once.
+void CollapseUndo(EditorModel& model, size_t depth, const std::string& text);
+// Marks the current level as the saved one (after a save, new or open): not dirty.
+void MarkSaved(EditorModel& model);
+
+// One line of the history: done steps oldest first, then the steps taken back, the next one to redo first.
+struct HistoryStep {
+  std::string text;
+  bool done = true;  // false: taken back, a redo does it again
+};
+std::vector<HistoryStep> History(const EditorModel& model);
 
 // ---- Grid edits (bounds are the caller's: every cell 0..31, every code 0..15) ----
 
@@ -83,6 +128,35 @@ void ClearRect(LevelBuilder& level, int32_t x0, int32_t y0, int32_t x1, int32_t 
 // when the level cannot hold the result (32 entities, 16 portals).
 bool PasteClip(LevelBuilder& level, const GridClip& clip, int32_t x, int32_t y, std::string* error);
 
+// Line, outline and transforms. The cells of the line from (x0, y0) to (x1, y1), both ends included, in
+// order: each step moves one cell along the longer axis (Bresenham's line).
+std::vector<int32_t> LineCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// The clip turned by quarterTurns quarter turns clockwise (0..3), mirrored left to right first when flip:
+// cells, entity and light positions within it and portal cells move along; a portal's arrival stays.
+GridClip TransformClip(const GridClip& clip, int32_t quarterTurns, bool flip);
+// CopyRect with the lights standing in the rectangle too (hasLights set).
+GridClip CopyRectWithLights(const LevelBuilder& level, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// ClearRect, also removing the lights standing in the rectangle.
+void ClearRectWithLights(LevelBuilder& level, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+// ---- Search ----
+
+// One place a search found: its cell, and the entity, portal or light index when it is one.
+struct FoundPlace {
+  std::string text;  // "entity 3 at (500, 980) in cell (7, 15)"
+  int32_t cellX = 0;
+  int32_t cellY = 0;
+  int32_t entity = -1;
+  int32_t portal = -1;
+  int32_t light = -1;
+};
+// Entities of a kind ("enemy", "health", ..., or "auto" for those that take it from the sprite).
+std::vector<FoundPlace> FindEntities(const LevelBuilder& level, const std::string& kind);
+// Portals to a destination file name (exactly, or every portal for "*").
+std::vector<FoundPlace> FindPortals(const LevelBuilder& level, const std::string& destination);
+// Cells holding code, row-major order.
+std::vector<FoundPlace> FindCells(const LevelBuilder& level, uint8_t code);
+
 // ---- Checks ----
 
 // True when the player could stand at (x, y): the game's own collision rule.
@@ -91,6 +165,21 @@ bool CameraMayStand(const LevelBuilder& level, int32_t x, int32_t y);
 // whose destination is missing or refused, a portal cell without a portal, parts of the level the start
 // cannot reach. levelFolder is where portal destinations are looked for ("" = the working folder).
 std::vector<LevelProblem> FindProblems(const EditorModel& model, const std::string& levelFolder);
+// The same in the model's content folder; without one, a warning that portals cannot be checked yet takes the
+// place of the portal destination checks.
+std::vector<LevelProblem> FindProblems(const EditorModel& model);
+// True when a problem is an error.
+bool HasErrors(const std::vector<LevelProblem>& problems);
 // The folder portal destinations of the level at path live in: the level's own folder, or for a source in a
 // folder named "src" the folder above it (assets/src/map.toml builds assets/map.dat).
 std::string ContentFolderOf(const std::string& levelPath);
+// The content folder a level never saved starts with: "assets" when the working folder has one; false when
+// there is none (the designer picks one).
+bool DefaultContentFolder(std::string* folder);
+// The content folder of the model: the chosen one, the file's (ContentFolderOf), or the one a level never saved
+// started with; "" for the working folder. False when it has none yet.
+bool LevelContentFolder(const EditorModel& model, std::string* folder);
+std::string LevelContentFolder(const EditorModel& model);  // "" also when it has none
+// Where `build` puts the level file when none is named: the content folder the game reads levels from, with
+// the level's name (assets/src/map.toml builds assets/map.dat; a level never saved, CONTENT/level.dat).
+std::string SuggestedBuildPath(const EditorModel& model);

@@ -123,7 +123,7 @@ bool RenderLiveView(LiveView& view, const EditorModel& model, const ViewOptions&
     }
     return false;
   }
-  const TextureAtlas& atlas = LevelAtlas(view, ContentFolderOf(model.path));
+  const TextureAtlas& atlas = LevelAtlas(view, LevelContentFolder(model));
   auto staging = std::make_unique<LevelStaging>();
   StageModel(model, *staging);
   for (int attempt = 0; attempt < 2; ++attempt) {
