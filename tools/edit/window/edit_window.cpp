@@ -30,7 +30,8 @@ constexpr int kRecentFiles = 8;
 constexpr int kBusyWaitMs = 15;   // between frames while something happens
 constexpr int kIdleWaitMs = 250;  // between frames of an idle editor
 constexpr int kBusyFrames = 4;
-constexpr int kWindowWidth = 1390;  // the panels' first layout fills it
+constexpr uint64_t kAutosaveMs = 60000;  // unsaved changes are written this often
+constexpr int kWindowWidth = 1390;       // the panels' first layout fills it
 constexpr int kWindowHeight = 860;
 
 // What goes ahead once the level's unsaved changes are saved or discarded.
@@ -67,6 +68,9 @@ struct Window {
   bool showKeys = false;    // the window of every key (F1)
   ImVec2 layoutSize{0, 0};  // the window's size the panels were last placed for
   CameraKeys camera;
+  SearchFields search;
+  RecoverState recover;
+  uint64_t lastAutosave = 0;  // SDL ticks, ms
 };
 
 std::string ConfigFolder() {
@@ -97,7 +101,7 @@ void RememberRecent(FileState& f, const std::string& path) {
 
 // Makes the slot textures for the level's folder; true when they were made anew.
 bool MakeSlotTextures(EditSession& session, WindowPictures& p) {
-  const std::string folder = ContentFolderOf(session.model.path);
+  const std::string folder = LevelContentFolder(session.model);
   if (folder == p.slotFolder) return false;
   p.slotFolder = folder;
   const TextureAtlas& atlas = LevelAtlas(session.view, folder);
@@ -143,6 +147,7 @@ void LevelReplaced(Window& w) {
   w.properties = PropertyFields{};
   w.cutscene = CutsceneFields{};
   w.textures = TextureFields{};
+  w.search = SearchFields{};
   w.map.dragging = w.map.movingRect = false;
   w.map.lastX = w.map.lastY = -1;
   w.look.scrub = false;
@@ -267,8 +272,7 @@ void Menus(Window& w) {
     if (ImGui::MenuItem("Open...", EditKeyOf(EditKeyAction::kOpen))) AskBeforeReplacing(w, Replace::kOpenDialog);
     if (ImGui::MenuItem("Save", EditKeyOf(EditKeyAction::kSave))) Save(w, false);
     if (ImGui::MenuItem("Save As...", EditKeyOf(EditKeyAction::kSaveAs))) Save(w, true);
-    if (ImGui::MenuItem("Build..."))
-      AskPath(w, "build", fs::path(SourcePathOf(m)).replace_extension(".dat").string());
+    if (ImGui::MenuItem("Build...")) AskPath(w, "build", SuggestedBuildPath(m));
     if (ImGui::BeginMenu("Recent files", !w.files.recent.empty())) {
       for (const std::string& r : w.files.recent) {
         if (ImGui::MenuItem(r.c_str())) AskBeforeReplacing(w, Replace::kOpenFile, r);
@@ -452,6 +456,15 @@ void KeysWindow(Window& w) {
   ImGui::End();
 }
 
+// Every minute, the unsaved level goes to this session's autosave file; the status line says when it cannot.
+void Autosave(Window& w) {
+  const uint64_t now = SDL_GetTicks64();
+  if (now - w.lastAutosave < kAutosaveMs) return;
+  w.lastAutosave = now;
+  std::string why;
+  if (!WriteAutosave(w.commands.session->model, &why)) w.commands.status = "autosave: " + why;
+}
+
 void StatusLine(Window& w) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(ImVec2(vp->Pos.x, vp->Pos.y + vp->Size.y - 26));
@@ -515,7 +528,7 @@ void Panels(Window& w) {
   place(l.properties);
   PropertiesPanel(w.commands, w.sel, w.properties);
   place(l.problems);
-  ProblemsPanel(w.problems, w.sel, w.tools, w.map);
+  ListsPanel(w.commands, w.problems, w.sel, w.tools, w.map, w.search);
   place(l.lighting);
   LightingPanel(w.commands, w.look);
   place(l.cutscene);
@@ -578,6 +591,9 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
   if (!levelPath.empty()) {
     if (Do(w->commands, "open " + QuoteArgument(levelPath))) RememberRecent(w->files, levelPath);
   }
+  w->recover.found = ListAutosaves(session.model);
+  w->recover.ask = !w->recover.found.empty();
+  w->lastAutosave = SDL_GetTicks64();
 
   while (!w->files.quit) {
     // A few frames at the display's pace after each event or change (ImGui settles in two or three), then
@@ -601,7 +617,7 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
       w->commands.changed = false;
       PaintMap(session, w->pictures);
       RefreshView(w->commands, w->look, w->pictures);
-      w->problems = FindProblems(session.model, ContentFolderOf(session.model.path));
+      w->problems = FindProblems(session.model);
     }
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -621,6 +637,8 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     Shortcuts(*w);
     PathDialog(*w);
     UnsavedDialog(*w);
+    if (RecoverDialog(w->commands, w->recover)) LevelReplaced(*w);
+    Autosave(*w);
     ImGui::Render();
     SDL_SetRenderDrawColor(w->pictures.renderer, 16, 16, 20, 255);
     SDL_RenderClear(w->pictures.renderer);
@@ -628,6 +646,7 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
     SDL_RenderPresent(w->pictures.renderer);
   }
 
+  RemoveAutosave(session.model);  // quitting saved or discarded what was unsaved
   StopLiveView(session.view);
   ImGui_ImplSDLRenderer_Shutdown();
   ImGui_ImplSDL2_Shutdown();

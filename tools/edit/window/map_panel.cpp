@@ -52,8 +52,8 @@ void MoveSelectedRect(EditorCommands& c, Selection& sel, int32_t dx, int32_t dy)
   if (Do(c, "cut " + rect)) {
     if (!Do(c, "paste " + std::to_string(x) + " " + std::to_string(y))) {
       Do(c, "undo");
-    } else if (m.undo.size() > depth + 1) {
-      m.undo.erase(m.undo.begin() + static_cast<std::ptrdiff_t>(depth) + 1, m.undo.end());
+    } else {
+      CollapseUndo(m, depth, "cut " + rect + "; paste " + std::to_string(x) + " " + std::to_string(y));
       sel.x1 = std::min(kGridSize - 1, x + sel.x1 - sel.x0);
       sel.y1 = std::min(kGridSize - 1, y + sel.y1 - sel.y0);
       sel.x0 = x;
@@ -340,8 +340,11 @@ void ToolRelease(EditorCommands& ed, MapState& map, const ToolOptions& tools, Se
              wy >= 0 && wx < 2048 && wy < 2048) {
     Do(ed, "entity move " + std::to_string(sel.entity) + " " + std::to_string(wx) + " " + std::to_string(wy));
   } else if ((tools.tool == Tool::kPaint || tools.tool == Tool::kLightmap) && m.undo.size() > map.strokeUndo + 1) {
-    // One stroke, one undo step: the level before the stroke.
-    m.undo.erase(m.undo.begin() + static_cast<std::ptrdiff_t>(map.strokeUndo) + 1, m.undo.end());
+    // One stroke, one undo step: the level before the stroke, named by its first command.
+    const size_t more = m.undo.size() - map.strokeUndo - 1;
+    CollapseUndo(
+        m, map.strokeUndo,
+        m.undo[map.strokeUndo].text + " and " + std::to_string(more) + (more == 1 ? " more cell" : " more cells"));
   }
   map.movingRect = false;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -220,28 +221,135 @@ void TexturesPanel(EditorCommands& c, TextureFields& fields, WindowPictures& pic
   ImGui::End();
 }
 
-void ProblemsPanel(const std::vector<LevelProblem>& problems, Selection& sel, ToolOptions& tools, MapState& map) {
-  ImGui::Begin("Problems");
-  if (problems.empty()) ImGui::TextUnformatted("no problems");
+namespace {
+
+// Selects a place the lists name and pans the map to it.
+void GoTo(Selection& sel, ToolOptions& tools, MapState& map, int32_t cellX, int32_t cellY, int32_t entity,
+          int32_t portal, int32_t light) {
+  sel = Selection{};
+  sel.entity = entity;
+  sel.portal = portal;
+  sel.light = light;
+  if (entity < 0 && portal < 0 && light < 0) sel = Selection{true, cellX, cellY, cellX, cellY, -1, -1};
+  tools.tool = Tool::kSelect;
+  PanToCell(map, cellX, cellY);
+}
+
+// A line of a list as tall as its text wrapped to the panel's width, a prefix in its own colour before it;
+// true when clicked.
+bool WrappedLine(int id, const char* prefix, ImU32 prefixColour, const std::string& text, bool enabled = true) {
+  ImGui::PushID(id);
   const float width = ImGui::GetContentRegionAvail().x;
+  const std::string all = std::string(prefix) + text;
+  const ImVec2 at = ImGui::GetCursorPos();
+  const ImVec2 size = ImGui::CalcTextSize(all.c_str(), nullptr, false, width);
+  const bool clicked = ImGui::Selectable("##line", false, 0, ImVec2(width, size.y));
+  const ImVec2 next = ImGui::GetCursorPos();
+  ImGui::SetCursorPos(at);
+  ImGui::PushTextWrapPos(at.x + width);
+  if (prefix[0] != '\0') {
+    ImGui::PushStyleColor(ImGuiCol_Text, prefixColour);
+    ImGui::TextUnformatted(prefix);
+    ImGui::PopStyleColor();
+    ImGui::SameLine(0, 0);
+  }
+  if (!enabled) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::TextUnformatted(text.c_str());
+  if (!enabled) ImGui::PopStyleColor();
+  ImGui::PopTextWrapPos();
+  ImGui::SetCursorPos(next);
+  ImGui::PopID();
+  return clicked;
+}
+
+void ProblemsTab(const std::vector<LevelProblem>& problems, Selection& sel, ToolOptions& tools, MapState& map) {
+  if (problems.empty()) ImGui::TextUnformatted("no problems");
   for (size_t i = 0; i < problems.size(); ++i) {
     const LevelProblem& p = problems[i];
-    ImGui::PushID(static_cast<int>(i));
-    // A selectable as tall as the wrapped text, the text drawn over it.
-    const ImVec2 at = ImGui::GetCursorPos();
-    const ImVec2 size = ImGui::CalcTextSize(p.text.c_str(), nullptr, false, width);
-    if (ImGui::Selectable("##problem", false, 0, ImVec2(width, size.y))) {
-      sel = Selection{p.entity < 0 && p.portal < 0, p.cellX, p.cellY, p.cellX, p.cellY, p.entity, p.portal};
-      tools.tool = Tool::kSelect;
-      PanToCell(map, p.cellX, p.cellY);
+    const bool error = p.severity == ProblemSeverity::kError;
+    const std::string prefix = std::string(SeverityName(p.severity)) + ": ";
+    if (WrappedLine(static_cast<int>(i), prefix.c_str(),
+                    error ? IM_COL32(255, 90, 90, 255) : IM_COL32(255, 200, 80, 255), p.text))
+      GoTo(sel, tools, map, p.cellX, p.cellY, p.entity, p.portal, p.light);
+  }
+}
+
+void HistoryTab(EditorCommands& c) {
+  const std::vector<HistoryStep> steps = History(c.session->model);
+  if (steps.empty()) ImGui::TextUnformatted("nothing done yet");
+  const size_t done = c.session->model.undo.size();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (WrappedLine(static_cast<int>(i), steps[i].done ? "" : "- ", IM_COL32(160, 160, 160, 255), steps[i].text,
+                    steps[i].done)) {
+      // Up to and including the step clicked: undo the later ones, or redo the ones before it.
+      for (size_t n = done; n > i + 1; --n) Do(c, "undo");
+      for (size_t n = done; n < i + 1; ++n) Do(c, "redo");
     }
-    const ImVec2 next = ImGui::GetCursorPos();
-    ImGui::SetCursorPos(at);
-    ImGui::PushTextWrapPos(at.x + width);
-    ImGui::TextUnformatted(p.text.c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::SetCursorPos(next);
-    ImGui::PopID();
+  }
+}
+
+void SearchTab(EditorCommands& c, Selection& sel, ToolOptions& tools, MapState& map, SearchFields& f) {
+  const LevelBuilder& level = c.session->model.level;
+  const char* whats[] = {"entities of kind", "portals to", "cells of code"};
+  ImGui::SetNextItemWidth(150);
+  ImGui::Combo("##what", &f.what, whats, 3);
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(130);
+  if (f.what == 0) {
+    static const std::vector<const char*> kinds = [] {
+      std::vector<const char*> names;
+      for (const EntityKindDefault& d : EntityKindDefaults()) names.push_back(d.kind);
+      return names;
+    }();
+    ImGui::Combo("##kind", &f.kind, kinds.data(), static_cast<int>(kinds.size()));
+  } else if (f.what == 1) {
+    ImGui::InputText("##to", f.to, sizeof f.to);
+  } else {
+    ImGui::SliderInt("##code", &f.code, 0, 15, CellCodeNameOf(static_cast<uint8_t>(f.code)));
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Find")) {
+    f.searched = true;
+    if (f.what == 0) {
+      f.found = FindEntities(level, EntityKindDefaults()[static_cast<size_t>(f.kind)].kind);
+    } else if (f.what == 1) {
+      f.found = FindPortals(level, f.to);
+    } else {
+      f.found = FindCells(level, static_cast<uint8_t>(f.code));
+    }
+  }
+  if (f.searched && f.found.empty()) ImGui::TextUnformatted("nothing found");
+  for (size_t i = 0; i < f.found.size(); ++i) {
+    const FoundPlace& p = f.found[i];
+    if (WrappedLine(static_cast<int>(i), "", 0, p.text))
+      GoTo(sel, tools, map, p.cellX, p.cellY, p.entity, p.portal, p.light);
+  }
+}
+
+}  // namespace
+
+void ListsPanel(EditorCommands& c, const std::vector<LevelProblem>& problems, Selection& sel, ToolOptions& tools,
+                MapState& map, SearchFields& search) {
+  ImGui::Begin("Problems");
+  if (ImGui::BeginTabBar("lists")) {
+    const std::string problemsTab = "Problems (" + std::to_string(problems.size()) + ")###problems";
+    if (ImGui::BeginTabItem(problemsTab.c_str())) {
+      ImGui::BeginChild("problems");
+      ProblemsTab(problems, sel, tools, map);
+      ImGui::EndChild();
+      ImGui::EndTabItem();
+    }
+    if (ImGui::BeginTabItem("History")) {
+      ImGui::BeginChild("history");
+      HistoryTab(c);
+      ImGui::EndChild();
+      ImGui::EndTabItem();
+    }
+    if (ImGui::BeginTabItem("Search")) {
+      SearchTab(c, sel, tools, map, search);
+      ImGui::EndTabItem();
+    }
+    ImGui::EndTabBar();
   }
   ImGui::End();
 }
@@ -344,4 +452,48 @@ bool BrowseFolder(char* path, size_t capacity) {
   }
   ImGui::EndChild();
   return chosen;
+}
+
+bool RecoverDialog(EditorCommands& c, RecoverState& recover) {
+  if (recover.ask) {
+    ImGui::OpenPopup("Recover unsaved work");
+    recover.ask = false;
+  }
+  bool recovered = false;
+  if (ImGui::BeginPopupModal("Recover unsaved work", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+    ImGui::TextUnformatted("The editor ended with unsaved changes. Autosaved:");
+    for (const AutosaveEntry& e : recover.found) {
+      char when[32] = "";
+      const std::time_t t = static_cast<std::time_t>(e.savedAt);
+      if (const std::tm* local = std::localtime(&t); local != nullptr)
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
+      ImGui::BulletText("%s, %s", e.levelPath.empty() ? "(a level never saved)" : e.levelPath.c_str(), when);
+    }
+    const bool appearing = ImGui::IsWindowAppearing();
+    const bool yes = ImGui::Button("Recover (Enter)") || (!appearing && ImGui::IsKeyPressed(SDL_SCANCODE_RETURN));
+    ImGui::SameLine();
+    const bool discard = ImGui::Button("Discard (D)") || (!appearing && ImGui::IsKeyPressed(SDL_SCANCODE_D));
+    ImGui::SameLine();
+    const bool later = ImGui::Button("Later (Esc)") || (!appearing && ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE));
+    if (yes && !recover.found.empty()) {
+      std::string why;
+      if (RecoverAutosave(c.session->model, recover.found.front(), &why)) {
+        c.status = "recovered " + recover.found.front().file;
+        c.changed = true;
+        recovered = true;
+        // The older ones stay for the next start; the one taken is this session's own now.
+      } else {
+        c.status = "cannot recover: " + why;
+      }
+    } else if (discard) {
+      for (const AutosaveEntry& e : recover.found) DiscardAutosave(e);
+      c.status = "autosaves discarded";
+    }
+    if (yes || discard || later) {
+      recover.found.clear();
+      ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+  }
+  return recovered;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "tools/edit/edit_files.h"
 #include "tools/edit/edit_model.h"
 #include "tools/edit/window/map_panel.h"
 #include "tools/edit/window/window_records.h"
@@ -48,9 +49,22 @@ bool CutscenePanel(EditorCommands& c, ViewLook& look, CutsceneFields& fields);
 // on a slot chooses it for the import and its code for painting.
 void TexturesPanel(EditorCommands& c, TextureFields& fields, WindowPictures& pictures, ToolOptions& tools);
 
-// The problems of the level, each wrapped to the panel's width; a click selects the place of one (the entity,
-// portal or light it is about, else its cell) and pans the map there.
-void ProblemsPanel(const std::vector<LevelProblem>& problems, Selection& sel, ToolOptions& tools, MapState& map);
+// What the Search tab looks for and what it found.
+struct SearchFields {
+  int what = 0;  // 0: entities of a kind, 1: portals to a file, 2: cells of a code
+  int kind = 0;  // an index into EntityKindDefaults()
+  char to[64] = "*";
+  int code = 1;
+  bool searched = false;
+  std::vector<FoundPlace> found;
+};
+
+// The lists under the map, as tabs: the problems of the level (each with its severity, wrapped to the panel's
+// width), the undo history, and the search. A click on a problem or a search result selects its place (the
+// entity, portal or light it is about, else its cell) and pans the map there; a click on a step of the history
+// undoes or redoes up to it.
+void ListsPanel(EditorCommands& c, const std::vector<LevelProblem>& problems, Selection& sel, ToolOptions& tools,
+                MapState& map, SearchFields& search);
 
 // The camera's movement still owed by the keys: a frame moves it by its speed times the frame's time, and the
 // part of a world unit or angle unit left over is carried to the next frame.
@@ -66,3 +80,13 @@ void ViewPanel(EditorCommands& c, const Selection& sel, const WindowPictures& pi
 // folders, then its level files (.toml, .dat). A click on a folder goes into it, keeping the file name typed;
 // a click on a file puts it in the field. True when a file was double-clicked (as good as OK).
 bool BrowseFolder(char* path, size_t capacity);
+
+// The autosaves a crash or a kill left behind, found at start, and whether the question about them is open.
+struct RecoverState {
+  std::vector<AutosaveEntry> found;
+  bool ask = false;
+};
+
+// Offers the autosaves found at start: Recover (Enter) opens the newest as the level, unsaved; Discard (D)
+// removes them; Later (Esc) keeps them for the next start. True when a level was recovered.
+bool RecoverDialog(EditorCommands& c, RecoverState& recover);
