@@ -381,7 +381,9 @@ void CodePalette(ToolOptions& tools, const WindowPictures& pictures) {
 
 }  // namespace
 
-std::string CodeLabel(int code) { return "code " + std::to_string(code); }
+std::string CodeLabel(int code) {
+  return std::string(CellCodeNameOf(static_cast<uint8_t>(code))) + " (" + std::to_string(code) + ")";
+}
 
 void ChooseCode(ToolOptions& tools, int code) {
   tools.code = code;
@@ -460,7 +462,8 @@ void MapPanel(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& 
   const int32_t wx = static_cast<int32_t>(std::floor(ux)), wy = static_cast<int32_t>(std::floor(uy));
   const int32_t cx = wx >> kCellShift, cy = wy >> kCellShift;
   const bool inGrid = cx >= 0 && cy >= 0 && cx < kGridSize && cy < kGridSize;
-  if (hovered && inGrid) ImGui::SetTooltip("cell %d %d: code %d", cx, cy, m.level.grid[cy * kGridSize + cx]);
+  if (hovered && inGrid)
+    ImGui::SetTooltip("cell %d %d: %s", cx, cy, CodeLabel(m.level.grid[cy * kGridSize + cx]).c_str());
 
   const MapPoint point{wx, wy, cx, cy, inGrid};
   if (hovered && inGrid && ImGui::IsMouseClicked(ImGuiMouseButton_Left))
