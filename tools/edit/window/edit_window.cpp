@@ -526,7 +526,7 @@ void Panels(Window& w) {
   place(l.tools);
   ToolsPanel(w.tools, w.pictures);
   place(l.properties);
-  PropertiesPanel(w.commands, w.sel, w.properties);
+  PropertiesPanel(w.commands, w.sel, w.properties, w.pictures);
   place(l.problems);
   ListsPanel(w.commands, w.problems, w.sel, w.tools, w.map, w.search);
   place(l.lighting);

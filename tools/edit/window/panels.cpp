@@ -54,9 +54,67 @@ void LightProperties(EditorCommands& c, Selection& sel) {
   }
 }
 
+// The selected entity as typed fields: its place, its kind (choosing one brings the kind's sprite, as
+// `entity add` gives it), its sprite from the pack's pictures, and the kind's health, speed and range.
+// The typed field a row of the entity field table edits; nullptr for the sprite, which has its picker.
+int32_t* FieldOf(EntityFields& f, const std::string& key) {
+  if (key == "health") return &f.health;
+  if (key == "speed") return &f.speed;
+  if (key == "range") return &f.range;
+  return nullptr;
+}
+
+void EntityProperties(EditorCommands& c, Selection& sel, EntityFields& f, const WindowPictures& pictures) {
+  const EntityRecord& e = c.session->model.level.entities[static_cast<size_t>(sel.entity)];
+  const std::string n = std::to_string(sel.entity);
+  if (!ImGui::IsAnyItemActive()) f = EntityFieldsOf(e);
+  ImGui::Text("entity %d", sel.entity);
+  int pos[2] = {e.x, e.y};
+  if (ImGui::InputInt2("at", pos, ImGuiInputTextFlags_EnterReturnsTrue))
+    Do(c, "entity move " + n + " " + std::to_string(pos[0]) + " " + std::to_string(pos[1]));
+  const std::vector<EntityKindDefault>& kinds = EntityKindDefaults();
+  if (ImGui::BeginCombo("kind", f.kind.c_str())) {
+    for (const EntityKindDefault& k : kinds) {
+      if (ImGui::Selectable(k.kind, f.kind == k.kind)) {
+        f.kind = k.kind;
+        if (k.sprite != 0) f.sprite = static_cast<int32_t>(k.sprite);
+        Do(c, EntitySetLine(sel.entity, f));
+      }
+    }
+    ImGui::EndCombo();
+  }
+  if (f.kind == "behaviour") ImGui::Text("behaviour word 0x%08X", f.behaviour);
+  for (const EntityFieldInfo& info : EntityFieldTable()) {
+    int32_t* value = FieldOf(f, info.key);
+    if (value == nullptr || f.kind == "auto" || f.kind == "behaviour") continue;
+    ImGui::SliderInt(info.key, value, info.low, info.high);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", info.what);
+    if (ImGui::IsItemDeactivatedAfterEdit()) Do(c, EntitySetLine(sel.entity, f));
+  }
+  ImGui::TextUnformatted("sprite");
+  const float side = 26;
+  for (int slot = 1; slot < kTextureSlots; ++slot) {
+    ImGui::PushID(slot);
+    if ((slot - 1) % 5 != 0) ImGui::SameLine();
+    const bool chosen = slot == f.sprite;
+    if (ImGui::ImageButton(reinterpret_cast<ImTextureID>(pictures.slots[slot]), ImVec2(side, side), ImVec2(0, 0),
+                           ImVec2(1, 1), chosen ? 3 : 1) &&
+        !chosen) {
+      f.sprite = slot;
+      Do(c, EntitySetLine(sel.entity, f));
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("sprite %d", slot);
+    ImGui::PopID();
+  }
+  if (ImGui::Button("Delete entity")) {
+    Do(c, "entity delete " + n);
+    sel.entity = -1;
+  }
+}
+
 }  // namespace
 
-void PropertiesPanel(EditorCommands& c, Selection& sel, PropertyFields& fields) {
+void PropertiesPanel(EditorCommands& c, Selection& sel, PropertyFields& fields, const WindowPictures& pictures) {
   EditorModel& m = c.session->model;
   ImGui::Begin("Properties");
   if (sel.entity >= static_cast<int32_t>(m.level.entities.size())) sel.entity = -1;
@@ -65,23 +123,7 @@ void PropertiesPanel(EditorCommands& c, Selection& sel, PropertyFields& fields) 
   if (sel.light >= 0) {
     LightProperties(c, sel);
   } else if (sel.entity >= 0) {
-    const EntityRecord& e = m.level.entities[static_cast<size_t>(sel.entity)];
-    const std::string n = std::to_string(sel.entity);
-    ImGui::Text("entity %d", sel.entity);
-    int pos[2] = {e.x, e.y};
-    if (ImGui::InputInt2("at", pos, ImGuiInputTextFlags_EnterReturnsTrue)) {
-      Do(c, "entity move " + n + " " + std::to_string(pos[0]) + " " + std::to_string(pos[1]));
-    }
-    int sprite = static_cast<int>(e.sprite);
-    if (ImGui::InputInt("sprite##e", &sprite)) Do(c, "entity set " + n + " sprite=" + std::to_string(sprite));
-    ImGui::Text("behaviour 0x%08X, scale %d", e.behaviour, e.scale);
-    ImGui::InputText("keys", fields.keys, sizeof fields.keys);
-    ImGui::SameLine();
-    if (ImGui::Button("Set")) Do(c, "entity set " + n + " " + fields.keys);
-    if (ImGui::Button("Delete entity")) {
-      Do(c, "entity delete " + n);
-      sel.entity = -1;
-    }
+    EntityProperties(c, sel, fields.entity, pictures);
   } else if (sel.portal >= 0) {
     const PortalRecord& p = m.level.portals[static_cast<size_t>(sel.portal)];
     char name[33] = {};

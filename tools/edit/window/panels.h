@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "tools/edit/edit_commands.h"
 #include "tools/edit/edit_files.h"
 #include "tools/edit/edit_model.h"
 #include "tools/edit/window/map_panel.h"
@@ -19,7 +20,7 @@ struct PortalFields {
   bool fade = false;
 };
 struct PropertyFields {
-  char keys[128] = "";
+  EntityFields entity;  // shown from the entity until one is being edited
   PortalFields portal;
 };
 
@@ -35,8 +36,8 @@ struct TextureFields {
   char png[512] = "";
 };
 
-// The selection's properties: an entity's, a portal's or a light's keys, or the rectangle's cells.
-void PropertiesPanel(EditorCommands& c, Selection& sel, PropertyFields& fields);
+// The selection's properties: an entity's typed fields, a portal's or a light's keys, or the rectangle's cells.
+void PropertiesPanel(EditorCommands& c, Selection& sel, PropertyFields& fields, const WindowPictures& pictures);
 
 // The level's lighting header, and how the view shows it: the mode and the animation phase.
 void LightingPanel(EditorCommands& c, ViewLook& look);
