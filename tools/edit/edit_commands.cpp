@@ -23,6 +23,7 @@
 #include "tools/edit/edit_scene.h"
 #include "world/content_names.h"
 #include "world/level_format.h"
+#include "world/level_rules.h"
 #include "world/texture_atlas.h"
 #include "world/world.h"
 
@@ -677,7 +678,7 @@ void CmdCheck(EditSession& s, const Args&, std::string& out) {
     out += std::string(SeverityName(p.severity)) + ": " + p.text + "\n";
     errors += p.severity == ProblemSeverity::kError ? 1 : 0;
   }
-  if (errors > 0) throw CheckFail{std::to_string(errors) + (errors == 1 ? " error" : " errors") + " remain"};
+  if (errors > 0) throw CheckFail{std::to_string(errors) + (errors == 1 ? " error remains" : " errors remain")};
   out += "check: no errors\n";
 }
 
@@ -1224,7 +1225,8 @@ bool CellCodeOfWord(const std::string& t, uint8_t* code, std::string* error) {
 
 const std::vector<EntityFieldInfo>& EntityFieldTable() {
   static const std::vector<EntityFieldInfo> table = {
-      {"sprite", 0, kTextureSlots - 1, "the sprite's atlas slot"},
+      {"sprite", static_cast<int32_t>(RowOf(LevelRule::kEntitySprite).low),
+       static_cast<int32_t>(RowOf(LevelRule::kEntitySprite).high), "the sprite's atlas slot"},
       {"health", 0, level_source::kEntityByteMax, "hit points (0: the kind's own)"},
       {"speed", 0, level_source::kEntityByteMax, "world units a tick (0: the kind's own)"},
       {"range", 0, level_source::kEntityByteMax, "wake distance (0: the kind's own)"},

@@ -81,7 +81,7 @@ std::string EditHelpText() {
       "\nA level editor whose 3D view is the engine's own (tarsk --preview). LEVEL is a level source (.toml)\n"
       "or a level file (.dat). With --batch, the commands of SCRIPT run without a window, one per line (#\n"
       "starts a comment); a bad line is reported as SCRIPT:LINE: message and stops the batch with exit\n"
-      "status 2, and nothing is written then.\n";
+      "status 2 (3 for a check that finds an error), and nothing is written then.\n";
   s += Wrapped(kUnits, "") + "\nCommands:\n";
   for (int i = 0; i < kEditCommandCount; ++i) {
     const EditCommandInfo& c = EditCommand(i);
@@ -138,8 +138,14 @@ std::string EditManPage() {
   s += ".SH FILES\n" +
        Roff(
            "The window's layout is kept in $XDG_CONFIG_HOME/tarsk/tarsk-edit.ini (~/.config by default), the "
-           "recent files beside it in tarsk-edit-recent.txt; nothing is written into the working folder.") +
-       "\n.SH EXIT STATUS\n0 on success, 2 for bad usage or a batch line that failed.\n";
+           "recent files beside it in tarsk-edit-recent.txt; nothing is written into the working folder but "
+           "what a command writes. Saving over a file keeps the previous version beside it as FILE.bak. "
+           "Unsaved changes are written every minute to $XDG_STATE_HOME/tarsk/autosave/ "
+           "(~/.local/state/tarsk/autosave/ by default), offered again at the next start after a crash, and "
+           "removed after a save or a quit without unsaved changes. Prefab files (prefab save, prefab place) "
+           "are described in docs/prefab-format.md.") +
+       "\n.SH EXIT STATUS\n0 on success, 2 for bad usage or a batch line that failed, 3 for a batch whose "
+       "check found an error.\n";
   s += ".SH SEE ALSO\n.BR tarsk (6)\n";
   return s;
 }

@@ -155,7 +155,8 @@ std::string PrefabText(const GridClip& clip) {
   for (int32_t y = 0; y < clip.height; ++y) {
     out << "row ";
     for (int32_t x = 0; x < clip.width; ++x)
-      out << level_source::kCellChars[clip.cells[static_cast<size_t>(y * clip.width + x)] & 15];
+      out << level_source::kCellChars
+              [clip.cells[static_cast<size_t>(y) * static_cast<size_t>(clip.width) + static_cast<size_t>(x)] & 15];
     out << "\n";
   }
   for (const EntityRecord& e : clip.entities)

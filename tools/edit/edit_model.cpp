@@ -477,6 +477,11 @@ std::vector<int32_t> LineCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 namespace {
 // A position within a span of cells (world units, 0 .. cells * 64 - 1) mirrored: a cell's centre stays one.
+// The index of cell (x, y) of a clip width cells wide.
+size_t ClipIndex(int32_t x, int32_t y, int32_t width) {
+  return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+}
+
 int32_t MirrorUnits(int32_t units, int32_t cells) {
   return std::min(cells * kCellSize - units, cells * kCellSize - 1);
 }
@@ -487,8 +492,7 @@ GridClip TransformClip(const GridClip& in, int32_t quarterTurns, bool flip) {
   if (flip) {
     for (int32_t y = 0; y < clip.height; ++y) {
       for (int32_t x = 0; x < clip.width; ++x) {
-        clip.cells[static_cast<size_t>(y * clip.width + x)] =
-            in.cells[static_cast<size_t>(y * clip.width + (clip.width - 1 - x))];
+        clip.cells[ClipIndex(x, y, clip.width)] = in.cells[ClipIndex(clip.width - 1 - x, y, clip.width)];
       }
     }
     for (EntityRecord& e : clip.entities) e.x = MirrorUnits(e.x, clip.width);
@@ -502,8 +506,7 @@ GridClip TransformClip(const GridClip& in, int32_t quarterTurns, bool flip) {
     t.height = clip.width;
     for (int32_t y = 0; y < clip.height; ++y) {
       for (int32_t x = 0; x < clip.width; ++x) {
-        t.cells[static_cast<size_t>(x * t.width + (clip.height - 1 - y))] =
-            clip.cells[static_cast<size_t>(y * clip.width + x)];
+        t.cells[ClipIndex(clip.height - 1 - y, x, t.width)] = clip.cells[ClipIndex(x, y, clip.width)];
       }
     }
     for (EntityRecord& e : t.entities) {
