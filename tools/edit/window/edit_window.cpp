@@ -42,7 +42,8 @@ struct FileState {
   std::vector<std::string> recent;  // absolute paths, the latest first
   std::string iniPath, recentPath;
   char pathInput[512] = "";
-  const char* pathAction = nullptr;  // the File dialog's command: "open", "save", "build"
+  const char* pathAction = nullptr;  // the File dialog's command: "open", "save", "build", "prefab save", ...
+  std::string pathTail;              // the words after FILE in its command line (" X0 Y0 X1 Y1")
   Replace pending = Replace::kNone;  // waits while the question, or the File dialog's save it led to, is open
   std::string pendingPath;           // kOpenFile's
   bool askUnsaved = false;           // the question opens in this frame
@@ -136,8 +137,9 @@ void RefreshView(EditorCommands& c, const ViewLook& look, const WindowPictures& 
   }
 }
 
-void AskPath(Window& w, const char* action, const std::string& suggestion) {
+void AskPath(Window& w, const char* action, const std::string& suggestion, const std::string& tail = "") {
   w.files.pathAction = action;
+  w.files.pathTail = tail;
   std::snprintf(w.files.pathInput, sizeof w.files.pathInput, "%s", suggestion.c_str());
 }
 
@@ -186,6 +188,37 @@ void AskBeforeReplacing(Window& w, Replace what, const std::string& path = "") {
   }
 }
 
+// What a prefab file is named with, as the File dialog suggests and lists them.
+constexpr const char* kPrefabExtension = ".prefab";
+
+// Selects the rectangle a command says it placed ("rect X0 Y0 X1 Y1"): a turned selection, a prefab.
+void SelectPlaced(const EditorCommands& c, Selection& sel) {
+  Selection placed{true, 0, 0, 0, 0, -1, -1};
+  if (std::sscanf(c.output.c_str(), "rect %d %d %d %d", &placed.x0, &placed.y0, &placed.x1, &placed.y1) == 4)
+    sel = placed;
+}
+
+std::string RectWords(const Selection& sel) {
+  return std::to_string(sel.x0) + " " + std::to_string(sel.y0) + " " + std::to_string(sel.x1) + " " +
+         std::to_string(sel.y1);
+}
+
+// Turns or mirrors the selected rectangle with what stands in it; the selection follows it.
+void Transform(EditorCommands& c, Selection& sel, const std::string& how) {
+  if (!sel.rect) return;
+  if (Do(c, how.rfind("flip", 0) == 0 ? "flip " + RectWords(sel) + how.substr(4) : "rotate " + RectWords(sel)))
+    SelectPlaced(c, sel);
+}
+
+// The files the File dialog lists for its command.
+std::vector<std::string> ListedFiles(const std::string& action) {
+  if (action == "open") return {".toml", ".dat"};
+  if (action == "save") return {".toml"};
+  if (action == "build") return {".dat"};
+  if (action == "prefab save" || action == "prefab place") return {kPrefabExtension};
+  return {};  // a folder
+}
+
 void PathDialog(Window& w) {
   if (w.files.pathAction != nullptr) ImGui::OpenPopup("File");
   if (ImGui::BeginPopupModal("File", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
@@ -194,14 +227,15 @@ void PathDialog(Window& w) {
     if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
     bool enter = ImGui::InputText("##path", w.files.pathInput, sizeof w.files.pathInput,
                                   ImGuiInputTextFlags_EnterReturnsTrue);
-    enter = BrowseFolder(w.files.pathInput, sizeof w.files.pathInput) || enter;
+    const std::string action = w.files.pathAction != nullptr ? w.files.pathAction : "";
+    enter = BrowseFolder(w.files.pathInput, sizeof w.files.pathInput, ListedFiles(action)) || enter;
     if ((ImGui::Button("OK") || enter) && w.files.pathAction != nullptr) {
-      const std::string action = w.files.pathAction;
       w.files.pathAction = nullptr;
       ImGui::CloseCurrentPopup();
-      const bool done = Do(w.commands, action + " " + QuoteArgument(w.files.pathInput));
-      if (done) RememberRecent(w.files, w.files.pathInput);
+      const bool done = Do(w.commands, action + " " + QuoteArgument(w.files.pathInput) + w.files.pathTail);
+      if (done && (action == "open" || action == "save")) RememberRecent(w.files, w.files.pathInput);
       if (done && action == "open") LevelReplaced(w);
+      if (done && action == "prefab place") SelectPlaced(w.commands, w.sel);
       // A save the unsaved-changes question asked for lets what waited go ahead.
       if (action == "save" && done) {
         RunPending(w);
@@ -273,6 +307,7 @@ void Menus(Window& w) {
     if (ImGui::MenuItem("Save", EditKeyOf(EditKeyAction::kSave))) Save(w, false);
     if (ImGui::MenuItem("Save As...", EditKeyOf(EditKeyAction::kSaveAs))) Save(w, true);
     if (ImGui::MenuItem("Build...")) AskPath(w, "build", SuggestedBuildPath(m));
+    if (ImGui::MenuItem("Content folder...")) AskPath(w, "content", LevelContentFolder(m));
     if (ImGui::BeginMenu("Recent files", !w.files.recent.empty())) {
       for (const std::string& r : w.files.recent) {
         if (ImGui::MenuItem(r.c_str())) AskBeforeReplacing(w, Replace::kOpenFile, r);
@@ -291,6 +326,22 @@ void Menus(Window& w) {
     if (ImGui::MenuItem("Paste", EditKeyOf(EditKeyAction::kPaste), false, m.clip.width > 0))
       Paste(w.commands, w.sel, w.map);
     if (ImGui::MenuItem("Delete", EditKeyOf(EditKeyAction::kDelete))) DeleteSelection(w.commands, w.sel);
+    ImGui::Separator();
+    if (ImGui::MenuItem("Rotate clockwise", EditKeyOf(EditKeyAction::kRotate), false, w.sel.rect))
+      Transform(w.commands, w.sel, "rotate");
+    if (ImGui::MenuItem("Flip left to right", EditKeyOf(EditKeyAction::kFlipX), false, w.sel.rect))
+      Transform(w.commands, w.sel, "flip x");
+    if (ImGui::MenuItem("Flip top to bottom", EditKeyOf(EditKeyAction::kFlipY), false, w.sel.rect))
+      Transform(w.commands, w.sel, "flip y");
+    ImGui::Separator();
+    if (ImGui::MenuItem("Save the selection as a prefab...", nullptr, false, w.sel.rect))
+      AskPath(w, "prefab save", std::string("selection") + kPrefabExtension, " " + RectWords(w.sel));
+    if (ImGui::MenuItem("Place a prefab...")) {
+      int32_t x = 0, y = 0;
+      PasteTarget(w.sel, w.map, &x, &y);
+      AskPath(w, "prefab place", std::string("selection") + kPrefabExtension,
+              " " + std::to_string(x) + " " + std::to_string(y));
+    }
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("View")) {
@@ -379,6 +430,11 @@ void RunKeyAction(Window& w, EditKeyAction action) {
     case EditKeyAction::kToolPortal: w.tools.tool = Tool::kPortal; break;
     case EditKeyAction::kToolStart: w.tools.tool = Tool::kStart; break;
     case EditKeyAction::kToolLight: w.tools.tool = Tool::kLight; break;
+    case EditKeyAction::kToolLine: w.tools.tool = Tool::kLine; break;
+    case EditKeyAction::kToolOutline: w.tools.tool = Tool::kOutline; break;
+    case EditKeyAction::kRotate: Transform(w.commands, w.sel, "rotate"); break;
+    case EditKeyAction::kFlipX: Transform(w.commands, w.sel, "flip x"); break;
+    case EditKeyAction::kFlipY: Transform(w.commands, w.sel, "flip y"); break;
     case EditKeyAction::kZoomIn: ZoomMap(w.map, true); break;
     case EditKeyAction::kZoomOut: ZoomMap(w.map, false); break;
     case EditKeyAction::kZoomReset: ResetMapView(w.map); break;

@@ -27,7 +27,9 @@ constexpr ToolInfo kTools[] = {{Tool::kPaint, "Paint"},
                                {Tool::kLight, "Light"},
                                {Tool::kLightmap, "Lightmap brush"},
                                {Tool::kLightmapRect, "Lightmap rectangle"},
-                               {Tool::kLightmapFill, "Lightmap fill"}};
+                               {Tool::kLightmapFill, "Lightmap fill"},
+                               {Tool::kLine, "Line"},
+                               {Tool::kOutline, "Outline rectangle"}};
 // The grid's look of a code where no texture shows: 0x00RRGGBB.
 uint32_t CodeColour(uint8_t code) {
   switch (code) {
@@ -189,8 +191,19 @@ void DrawPreviews(const EditorModel& m, const MapState& map, const ToolOptions& 
   const int32_t cx = map.atX >> kCellShift, cy = map.atY >> kCellShift;
   const ImVec2 mouse(base.x + static_cast<float>(map.atX) / 64.0f * cell,
                      base.y + static_cast<float>(map.atY) / 64.0f * cell);
+  const uint32_t codeColour = CodeColour(static_cast<uint8_t>(tools.code));
   if (map.dragging && tools.tool == Tool::kRect) {
-    DrawCellsPreview(base, cell, map.dragX, map.dragY, cx, cy, CodeColour(static_cast<uint8_t>(tools.code)));
+    DrawCellsPreview(base, cell, map.dragX, map.dragY, cx, cy, codeColour);
+  } else if (map.dragging && tools.tool == Tool::kLine) {
+    for (int32_t c : LineCells(map.dragX, map.dragY, cx, cy))
+      DrawCellsPreview(base, cell, c % kGridSize, c / kGridSize, c % kGridSize, c / kGridSize, codeColour);
+  } else if (map.dragging && tools.tool == Tool::kOutline) {
+    const int32_t x0 = std::min(map.dragX, cx), x1 = std::max(map.dragX, cx);
+    const int32_t y0 = std::min(map.dragY, cy), y1 = std::max(map.dragY, cy);
+    DrawCellsPreview(base, cell, x0, y0, x1, y0, codeColour);
+    DrawCellsPreview(base, cell, x0, y1, x1, y1, codeColour);
+    DrawCellsPreview(base, cell, x0, y0, x0, y1, codeColour);
+    DrawCellsPreview(base, cell, x1, y0, x1, y1, codeColour);
   } else if (map.dragging && tools.tool == Tool::kLightmapRect) {
     const auto byte = [](float f) {
       return static_cast<uint32_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f));
@@ -317,8 +330,11 @@ void ToolRelease(EditorCommands& ed, MapState& map, const ToolOptions& tools, Se
   const std::string xy = std::to_string(cx) + " " + std::to_string(cy);
   map.dragging = false;
   if (!inGrid) map.movingRect = false;
-  if (tools.tool == Tool::kRect && inGrid) {
+  if ((tools.tool == Tool::kRect || tools.tool == Tool::kOutline) && inGrid) {
     Do(ed, "rect " + std::to_string(map.dragX) + " " + std::to_string(map.dragY) + " " + xy + " " +
+               std::to_string(tools.code) + (tools.tool == Tool::kOutline ? " outline" : ""));
+  } else if (tools.tool == Tool::kLine && inGrid) {
+    Do(ed, "line " + std::to_string(map.dragX) + " " + std::to_string(map.dragY) + " " + xy + " " +
                std::to_string(tools.code));
   } else if (tools.tool == Tool::kLightmapRect && inGrid) {
     Do(ed, "lightmap rect " + std::to_string(map.dragX) + " " + std::to_string(map.dragY) + " " + xy + " " +
@@ -388,7 +404,8 @@ std::string CodeLabel(int code) {
 void ChooseCode(ToolOptions& tools, int code) {
   tools.code = code;
   const Tool t = tools.tool;
-  if (t != Tool::kPaint && t != Tool::kRect && t != Tool::kFill) tools.tool = Tool::kPaint;
+  if (t != Tool::kPaint && t != Tool::kRect && t != Tool::kFill && t != Tool::kLine && t != Tool::kOutline)
+    tools.tool = Tool::kPaint;
 }
 
 void ZoomMap(MapState& map, bool in) { map.zoom = std::clamp(map.zoom * (in ? 1.25f : 0.8f), 0.25f, 6.0f); }

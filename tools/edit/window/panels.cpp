@@ -456,7 +456,7 @@ void ViewPanel(EditorCommands& c, const Selection& sel, const WindowPictures& pi
   ImGui::End();
 }
 
-bool BrowseFolder(char* path, size_t capacity) {
+bool BrowseFolder(char* path, size_t capacity, const std::vector<std::string>& extensions) {
   namespace fs = std::filesystem;
   std::error_code error;
   const fs::path typed = path;
@@ -472,7 +472,7 @@ bool BrowseFolder(char* path, size_t capacity) {
     const std::string ext = it->path().extension().string();
     if (it->is_directory(ignored)) {
       folders.push_back(entry);
-    } else if (ext == ".toml" || ext == ".dat") {
+    } else if (std::find(extensions.begin(), extensions.end(), ext) != extensions.end()) {
       files.push_back(entry);
     }
   }

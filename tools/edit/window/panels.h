@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "tools/edit/edit_commands.h"
@@ -78,9 +79,9 @@ struct CameraKeys {
 void ViewPanel(EditorCommands& c, const Selection& sel, const WindowPictures& pictures, CameraKeys& keys);
 
 // Lists the folder of the path in the File dialog's field (the path itself when it names a folder): "..", its
-// folders, then its level files (.toml, .dat). A click on a folder goes into it, keeping the file name typed;
-// a click on a file puts it in the field. True when a file was double-clicked (as good as OK).
-bool BrowseFolder(char* path, size_t capacity);
+// folders, then its files whose names end in one of extensions. A click on a folder goes into it, keeping the
+// file name typed; a click on a file puts it in the field. True when a file was double-clicked (as good as OK).
+bool BrowseFolder(char* path, size_t capacity, const std::vector<std::string>& extensions);
 
 // The autosaves a crash or a kill left behind, found at start, and whether the question about them is open.
 struct RecoverState {

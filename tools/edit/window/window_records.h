@@ -18,6 +18,7 @@
 struct EditorCommands {
   EditSession* session = nullptr;
   std::string status;   // the status line: the last command, or its fault
+  std::string output;   // what the last command that ran printed
   bool changed = true;  // the view, the map and the problems need a refresh
 };
 
@@ -45,7 +46,9 @@ enum class Tool {
   kLight,
   kLightmap,
   kLightmapRect,
-  kLightmapFill
+  kLightmapFill,
+  kLine,
+  kOutline
 };
 
 // The tool chosen and what it places.
