@@ -586,7 +586,7 @@ void Panels(Window& w) {
   place(l.problems);
   ListsPanel(w.commands, w.problems, w.sel, w.tools, w.map, w.search);
   place(l.lighting);
-  LightingPanel(w.commands, w.look);
+  LightingPanel(w.commands, w.look, w.tools);
   place(l.cutscene);
   if (CutscenePanel(w.commands, w.look, w.cutscene)) TestPlay(w.commands, w.games, false, true);
   place(l.textures);

@@ -15,21 +15,22 @@ constexpr float kCellPixels = 16.0f;  // a cell on the map at zoom 1
 struct ToolInfo {
   Tool tool;
   const char* name;
+  ToolGroup group;
 };
-constexpr ToolInfo kTools[] = {{Tool::kPaint, "Paint"},
-                               {Tool::kRect, "Rectangle"},
-                               {Tool::kFill, "Fill"},
-                               {Tool::kPick, "Pick"},
-                               {Tool::kSelect, "Select"},
-                               {Tool::kEntity, "Entity"},
-                               {Tool::kPortal, "Portal"},
-                               {Tool::kStart, "Set start"},
-                               {Tool::kLight, "Light"},
-                               {Tool::kLightmap, "Lightmap brush"},
-                               {Tool::kLightmapRect, "Lightmap rectangle"},
-                               {Tool::kLightmapFill, "Lightmap fill"},
-                               {Tool::kLine, "Line"},
-                               {Tool::kOutline, "Outline rectangle"}};
+constexpr ToolInfo kTools[] = {{Tool::kPaint, "Paint", ToolGroup::kCells},
+                               {Tool::kRect, "Rectangle", ToolGroup::kCells},
+                               {Tool::kFill, "Fill", ToolGroup::kCells},
+                               {Tool::kPick, "Pick", ToolGroup::kCells},
+                               {Tool::kSelect, "Select", ToolGroup::kCells},
+                               {Tool::kEntity, "Entity", ToolGroup::kCells},
+                               {Tool::kPortal, "Portal", ToolGroup::kCells},
+                               {Tool::kStart, "Set start", ToolGroup::kCells},
+                               {Tool::kLight, "Light", ToolGroup::kCells},
+                               {Tool::kLine, "Line", ToolGroup::kCells},
+                               {Tool::kOutline, "Outline rectangle", ToolGroup::kCells},
+                               {Tool::kLightmap, "Lightmap brush", ToolGroup::kLightmap},
+                               {Tool::kLightmapRect, "Lightmap rectangle", ToolGroup::kLightmap},
+                               {Tool::kLightmapFill, "Lightmap fill", ToolGroup::kLightmap}};
 // The grid's look of a code where no texture shows: 0x00RRGGBB.
 uint32_t CodeColour(uint8_t code) {
   switch (code) {
@@ -365,34 +366,39 @@ void ToolRelease(EditorCommands& ed, MapState& map, const ToolOptions& tools, Se
   map.movingRect = false;
 }
 
-// The cell codes as the map shows them, four a row: a click chooses the code the cell tools paint.
+// The cell codes as the map shows them, eight a row as wide as the panel lets them be: a click chooses the code
+// the cell tools paint; the chosen one is framed, and named below.
 void CodePalette(ToolOptions& tools, const WindowPictures& pictures) {
-  ImGui::TextUnformatted("cell code");
+  const float spacing = 2;
+  const float side = std::max(10.0f, (ImGui::GetContentRegionAvail().x - 7 * spacing) / 8 - 2);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(spacing, spacing));
   for (int code = 0; code < kTextureSlots; ++code) {
     ImGui::PushID(code);
-    if (code % 4 != 0) ImGui::SameLine();
+    if (code % 8 != 0) ImGui::SameLine();
     const bool chosen = code == tools.code;
-    ImGui::PushStyleColor(ImGuiCol_Button, chosen ? IM_COL32(255, 255, 0, 255) : IM_COL32(60, 60, 70, 255));
-    bool clicked;
     const uint8_t c = static_cast<uint8_t>(code);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    bool clicked;
     if (c == kCellEmpty || c == kCellOpenDoor || c == kCellPortal) {
       const uint32_t rgb = CodeColour(c);
       const ImVec4 colour(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
                           static_cast<float>((rgb >> 8) & 0xFF) / 255.0f, static_cast<float>(rgb & 0xFF) / 255.0f,
                           1.0f);
-      if (chosen) ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 3.0f);
-      clicked = ImGui::ColorButton("##code", colour, ImGuiColorEditFlags_NoTooltip, ImVec2(34, 34));
-      if (chosen) ImGui::PopStyleVar();
+      clicked = ImGui::ColorButton("##code", colour, ImGuiColorEditFlags_NoTooltip, ImVec2(side + 2, side + 2));
     } else {
-      clicked = ImGui::ImageButton(reinterpret_cast<ImTextureID>(pictures.slots[code]), ImVec2(28, 28),
-                                   ImVec2(0, 0), ImVec2(1, 1), chosen ? 3 : 1);
+      clicked = ImGui::ImageButton(reinterpret_cast<ImTextureID>(pictures.slots[code]), ImVec2(side, side),
+                                   ImVec2(0, 0), ImVec2(1, 1), 1);
     }
-    ImGui::PopStyleColor();
+    if (chosen) {
+      ImGui::GetWindowDrawList()->AddRect(at, ImVec2(at.x + side + 2, at.y + side + 2), IM_COL32(255, 255, 0, 255),
+                                          0.0f, 0, 2.0f);
+    }
     if (clicked) tools.code = code;
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", CodeLabel(code).c_str());
     ImGui::PopID();
   }
-  ImGui::Text("painting: %s", CodeLabel(tools.code).c_str());
+  ImGui::PopStyleVar();
+  ImGui::Text("paints %s", CodeLabel(tools.code).c_str());
 }
 
 }  // namespace
@@ -495,13 +501,17 @@ void MapPanel(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& 
   ImGui::End();
 }
 
+void ToolRadios(ToolOptions& tools, ToolGroup group) {
+  for (const ToolInfo& t : kTools) {
+    if (t.group == group && ImGui::RadioButton(t.name, tools.tool == t.tool)) tools.tool = t.tool;
+  }
+}
+
 void ToolsPanel(ToolOptions& tools, const WindowPictures& pictures) {
   ImGui::Begin("Tools");
-  for (const ToolInfo& t : kTools) {
-    if (ImGui::RadioButton(t.name, tools.tool == t.tool)) tools.tool = t.tool;
-  }
-  ImGui::Separator();
+  ToolRadios(tools, ToolGroup::kCells);
   CodePalette(tools, pictures);
+  ImGui::Separator();
   static const std::vector<const char*> kinds = [] {
     std::vector<const char*> names;
     for (const EntityKindDefault& d : EntityKindDefaults()) names.push_back(d.kind);

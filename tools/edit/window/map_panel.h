@@ -51,5 +51,11 @@ void PaintMap(EditSession& session, WindowPictures& pictures);
 void MapPanel(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& sel,
               const WindowPictures& pictures, const ViewLook& look);
 
+// The tools by where they are chosen: the Tools panel (cells, things, lights) or the Lighting panel (the
+// lightmap's brush, rectangle and fill).
+enum class ToolGroup { kCells, kLightmap };
+// A radio button for each tool of group.
+void ToolRadios(ToolOptions& tools, ToolGroup group);
+
 // The Tools panel: the tool and what it places.
 void ToolsPanel(ToolOptions& tools, const WindowPictures& pictures);

@@ -160,7 +160,7 @@ void PropertiesPanel(EditorCommands& c, Selection& sel, PropertyFields& fields, 
   ImGui::End();
 }
 
-void LightingPanel(EditorCommands& c, ViewLook& look) {
+void LightingPanel(EditorCommands& c, ViewLook& look, ToolOptions& tools) {
   const LightingHeader& h = c.session->model.level.lighting;
   ImGui::Begin("Lighting");
   int mode = h.mode;
@@ -177,6 +177,9 @@ void LightingPanel(EditorCommands& c, ViewLook& look) {
     Do(c, "lighting flashlight_intensity=" + std::to_string(intensity));
   if (ImGui::SliderInt("cone", &cone, 1, 96)) Do(c, "lighting flashlight_cone=" + std::to_string(cone));
   ImGui::Checkbox("show the lightmap", &look.showLightmap);
+  ToolRadios(tools, ToolGroup::kLightmap);
+  ImGui::SameLine();
+  ImGui::ColorEdit3("##brush", tools.brush, ImGuiColorEditFlags_NoInputs);
   ImGui::Separator();
   int viewMode = look.lightingMode + 1;
   const char* viewModes[] = {"the level's", "off", "baked", "dynamic"};

@@ -40,8 +40,9 @@ struct TextureFields {
 // The selection's properties: an entity's typed fields, a portal's or a light's keys, or the rectangle's cells.
 void PropertiesPanel(EditorCommands& c, Selection& sel, PropertyFields& fields, const WindowPictures& pictures);
 
-// The level's lighting header, and how the view shows it: the mode and the animation phase.
-void LightingPanel(EditorCommands& c, ViewLook& look);
+// The level's lighting header, the lightmap's painting tools, and how the view shows it: the mode and the
+// animation phase.
+void LightingPanel(EditorCommands& c, ViewLook& look, ToolOptions& tools);
 
 // The texts, the script as a list of events with the script's text, and the scrubber. True when its
 // Test-play button was pressed.
