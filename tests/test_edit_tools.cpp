@@ -402,6 +402,22 @@ TEST(EditFiles, AnAutosaveIsWrittenWhileUnsavedListedAfterACrashRecoveredAndRemo
   ASSERT_FALSE(s->model.autosavePath.empty());
   EXPECT_EQ(fs::path(s->model.autosavePath).parent_path(), fs::path(folder));
   EXPECT_TRUE(ListAutosaves(s->model, folder).empty()) << "a session does not offer its own autosave";
+  {
+    // Undo back to the saved level leaves nothing to recover; new drops the autosave of the level it replaces.
+    auto other = NewSession();
+    Lines(*other, {"cell 9 9 1"});
+    ASSERT_TRUE(WriteAutosave(other->model, &why, folder)) << why;
+    const std::string written = other->model.autosavePath;
+    EXPECT_TRUE(fs::exists(written));
+    Lines(*other, {"undo"});
+    ASSERT_TRUE(WriteAutosave(other->model, &why, folder)) << why;
+    EXPECT_FALSE(fs::exists(written));
+    Lines(*other, {"cell 9 9 1"});
+    ASSERT_TRUE(WriteAutosave(other->model, &why, folder)) << why;
+    Lines(*other, {"new"});
+    EXPECT_TRUE(other->model.autosavePath.empty());
+    EXPECT_EQ(ListAutosaves(s->model, folder).size(), 0u);
+  }
 
   // The editor is killed here; the next one finds what it left.
   auto next = NewSession();

@@ -106,7 +106,9 @@ EntityRecord& EntityArg(EditorModel& m, const std::string& t) {
 
 using Handler = void (*)(EditSession&, const Args&, std::string& out);
 
+// New and open replace the level: its autosave goes with it (the window asked about unsaved changes first).
 void CmdNew(EditSession& s, const Args&, std::string&) {
+  RemoveAutosave(s.model);
   NewLevel(s.model);
   ForgetLevelAtlas(s.view);
 }
@@ -114,6 +116,7 @@ void CmdNew(EditSession& s, const Args&, std::string&) {
 void CmdOpen(EditSession& s, const Args& a, std::string&) {
   std::string why;
   if (!OpenLevel(s.model, a[0], &why)) Refuse(why);
+  RemoveAutosave(s.model);
   ForgetLevelAtlas(s.view);
 }
 

@@ -66,7 +66,10 @@ std::string AutosaveFolder() {
 }
 
 bool WriteAutosave(EditorModel& model, std::string* error, const std::string& folderIn) {
-  if (!model.dirty) return true;
+  if (!model.dirty) {  // nothing unsaved (undo came back to the saved level): nothing to recover
+    RemoveAutosave(model);
+    return true;
+  }
   if (model.autosavePath.empty()) {
     const std::string folder = folderIn.empty() ? AutosaveFolder() : folderIn;
     if (folder.empty()) return Fail(error, "no folder for autosaves (HOME is not set)");

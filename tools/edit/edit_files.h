@@ -24,8 +24,9 @@ std::string BackupPathOf(const std::string& path);
 std::string AutosaveFolder();
 
 // Writes the unsaved level's source to this session's autosave file in folder ("" = AutosaveFolder()), made on
-// the first call (model.autosavePath) and overwritten by the later ones. Nothing is written while the level is
-// not dirty. The window calls it every minute. False with the reason when it cannot write.
+// the first call (model.autosavePath) and overwritten by the later ones. While the level is not dirty nothing
+// is written and an earlier autosave is removed. The window calls it every minute. False with the reason when it
+// cannot write.
 bool WriteAutosave(EditorModel& model, std::string* error, const std::string& folder = "");
 
 // An autosave found at start: the file, the level it was made from ("" for one never saved) and when.
@@ -41,7 +42,8 @@ std::vector<AutosaveEntry> ListAutosaves(const EditorModel& model, const std::st
 // the autosave adopted as this session's own (so a save or a clean quit removes it). False with the reason;
 // the model is then unchanged.
 bool RecoverAutosave(EditorModel& model, const AutosaveEntry& entry, std::string* error);
-// Removes this session's autosave (after a save, or a quit without unsaved changes).
+// Removes this session's autosave (after a quit without unsaved changes, or when the changes are discarded;
+// save, new and open remove it themselves).
 void RemoveAutosave(EditorModel& model);
 // Removes one autosave found at start (the designer declined it).
 void DiscardAutosave(const AutosaveEntry& entry);
