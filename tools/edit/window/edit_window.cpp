@@ -528,9 +528,12 @@ void StatusLine(Window& w) {
   ImGui::Begin("status", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
   const EditorModel& m = w.commands.session->model;
-  ImGui::Text("%s%s | %s%s%s", m.path.empty() ? "(new level)" : m.path.c_str(), m.dirty ? " *" : "",
+  std::string folder;
+  const bool hasFolder = LevelContentFolder(m, &folder);
+  ImGui::Text("%s%s | %s%s%s%s", m.path.empty() ? "(new level)" : m.path.c_str(), m.dirty ? " *" : "",
               w.commands.status.c_str(),
-              w.commands.session->view.status.empty() ? "" : " | view: ", w.commands.session->view.status.c_str());
+              w.commands.session->view.status.empty() ? "" : " | view: ", w.commands.session->view.status.c_str(),
+              hasFolder ? "" : " | no content folder: portals cannot be checked yet (File > Content folder)");
   ImGui::End();
 }
 
