@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -50,13 +51,15 @@ bool SourceCellBecomes(e2e::Desktop& d, const std::string& path, int x, int y, c
   return false;
 }
 
-// tarsk-edit started in dir with args, its layout in a config folder there, until its window has the focus.
+// tarsk-edit started in dir with args, its layout in a config folder there and its autosaves in a state folder
+// there, until its window has the focus.
 bool StartEditor(e2e::Desktop& desktop, const std::string& dir, const std::vector<std::string>& args,
                  e2e::Program* editor, std::string* why) {
   std::vector<std::string> argv = {ProgramPath("tarsk-edit")};
   argv.insert(argv.end(), args.begin(), args.end());
-  return e2e::StartProgram(desktop, argv, dir, "^tarsk-edit$", "editor", {"XDG_CONFIG_HOME=" + dir + "/config"},
-                           editor, why);
+  return e2e::StartProgram(desktop, argv, dir, "^tarsk-edit$", "editor",
+                           {"XDG_CONFIG_HOME=" + dir + "/config", "XDG_STATE_HOME=" + dir + "/state"}, editor,
+                           why);
 }
 
 // Where the first layout shows the 3D view's picture: the view panel at (734, 22), its title bar and padding.
@@ -458,6 +461,227 @@ TEST(E2eWindowEdit, AnEditorKilledLeavesNeitherServerNorBlock) {
   }
   EXPECT_TRUE(gone) << "the server outlived the editor";
   EXPECT_FALSE(BlockOf(editor));
+}
+
+// The pixels of the window's picture in the box (x0, y0)-(x1, y1) that are the preview's outline colour
+// (cyan), allowing for the blend at a line's edge.
+int PreviewPixels(const std::vector<uint32_t>& shot, int w, int h, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = std::max(0, y0); y <= std::min(h - 1, y1); ++y) {
+    for (int x = std::max(0, x0); x <= std::min(w - 1, x1); ++x) {
+      const uint32_t p = shot[static_cast<size_t>(y * w + x)];
+      if (((p >> 16) & 0xFF) < 60 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200) ++n;
+    }
+  }
+  return n;
+}
+
+// Polls captures of the window until the box holds at least (or, with none, no) preview pixels.
+bool PreviewShows(e2e::Desktop& desktop, e2e::Program* editor, int x0, int y0, int x1, int y1, bool some) {
+  for (int waited = 0; waited < e2e::kWaitTimeoutMs; waited += 300) {
+    std::vector<uint32_t> shot;
+    int w = 0, h = 0;
+    if (e2e::Capture(desktop, editor, false, &shot, &w, &h)) {
+      const int n = PreviewPixels(shot, w, h, x0, y0, x1, y1);
+      if (some ? n >= 100 : n == 0) return true;
+    }
+    e2e::Pause(300);
+  }
+  return false;
+}
+
+// While the rectangle tool's drag is held, the map shows the rectangle it will draw; let go, it is drawn and
+// the preview is gone.
+TEST(E2eWindowEdit, ADraggedRectangleIsShownBeforeItIsDrawn) {
+  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  e2e::Desktop desktop;
+  std::string why;
+  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+  {
+    std::ofstream script("make.txt");
+    script << "save level.toml\n";
+  }
+  ProgramRun made = RunProgram("tarsk-edit", {"--batch", "make.txt"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::string level = dir.path() + "/level.toml";
+  e2e::Program editor;
+  ASSERT_TRUE(StartEditor(desktop, dir.path(), {"level.toml"}, &editor, &why)) << why;
+  auto moveTo = [&](int x, int y) {
+    e2e::OnWindow(desktop, &editor,
+                  {"xdotool", "mousemove", "--window", "{window}", std::to_string(x), std::to_string(y)});
+  };
+  // The rectangle tool (the second of the tool panel); the box around the rectangle (4, 4)-(9, 7) on the map.
+  const int bx0 = CellPixelX(4) - 8 - 4, by0 = CellPixelY(4) - 8 - 4;
+  const int bx1 = CellPixelX(9) + 8 + 4, by1 = CellPixelY(7) + 8 + 4;
+  ASSERT_TRUE(PreviewShows(desktop, &editor, bx0, by0, bx1, by1, false)) << "a preview before any drag";
+  bool shown = false;
+  for (int hold = 200; hold <= 5000 && !shown; hold *= 3) {
+    moveTo(16, 81);
+    e2e::Pause(hold);
+    desktop.Run({"xdotool", "click", "1"});
+    moveTo(CellPixelX(4), CellPixelY(4));
+    e2e::Pause(hold);
+    desktop.Run({"xdotool", "mousedown", "1"});
+    e2e::Pause(hold);
+    moveTo(CellPixelX(9), CellPixelY(7));
+    shown = PreviewShows(desktop, &editor, bx0, by0, bx1, by1, true);
+    desktop.Run({"xdotool", "mouseup", "1"});
+    e2e::Pause(hold);
+  }
+  ASSERT_TRUE(shown) << "the dragged rectangle was never shown";
+  ASSERT_TRUE(SourceCellBecomes(desktop, level, 6, 5, '#')) << "the rectangle was not drawn";
+  moveTo(5, 850);
+  EXPECT_TRUE(PreviewShows(desktop, &editor, bx0, by0, bx1, by1, false)) << "the preview stayed";
+  kill(editor.pid, SIGTERM);
+  int code = -1;
+  EXPECT_TRUE(desktop.WaitForExit(editor.pid, e2e::kWaitTimeoutMs, &code)) << "the editor did not end";
+}
+
+// The autosaves in the state folder of a test's editor.
+std::vector<std::string> Autosaves(const std::string& dir) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir + "/state/tarsk/autosave", error), end; !error && it != end;
+       it.increment(error)) {
+    found.push_back(it->path().string());
+  }
+  return found;
+}
+
+// A wall painted and never saved is autosaved within a minute or so; the editor killed, the next start offers
+// it (Enter recovers it) and a save writes the wall into the level, the autosave then gone.
+TEST(E2eWindowEdit, AnAutosaveIsRecoveredAfterTheEditorIsKilled) {
+  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  e2e::Desktop desktop;
+  std::string why;
+  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+  {
+    std::ofstream script("make.txt");
+    script << "save level.toml\n";
+  }
+  ProgramRun made = RunProgram("tarsk-edit", {"--batch", "make.txt"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::string level = dir.path() + "/level.toml";
+  e2e::Program editor;
+  ASSERT_TRUE(StartEditor(desktop, dir.path(), {"level.toml"}, &editor, &why)) << why;
+
+  // Paint on cell (6, 2) until the map took it (a press before the first frame may be lost); the unsaved wall
+  // then reaches an autosave.
+  bool autosaved = false;
+  for (int waited = 0; waited < 3 * e2e::kWaitTimeoutMs && !autosaved; waited += 500) {
+    if (waited % 5000 == 0) {
+      e2e::OnWindow(desktop, &editor,
+                    {"xdotool", "mousemove", "--window", "{window}", std::to_string(CellPixelX(6)),
+                     std::to_string(CellPixelY(2))});
+      e2e::Pause(200);
+      desktop.Run({"xdotool", "mousedown", "1"});
+      e2e::Pause(200);
+      desktop.Run({"xdotool", "mouseup", "1"});
+    }
+    for (const std::string& file : Autosaves(dir.path())) autosaved = autosaved || SourceCell(file, 6, 2) == '#';
+    if (!autosaved) e2e::Pause(500);
+  }
+  ASSERT_TRUE(autosaved) << "no autosave holds the wall";
+  kill(editor.pid, SIGKILL);
+  int code = 0;
+  ASSERT_TRUE(desktop.WaitForExit(editor.pid, e2e::kWaitTimeoutMs, &code));
+  ASSERT_EQ(SourceCell(level, 6, 2), '.') << "the wall was saved without a save";
+
+  // The next start: Enter recovers, Ctrl+S saves the level under its own name.
+  ASSERT_TRUE(StartEditor(desktop, dir.path(), {"level.toml"}, &editor, &why)) << why;
+  bool recovered = false;
+  for (int waited = 0; waited < e2e::kWaitTimeoutMs && !recovered; waited += 600) {
+    e2e::Tap(desktop, "Return");
+    e2e::Pause(150);
+    e2e::Tap(desktop, "ctrl+s");
+    e2e::Pause(300);
+    recovered = SourceCell(level, 6, 2) == '#';
+  }
+  ASSERT_TRUE(recovered) << "the autosave was not recovered and saved";
+  for (int waited = 0; waited < e2e::kWaitTimeoutMs && !Autosaves(dir.path()).empty(); waited += 100)
+    e2e::Pause(100);
+  EXPECT_TRUE(Autosaves(dir.path()).empty()) << "the autosave stayed after the save";
+  e2e::Tap(desktop, "alt+F4");
+  ASSERT_TRUE(desktop.WaitForExit(editor.pid, e2e::kWaitTimeoutMs, &code)) << "the saved editor did not quit";
+  EXPECT_EQ(code, 0);
+}
+
+// The yellow of a selection mark in the map's area of the first layout: how many such pixels, and how far the
+// farthest is from their centre.
+struct YellowMark {
+  int count = 0;
+  double cx = 0, cy = 0, spread = 0;
+};
+YellowMark YellowInMap(const std::vector<uint32_t>& shot, int w, int h) {
+  constexpr int kX0 = 210, kY0 = 49, kX1 = 724, kY1 = 574;  // the map panel's content
+  YellowMark m;
+  std::vector<std::pair<int, int>> at;
+  for (int y = kY0; y < std::min(h, kY1); ++y) {
+    for (int x = kX0; x < std::min(w, kX1); ++x) {
+      const uint32_t p = shot[static_cast<size_t>(y * w + x)];
+      if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) < 60) at.emplace_back(x, y);
+    }
+  }
+  m.count = static_cast<int>(at.size());
+  for (const auto& [x, y] : at) {
+    m.cx += x;
+    m.cy += y;
+  }
+  if (m.count > 0) {
+    m.cx /= m.count;
+    m.cy /= m.count;
+  }
+  for (const auto& [x, y] : at) m.spread = std::max(m.spread, std::hypot(x - m.cx, y - m.cy));
+  return m;
+}
+
+// A light inside a wall is a problem; a click on it in the Problems panel selects the light (its ring, not a
+// cell's square) and pans the map so it stands in the middle.
+TEST(E2eWindowEdit, AClickOnALightsProblemSelectsTheLightAndPansToIt) {
+  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
+  TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  e2e::Desktop desktop;
+  std::string why;
+  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+  {
+    std::ofstream script("make.txt");
+    script << "light add 2016 1056\nsave level.toml\nproblems\n";
+  }
+  ProgramRun made = RunProgram("tarsk-edit", {"--batch", "make.txt"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  ASSERT_NE(made.out.find("warning: cell (31, 16): light 0 is inside a wall"), std::string::npos) << made.out;
+  e2e::Program editor;
+  ASSERT_TRUE(StartEditor(desktop, dir.path(), {"level.toml"}, &editor, &why)) << why;
+
+  // The map's middle in the first layout: its content at (210, 49), 514 x 525 pixels.
+  constexpr double kMiddleX = 210 + 514 / 2.0, kMiddleY = 49 + 525 / 2.0;
+  YellowMark mark;
+  bool centred = false;
+  for (int waited = 0; waited < e2e::kWaitTimeoutMs && !centred; waited += 600) {
+    // The first problem's line in the Problems panel at (202, 584), under its tabs.
+    e2e::OnWindow(desktop, &editor, {"xdotool", "mousemove", "--window", "{window}", "260", "641"});
+    e2e::Pause(200);
+    desktop.Run({"xdotool", "mousedown", "1"});
+    e2e::Pause(200);
+    desktop.Run({"xdotool", "mouseup", "1"});
+    e2e::Pause(200);
+    std::vector<uint32_t> shot;
+    int w = 0, h = 0;
+    if (!e2e::Capture(desktop, &editor, false, &shot, &w, &h)) continue;
+    mark = YellowInMap(shot, w, h);
+    centred = mark.count >= 10 && std::abs(mark.cx - kMiddleX) < 4 && std::abs(mark.cy - kMiddleY) < 4;
+  }
+  ASSERT_TRUE(centred) << "no selection mark in the map's middle: " << mark.count << " yellow pixels about ("
+                       << mark.cx << ", " << mark.cy << ")";
+  EXPECT_LE(mark.spread, 11.0) << "the mark is a cell's square, not the light's ring";
+  kill(editor.pid, SIGTERM);
+  int code = -1;
+  EXPECT_TRUE(desktop.WaitForExit(editor.pid, e2e::kWaitTimeoutMs, &code)) << "the editor did not end";
 }
 
 }  // namespace

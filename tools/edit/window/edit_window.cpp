@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,7 +29,8 @@ constexpr int kRecentFiles = 8;
 constexpr int kBusyWaitMs = 15;   // between frames while something happens
 constexpr int kIdleWaitMs = 250;  // between frames of an idle editor
 constexpr int kBusyFrames = 4;
-constexpr int kWindowWidth = 1390;  // the panels' first layout fills it
+constexpr double kAutosaveSeconds = 60;  // unsaved changes are written this often
+constexpr int kWindowWidth = 1390;       // the panels' first layout fills it
 constexpr int kWindowHeight = 860;
 
 // What goes ahead once the level's unsaved changes are saved or discarded.
@@ -39,7 +41,8 @@ struct FileState {
   std::vector<std::string> recent;  // absolute paths, the latest first
   std::string iniPath, recentPath;
   char pathInput[512] = "";
-  const char* pathAction = nullptr;  // the File dialog's command: "open", "save", "build"
+  const char* pathAction = nullptr;  // the File dialog's command: "open", "save", "build", "prefab save", ...
+  std::string pathTail;              // the words after FILE in its command line (" X0 Y0 X1 Y1")
   Replace pending = Replace::kNone;  // waits while the question, or the File dialog's save it led to, is open
   std::string pendingPath;           // kOpenFile's
   bool askUnsaved = false;           // the question opens in this frame
@@ -61,6 +64,12 @@ struct Window {
   std::vector<TestGame> games;
   std::vector<LevelProblem> problems;
   int busyFrames = kBusyFrames;
+  bool showKeys = false;    // the window of every key (F1)
+  ImVec2 layoutSize{0, 0};  // the window's size the panels were last placed for
+  CameraKeys camera;
+  SearchFields search;
+  RecoverState recover;
+  double lastAutosave = 0;  // ImGui::GetTime() at the last autosave: the back end's real clock, in seconds
 };
 
 // The path of name in the user's configuration folder (made when missing); empty when there is none.
@@ -92,7 +101,7 @@ void RememberRecent(FileState& f, const std::string& path) {
 
 // Makes the slot textures for the level's folder; true when they were made anew.
 bool MakeSlotTextures(EditSession& session, WindowPictures& p) {
-  const std::string folder = ContentFolderOf(session.model.path);
+  const std::string folder = LevelContentFolder(session.model);
   if (folder == p.slotFolder) return false;
   p.slotFolder = folder;
   const TextureAtlas& atlas = LevelAtlas(session.view, folder);
@@ -123,8 +132,9 @@ void RefreshView(EditorCommands& c, const ViewLook& look, const WindowPictures& 
   }
 }
 
-void AskPath(Window& w, const char* action, const std::string& suggestion) {
+void AskPath(Window& w, const char* action, const std::string& suggestion, const std::string& tail = "") {
   w.files.pathAction = action;
+  w.files.pathTail = tail;
   std::snprintf(w.files.pathInput, sizeof w.files.pathInput, "%s", suggestion.c_str());
 }
 
@@ -134,6 +144,7 @@ void LevelReplaced(Window& w) {
   w.properties = PropertyFields{};
   w.cutscene = CutsceneFields{};
   w.textures = TextureFields{};
+  w.search = SearchFields{};
   w.map.dragging = w.map.movingRect = false;
   w.map.lastX = w.map.lastY = -1;
   w.look.scrub = false;
@@ -172,21 +183,54 @@ void AskBeforeReplacing(Window& w, Replace what, const std::string& path = "") {
   }
 }
 
+// What a prefab file is named with, as the File dialog suggests and lists them.
+constexpr const char* kPrefabExtension = ".prefab";
+
+// Selects the rectangle a command says it placed ("rect X0 Y0 X1 Y1"): a turned selection, a prefab.
+void SelectPlaced(const EditorCommands& c, Selection& sel) {
+  Selection placed{true, 0, 0, 0, 0, -1, -1};
+  if (std::sscanf(c.output.c_str(), "rect %d %d %d %d", &placed.x0, &placed.y0, &placed.x1, &placed.y1) == 4)
+    sel = placed;
+}
+
+std::string RectWords(const Selection& sel) {
+  return std::to_string(sel.x0) + " " + std::to_string(sel.y0) + " " + std::to_string(sel.x1) + " " +
+         std::to_string(sel.y1);
+}
+
+// Turns or mirrors the selected rectangle with what stands in it; the selection follows it.
+void Transform(EditorCommands& c, Selection& sel, const std::string& how) {
+  if (!sel.rect) return;
+  if (Do(c, how.rfind("flip", 0) == 0 ? "flip " + RectWords(sel) + how.substr(4) : "rotate " + RectWords(sel)))
+    SelectPlaced(c, sel);
+}
+
+// The files the File dialog lists for its command.
+std::vector<std::string> ListedFiles(const std::string& action) {
+  if (action == "open") return {".toml", ".dat"};
+  if (action == "save") return {".toml"};
+  if (action == "build") return {".dat"};
+  if (action == "prefab save" || action == "prefab place") return {kPrefabExtension};
+  return {};  // a folder
+}
+
 void PathDialog(Window& w) {
   if (w.files.pathAction != nullptr) ImGui::OpenPopup("File");
   if (ImGui::BeginPopupModal("File", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
     ImGui::Text("%s FILE:", w.files.pathAction != nullptr ? w.files.pathAction : "");
     ImGui::SetNextItemWidth(420);
     if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-    const bool enter = ImGui::InputText("##path", w.files.pathInput, sizeof w.files.pathInput,
-                                        ImGuiInputTextFlags_EnterReturnsTrue);
+    bool enter = ImGui::InputText("##path", w.files.pathInput, sizeof w.files.pathInput,
+                                  ImGuiInputTextFlags_EnterReturnsTrue);
+    const std::string action = w.files.pathAction != nullptr ? w.files.pathAction : "";
+    enter = BrowseFolder(w.files.pathInput, sizeof w.files.pathInput, ListedFiles(action)) || enter;
     if ((ImGui::Button("OK") || enter) && w.files.pathAction != nullptr) {
-      const std::string action = w.files.pathAction;
       w.files.pathAction = nullptr;
       ImGui::CloseCurrentPopup();
-      const bool done = Do(w.commands, action + " " + QuoteArgument(w.files.pathInput));
-      if (done) RememberRecent(w.files, w.files.pathInput);
+      const bool done = Do(w.commands, action + " " + QuoteArgument(w.files.pathInput) + w.files.pathTail);
+      if (done && (action == "open" || action == "save")) RememberRecent(w.files, w.files.pathInput);
       if (done && action == "open") LevelReplaced(w);
+      if (done && action == "prefab place") SelectPlaced(w.commands, w.sel);
       // A save the unsaved-changes question asked for lets what waited go ahead.
       if (action == "save" && done) {
         RunPending(w);
@@ -225,11 +269,16 @@ void Copy(EditorCommands& c, const Selection& sel, bool cut) {
             std::to_string(sel.x1) + " " + std::to_string(sel.y1));
 }
 
-// Pastes at the selected rectangle, else where the last stroke painted.
-void Paste(EditorCommands& c, const Selection& sel, const MapState& map) {
-  const int32_t x = sel.rect ? sel.x0 : map.lastX >= 0 ? map.lastX : 1;
-  const int32_t y = sel.rect ? sel.y0 : map.lastY >= 0 ? map.lastY : 1;
-  Do(c, "paste " + std::to_string(x) + " " + std::to_string(y));
+// Pastes where the map shows the clipboard will land (PasteTarget), and selects the rectangle it placed.
+void Paste(EditorCommands& c, Selection& sel, const MapState& map) {
+  int32_t x = 0, y = 0;
+  PasteTarget(sel, map, &x, &y);
+  const GridClip& clip = c.session->model.clip;
+  if (Do(c, "paste " + std::to_string(x) + " " + std::to_string(y))) {
+    sel = Selection{
+        true, x, y, std::min(kGridSize - 1, x + clip.width - 1), std::min(kGridSize - 1, y + clip.height - 1),
+        -1,   -1};
+  }
 }
 
 void DeleteSelection(EditorCommands& c, Selection& sel) {
@@ -252,8 +301,8 @@ void Menus(Window& w) {
     if (ImGui::MenuItem("Open...", EditKeyOf(EditKeyAction::kOpen))) AskBeforeReplacing(w, Replace::kOpenDialog);
     if (ImGui::MenuItem("Save", EditKeyOf(EditKeyAction::kSave))) Save(w, false);
     if (ImGui::MenuItem("Save As...", EditKeyOf(EditKeyAction::kSaveAs))) Save(w, true);
-    if (ImGui::MenuItem("Build..."))
-      AskPath(w, "build", fs::path(SourcePathOf(m)).replace_extension(".dat").string());
+    if (ImGui::MenuItem("Build...")) AskPath(w, "build", SuggestedBuildPath(m));
+    if (ImGui::MenuItem("Content folder...")) AskPath(w, "content", LevelContentFolder(m));
     if (ImGui::BeginMenu("Recent files", !w.files.recent.empty())) {
       for (const std::string& r : w.files.recent) {
         if (ImGui::MenuItem(r.c_str())) AskBeforeReplacing(w, Replace::kOpenFile, r);
@@ -272,15 +321,35 @@ void Menus(Window& w) {
     if (ImGui::MenuItem("Paste", EditKeyOf(EditKeyAction::kPaste), false, m.clip.width > 0))
       Paste(w.commands, w.sel, w.map);
     if (ImGui::MenuItem("Delete", EditKeyOf(EditKeyAction::kDelete))) DeleteSelection(w.commands, w.sel);
+    ImGui::Separator();
+    if (ImGui::MenuItem("Rotate clockwise", EditKeyOf(EditKeyAction::kRotate), false, w.sel.rect))
+      Transform(w.commands, w.sel, "rotate");
+    if (ImGui::MenuItem("Flip left to right", EditKeyOf(EditKeyAction::kFlipX), false, w.sel.rect))
+      Transform(w.commands, w.sel, "flip x");
+    if (ImGui::MenuItem("Flip top to bottom", EditKeyOf(EditKeyAction::kFlipY), false, w.sel.rect))
+      Transform(w.commands, w.sel, "flip y");
+    ImGui::Separator();
+    if (ImGui::MenuItem("Save the selection as a prefab...", nullptr, false, w.sel.rect))
+      AskPath(w, "prefab save", std::string("selection") + kPrefabExtension, " " + RectWords(w.sel));
+    if (ImGui::MenuItem("Place a prefab...")) {
+      int32_t x = 0, y = 0;
+      PasteTarget(w.sel, w.map, &x, &y);
+      AskPath(w, "prefab place", std::string("selection") + kPrefabExtension,
+              " " + std::to_string(x) + " " + std::to_string(y));
+    }
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("View")) {
-    if (ImGui::MenuItem("Zoom in")) w.map.zoom = std::min(w.map.zoom * 1.25f, 6.0f);
-    if (ImGui::MenuItem("Zoom out")) w.map.zoom = std::max(w.map.zoom * 0.8f, 0.25f);
-    if (ImGui::MenuItem("Reset zoom and pan")) {
-      w.map.zoom = 1.0f;
-      w.map.pan = ImVec2(8, 8);
-    }
+    if (ImGui::MenuItem("Zoom in", EditKeyOf(EditKeyAction::kZoomIn))) ZoomMap(w.map, true);
+    if (ImGui::MenuItem("Zoom out", EditKeyOf(EditKeyAction::kZoomOut))) ZoomMap(w.map, false);
+    if (ImGui::MenuItem("Reset zoom and pan", EditKeyOf(EditKeyAction::kZoomReset))) ResetMapView(w.map);
+    if (ImGui::MenuItem("Keys", EditKeyOf(EditKeyAction::kShortcuts))) w.showKeys = true;
+    ImGui::Separator();
+    ImGui::MenuItem("Show entities", nullptr, &w.look.showEntities);
+    ImGui::MenuItem("Show lights", nullptr, &w.look.showLights);
+    ImGui::MenuItem("Show portals", nullptr, &w.look.showPortals);
+    ImGui::MenuItem("Show the lightmap", nullptr, &w.look.showLightmap);
+    ImGui::Separator();
     const char* modes[] = {"Lighting: the level's", "Lighting: off", "Lighting: baked", "Lighting: dynamic"};
     for (int i = 0; i < 4; ++i) {
       if (ImGui::MenuItem(modes[i], nullptr, w.look.lightingMode == i - 1)) {
@@ -347,6 +416,24 @@ void RunKeyAction(Window& w, EditKeyAction action) {
     case EditKeyAction::kDelete: DeleteSelection(w.commands, w.sel); break;
     case EditKeyAction::kTestPlay: TestPlay(w.commands, w.games, false); break;
     case EditKeyAction::kTestPlayFromCamera: TestPlay(w.commands, w.games, true); break;
+    case EditKeyAction::kToolPaint: w.tools.tool = Tool::kPaint; break;
+    case EditKeyAction::kToolRect: w.tools.tool = Tool::kRect; break;
+    case EditKeyAction::kToolFill: w.tools.tool = Tool::kFill; break;
+    case EditKeyAction::kToolPick: w.tools.tool = Tool::kPick; break;
+    case EditKeyAction::kToolSelect: w.tools.tool = Tool::kSelect; break;
+    case EditKeyAction::kToolEntity: w.tools.tool = Tool::kEntity; break;
+    case EditKeyAction::kToolPortal: w.tools.tool = Tool::kPortal; break;
+    case EditKeyAction::kToolStart: w.tools.tool = Tool::kStart; break;
+    case EditKeyAction::kToolLight: w.tools.tool = Tool::kLight; break;
+    case EditKeyAction::kToolLine: w.tools.tool = Tool::kLine; break;
+    case EditKeyAction::kToolOutline: w.tools.tool = Tool::kOutline; break;
+    case EditKeyAction::kRotate: Transform(w.commands, w.sel, "rotate"); break;
+    case EditKeyAction::kFlipX: Transform(w.commands, w.sel, "flip x"); break;
+    case EditKeyAction::kFlipY: Transform(w.commands, w.sel, "flip y"); break;
+    case EditKeyAction::kZoomIn: ZoomMap(w.map, true); break;
+    case EditKeyAction::kZoomOut: ZoomMap(w.map, false); break;
+    case EditKeyAction::kZoomReset: ResetMapView(w.map); break;
+    case EditKeyAction::kShortcuts: w.showKeys = !w.showKeys; break;
     case EditKeyAction::kNone: break;
   }
 }
@@ -396,6 +483,38 @@ void UnsavedDialog(Window& w) {
   }
 }
 
+// Every key of the key table, as the help text lists them.
+void KeysWindow(Window& w) {
+  if (!w.showKeys) return;
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x / 2, vp->Pos.y + vp->Size.y / 2), ImGuiCond_Appearing,
+                          ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(560, 0), ImGuiCond_Appearing);
+  if (ImGui::Begin("Keys", &w.showKeys, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse)) {
+    if (ImGui::BeginTable("keys", 2, ImGuiTableFlags_RowBg)) {
+      ImGui::TableSetupColumn("key", ImGuiTableColumnFlags_WidthFixed, 170);
+      for (int i = 0; i < kEditKeyCount; ++i) {
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(kEditKeys[i].keys);
+        ImGui::TableNextColumn();
+        ImGui::TextWrapped("%s", kEditKeys[i].what);
+      }
+      ImGui::EndTable();
+    }
+  }
+  ImGui::End();
+}
+
+// Every minute, the unsaved level goes to this session's autosave file; the status line says when it cannot.
+void Autosave(Window& w) {
+  const double now = ImGui::GetTime();
+  if (now - w.lastAutosave < kAutosaveSeconds) return;
+  w.lastAutosave = now;
+  std::string why;
+  if (!WriteAutosave(w.commands.session->model, &why)) w.commands.status = "autosave: " + why;
+}
+
 void StatusLine(Window& w) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(ImVec2(vp->Pos.x, vp->Pos.y + vp->Size.y - 26));
@@ -403,16 +522,76 @@ void StatusLine(Window& w) {
   ImGui::Begin("status", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
   const EditorModel& m = w.commands.session->model;
-  ImGui::Text("%s%s | %s%s%s", m.path.empty() ? "(new level)" : m.path.c_str(), m.dirty ? " *" : "",
+  std::string folder;
+  const bool hasFolder = LevelContentFolder(m, &folder);
+  ImGui::Text("%s%s | %s%s%s%s", m.path.empty() ? "(new level)" : m.path.c_str(), m.dirty ? " *" : "",
               w.commands.status.c_str(),
-              w.commands.session->view.status.empty() ? "" : " | view: ", w.commands.session->view.status.c_str());
+              w.commands.session->view.status.empty() ? "" : " | view: ", w.commands.session->view.status.c_str(),
+              hasFolder ? "" : " | no content folder: portals cannot be checked yet (File > Content folder)");
   ImGui::End();
 }
 
-void PlaceWindows() {
-  const ImGuiCond once = ImGuiCond_FirstUseEver;
-  ImGui::SetNextWindowPos(ImVec2(0, 22), once);
-  ImGui::SetNextWindowSize(ImVec2(200, 380), once);
+// Where each panel goes in a window of a given size: the first layout is made for kWindowWidth x
+// kWindowHeight, and at any other size the left column and the bottom row keep their sizes and the rest shares
+// out what is left in the same proportions.
+struct PanelPlace {
+  ImVec2 pos, size;
+};
+struct PanelLayout {
+  PanelPlace tools, properties, textures, map, view, problems, lighting, cutscene;
+};
+
+PanelLayout LayoutFor(ImVec2 window) {
+  constexpr float kMenu = 22, kStatus = 26, kBelow = 10, kGap = 2, kLeft = 200, kBottom = 240;
+  constexpr float kRight = kWindowWidth - kLeft - kGap;  // what the first layout shares out across
+  const float right = std::max(400.0f, window.x - kLeft - kGap);
+  const float share = right / kRight;
+  const float bottomY = std::max(kMenu + 200, window.y - kStatus - kBelow - kBottom);
+  const float topH = bottomY - kGap - kMenu;
+  const float toolsH = std::round(topH * 380.0f / 560.0f);
+  PanelLayout l;
+  l.tools = {ImVec2(0, kMenu), ImVec2(kLeft, toolsH)};
+  l.properties = {ImVec2(0, kMenu + toolsH + kGap), ImVec2(kLeft, topH - toolsH - kGap)};
+  l.textures = {ImVec2(0, bottomY), ImVec2(kLeft, kBottom)};
+  const float x = kLeft + kGap, mapW = std::round(530.0f * share);
+  l.map = {ImVec2(x, kMenu), ImVec2(mapW, topH)};
+  l.view = {ImVec2(x + mapW + kGap, kMenu), ImVec2(x + right - (x + mapW + kGap), topH)};
+  const float problemsW = std::round(400.0f * share), lightingW = std::round(380.0f * share);
+  l.problems = {ImVec2(x, bottomY), ImVec2(problemsW, kBottom)};
+  l.lighting = {ImVec2(x + problemsW + kGap, bottomY), ImVec2(lightingW, kBottom)};
+  const float cutsceneX = x + problemsW + kGap + lightingW + kGap;
+  l.cutscene = {ImVec2(cutsceneX, bottomY), ImVec2(x + right - cutsceneX, kBottom)};
+  return l;
+}
+
+// The panels, placed by the layout: at first use (a layout kept from an earlier run wins), and again whenever
+// the window's size changes, so they always fill it.
+void Panels(Window& w) {
+  const ImVec2 size = ImGui::GetMainViewport()->Size;
+  const bool resized = w.layoutSize.x > 0 && (size.x != w.layoutSize.x || size.y != w.layoutSize.y);
+  w.layoutSize = size;
+  const PanelLayout l = LayoutFor(size);
+  const ImGuiCond when = resized ? ImGuiCond_Always : ImGuiCond_FirstUseEver;
+  const auto place = [&](const PanelPlace& p) {
+    ImGui::SetNextWindowPos(p.pos, when);
+    ImGui::SetNextWindowSize(p.size, when);
+  };
+  place(l.tools);
+  ToolsPanel(w.tools, w.pictures);
+  place(l.properties);
+  PropertiesPanel(w.commands, w.sel, w.properties, w.pictures);
+  place(l.problems);
+  ListsPanel(w.commands, w.problems, w.sel, w.tools, w.map, w.search);
+  place(l.lighting);
+  LightingPanel(w.commands, w.look, w.tools);
+  place(l.cutscene);
+  if (CutscenePanel(w.commands, w.look, w.cutscene)) TestPlay(w.commands, w.games, false, true);
+  place(l.textures);
+  TexturesPanel(w.commands, w.textures, w.pictures, w.tools);
+  place(l.map);
+  MapPanel(w.commands, w.map, w.tools, w.sel, w.pictures, w.look);
+  place(l.view);
+  ViewPanel(w.commands, w.sel, w.pictures, w.camera);
 }
 
 }  // namespace
@@ -442,6 +621,8 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
   if (!levelPath.empty()) {
     if (Do(w->commands, "open " + QuoteArgument(levelPath))) RememberRecent(w->files, levelPath);
   }
+  w->recover.found = ListAutosaves(session.model);
+  w->recover.ask = !w->recover.found.empty();
 
   while (!w->files.quit) {
     // A few frames at the display's pace after each event or change (ImGui settles in two or three), then
@@ -462,40 +643,22 @@ int RunEditWindow(EditSession& session, const std::string& levelPath) {
       w->commands.changed = false;
       PaintMap(session, w->pictures);
       RefreshView(w->commands, w->look, w->pictures);
-      w->problems = FindProblems(session.model, ContentFolderOf(session.model.path));
+      w->problems = FindProblems(session.model);
     }
     NewHostFrame();
     Menus(*w);
-    PlaceWindows();
-    ToolsPanel(w->tools, w->pictures);
-    ImGui::SetNextWindowPos(ImVec2(0, 404), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(200, 178), ImGuiCond_FirstUseEver);
-    PropertiesPanel(w->commands, w->sel, w->properties);
-    ImGui::SetNextWindowPos(ImVec2(202, 584), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(400, 240), ImGuiCond_FirstUseEver);
-    ProblemsPanel(w->problems, w->sel, w->tools);
-    ImGui::SetNextWindowPos(ImVec2(604, 584), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(380, 240), ImGuiCond_FirstUseEver);
-    LightingPanel(w->commands, w->look);
-    ImGui::SetNextWindowPos(ImVec2(986, 584), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(404, 240), ImGuiCond_FirstUseEver);
-    if (CutscenePanel(w->commands, w->look, w->cutscene)) TestPlay(w->commands, w->games, false, true);
-    ImGui::SetNextWindowPos(ImVec2(0, 584), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(200, 240), ImGuiCond_FirstUseEver);
-    TexturesPanel(w->commands, w->textures, w->pictures);
-    ImGui::SetNextWindowPos(ImVec2(202, 22), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(530, 560), ImGuiCond_FirstUseEver);
-    MapPanel(w->commands, w->map, w->tools, w->sel, w->pictures, w->look);
-    ImGui::SetNextWindowPos(ImVec2(734, 22), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(656, 560), ImGuiCond_FirstUseEver);
-    ViewPanel(w->commands, w->sel, w->pictures);
+    Panels(*w);
     StatusLine(*w);
+    KeysWindow(*w);
     Shortcuts(*w);
     PathDialog(*w);
     UnsavedDialog(*w);
+    if (RecoverDialog(w->commands, w->recover)) LevelReplaced(*w);
+    Autosave(*w);
     PresentHostFrame();
   }
 
+  RemoveAutosave(session.model);  // quitting saved or discarded what was unsaved
   StopLiveView(session.view);
   CloseHostWindow();
   ImGui::DestroyContext();

@@ -1,5 +1,5 @@
-// The editor's window: the map, the tools, the panels and the live 3D view, on Dear ImGui and SDL2. Every edit
-// it makes is a command line of the command layer.
+// The editor's window: the map, the tools, the panels and the live 3D view, on Dear ImGui and a window back end.
+// Every edit it makes is a command line of the command layer.
 #pragma once
 
 #include <string>

@@ -149,6 +149,7 @@ void UpdatePicture(ImTextureID picture, const uint32_t* pixels, int width, int /
   SDL_UpdateTexture(reinterpret_cast<SDL_Texture*>(picture), nullptr, pixels, width * 4);
 }
 
+// SDL's scancode names are the key table's names, "=", "-" and the digits among them.
 int HostKeyIndex(const char* name) {
   const SDL_Scancode key = SDL_GetScancodeFromName(name);
   return key == SDL_SCANCODE_UNKNOWN ? -1 : static_cast<int>(key);

@@ -269,8 +269,11 @@ int HostKeyIndex(const char* name) {
   };
   static const Named kKeys[] = {{"Delete", VK_DELETE}, {"Return", VK_RETURN}, {"Escape", VK_ESCAPE},
                                 {"Up", VK_UP},         {"Down", VK_DOWN},     {"Left", VK_LEFT},
-                                {"Right", VK_RIGHT},   {"Tab", VK_TAB},       {"Backspace", VK_BACK}};
-  if (name[0] >= 'A' && name[0] <= 'Z' && name[1] == '\0') return name[0];  // the letters' codes are their own
+                                {"Right", VK_RIGHT},   {"Tab", VK_TAB},       {"Backspace", VK_BACK},
+                                {"=", VK_OEM_PLUS},    {"-", VK_OEM_MINUS}};
+  // The letters' and the digits' codes are their own characters.
+  if (((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')) && name[1] == '\0')
+    return name[0];
   if (name[0] == 'F' && name[1] >= '1' && name[1] <= '9') {
     const int n = name[2] == '\0'                                       ? name[1] - '0'
                   : name[3] == '\0' && name[2] >= '0' && name[2] <= '2' ? (name[1] - '0') * 10 + (name[2] - '0')

@@ -16,19 +16,22 @@ constexpr float kCellPixels = 16.0f;  // a cell on the map at zoom 1
 struct ToolInfo {
   Tool tool;
   const char* name;
+  ToolGroup group;
 };
-constexpr ToolInfo kTools[] = {{Tool::kPaint, "Paint"},
-                               {Tool::kRect, "Rectangle"},
-                               {Tool::kFill, "Fill"},
-                               {Tool::kPick, "Pick"},
-                               {Tool::kSelect, "Select"},
-                               {Tool::kEntity, "Entity"},
-                               {Tool::kPortal, "Portal"},
-                               {Tool::kStart, "Set start"},
-                               {Tool::kLight, "Light"},
-                               {Tool::kLightmap, "Lightmap brush"},
-                               {Tool::kLightmapRect, "Lightmap rectangle"},
-                               {Tool::kLightmapFill, "Lightmap fill"}};
+constexpr ToolInfo kTools[] = {{Tool::kPaint, "Paint", ToolGroup::kCells},
+                               {Tool::kRect, "Rectangle", ToolGroup::kCells},
+                               {Tool::kFill, "Fill", ToolGroup::kCells},
+                               {Tool::kPick, "Pick", ToolGroup::kCells},
+                               {Tool::kSelect, "Select", ToolGroup::kCells},
+                               {Tool::kEntity, "Entity", ToolGroup::kCells},
+                               {Tool::kPortal, "Portal", ToolGroup::kCells},
+                               {Tool::kStart, "Set start", ToolGroup::kCells},
+                               {Tool::kLight, "Light", ToolGroup::kCells},
+                               {Tool::kLine, "Line", ToolGroup::kCells},
+                               {Tool::kOutline, "Outline rectangle", ToolGroup::kCells},
+                               {Tool::kLightmap, "Lightmap brush", ToolGroup::kLightmap},
+                               {Tool::kLightmapRect, "Lightmap rectangle", ToolGroup::kLightmap},
+                               {Tool::kLightmapFill, "Lightmap fill", ToolGroup::kLightmap}};
 // The grid's look of a code where no texture shows: 0x00RRGGBB.
 uint32_t CodeColour(uint8_t code) {
   switch (code) {
@@ -53,8 +56,8 @@ void MoveSelectedRect(EditorCommands& c, Selection& sel, int32_t dx, int32_t dy)
   if (Do(c, "cut " + rect)) {
     if (!Do(c, "paste " + std::to_string(x) + " " + std::to_string(y))) {
       Do(c, "undo");
-    } else if (m.undo.size() > depth + 1) {
-      m.undo.erase(m.undo.begin() + static_cast<std::ptrdiff_t>(depth) + 1, m.undo.end());
+    } else {
+      CollapseUndo(m, depth, "cut " + rect + "; paste " + std::to_string(x) + " " + std::to_string(y));
       sel.x1 = std::min(kGridSize - 1, x + sel.x1 - sel.x0);
       sel.y1 = std::min(kGridSize - 1, y + sel.y1 - sel.y0);
       sel.x0 = x;
@@ -65,6 +68,9 @@ void MoveSelectedRect(EditorCommands& c, Selection& sel, int32_t dx, int32_t dy)
 }
 
 ImU32 MapColour(uint32_t c, int alpha) { return IM_COL32((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, alpha); }
+
+// The outline of a drag's preview: a colour the map uses nowhere else.
+constexpr ImU32 kPreviewColour = IM_COL32(0, 255, 255, 255);
 
 // The world point and the cell under the mouse.
 struct MapPoint {
@@ -86,7 +92,7 @@ void DrawMapLayers(const EditorModel& m, const Selection& sel, const WindowPictu
     dl->AddLine(at(f, 0), at(f, kGridSize), IM_COL32(60, 60, 70, 255));
     dl->AddLine(at(0, f), at(kGridSize, f), IM_COL32(60, 60, 70, 255));
   }
-  for (size_t i = 0; i < m.level.portals.size(); ++i) {
+  for (size_t i = 0; look.showPortals && i < m.level.portals.size(); ++i) {
     const PortalRecord& p = m.level.portals[i];
     const ImVec2 a = at(p.cellX, p.cellY), b = at(p.cellX + 1.0f, p.cellY + 1.0f);
     dl->AddRect(a, b, IM_COL32(230, 120, 255, 255), 0.0f, 0, 2.0f);
@@ -97,7 +103,7 @@ void DrawMapLayers(const EditorModel& m, const Selection& sel, const WindowPictu
     dl->AddText(ImVec2(a.x, b.y), IM_COL32(230, 180, 255, 255), label);
     if (sel.portal == static_cast<int32_t>(i)) dl->AddRect(a, b, IM_COL32(255, 255, 0, 255), 0.0f, 0, 3.0f);
   }
-  for (size_t i = 0; i < m.level.entities.size(); ++i) {
+  for (size_t i = 0; look.showEntities && i < m.level.entities.size(); ++i) {
     const EntityRecord& e = m.level.entities[i];
     const ImVec2 foot = at(static_cast<float>(e.x) / 64.0f, static_cast<float>(e.y) / 64.0f);
     const float half = cell * 0.4f;
@@ -132,7 +138,7 @@ void DrawMapLayers(const EditorModel& m, const Selection& sel, const WindowPictu
       }
     }
   }
-  for (size_t i = 0; i < m.level.lights.size(); ++i) {  // each light with its radius, in its colour
+  for (size_t i = 0; look.showLights && i < m.level.lights.size(); ++i) {  // each light, its radius, its colour
     const LightSource& l = m.level.lights[i];
     const ImVec2 c = at(static_cast<float>(l.x) / 64.0f, static_cast<float>(l.y) / 64.0f);
     dl->AddCircle(c, static_cast<float>(l.radius) / 64.0f * cell, MapColour(l.colour, 160), 48, 1.5f);
@@ -166,9 +172,81 @@ void DrawMapLayers(const EditorModel& m, const Selection& sel, const WindowPictu
   dl->PopClipRect();
 }
 
+// The outline of what a drag or a paste will change, in cells x0..x1, y0..y1 (inclusive, any order), filled
+// with fill's colour (0x00RRGGBB) faintly.
+void DrawCellsPreview(ImVec2 base, float cell, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t fill) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 a(base.x + static_cast<float>(std::min(x0, x1)) * cell,
+                 base.y + static_cast<float>(std::min(y0, y1)) * cell);
+  const ImVec2 b(base.x + static_cast<float>(std::max(x0, x1) + 1) * cell,
+                 base.y + static_cast<float>(std::max(y0, y1) + 1) * cell);
+  dl->AddRectFilled(a, b, MapColour(fill, 110));
+  dl->AddRect(a, b, kPreviewColour, 0.0f, 0, 2.0f);
+}
+
+// What the drag in progress, or a paste, will do: the rectangle a rectangle tool will draw, the selected
+// rectangle where a move will put it, the entity or light at the mouse, and where the clipboard will land.
+void DrawPreviews(const EditorModel& m, const MapState& map, const ToolOptions& tools, const Selection& sel,
+                  const WindowPictures& pictures, ImVec2 origin, ImVec2 area, ImVec2 base, float cell) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->PushClipRect(origin, ImVec2(origin.x + area.x, origin.y + area.y), true);
+  const int32_t cx = map.atX >> kCellShift, cy = map.atY >> kCellShift;
+  const ImVec2 mouse(base.x + static_cast<float>(map.atX) / 64.0f * cell,
+                     base.y + static_cast<float>(map.atY) / 64.0f * cell);
+  const uint32_t codeColour = CodeColour(static_cast<uint8_t>(tools.code));
+  if (map.dragging && tools.tool == Tool::kRect) {
+    DrawCellsPreview(base, cell, map.dragX, map.dragY, cx, cy, codeColour);
+  } else if (map.dragging && tools.tool == Tool::kLine) {
+    for (int32_t c : LineCells(map.dragX, map.dragY, cx, cy))
+      DrawCellsPreview(base, cell, c % kGridSize, c / kGridSize, c % kGridSize, c / kGridSize, codeColour);
+  } else if (map.dragging && tools.tool == Tool::kOutline) {
+    const int32_t x0 = std::min(map.dragX, cx), x1 = std::max(map.dragX, cx);
+    const int32_t y0 = std::min(map.dragY, cy), y1 = std::max(map.dragY, cy);
+    DrawCellsPreview(base, cell, x0, y0, x1, y0, codeColour);
+    DrawCellsPreview(base, cell, x0, y1, x1, y1, codeColour);
+    DrawCellsPreview(base, cell, x0, y0, x0, y1, codeColour);
+    DrawCellsPreview(base, cell, x1, y0, x1, y1, codeColour);
+  } else if (map.dragging && tools.tool == Tool::kLightmapRect) {
+    const auto byte = [](float f) {
+      return static_cast<uint32_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f));
+    };
+    DrawCellsPreview(base, cell, map.dragX, map.dragY, cx, cy,
+                     byte(tools.brush[0]) << 16 | byte(tools.brush[1]) << 8 | byte(tools.brush[2]));
+  } else if (map.dragging && map.movingRect) {
+    const int32_t dx = cx - map.dragX, dy = cy - map.dragY;
+    DrawCellsPreview(base, cell, sel.x0 + dx, sel.y0 + dy, sel.x1 + dx, sel.y1 + dy, 0xFFFF00);
+  } else if (map.dragging && tools.tool == Tool::kSelect && sel.entity >= 0 &&
+             sel.entity < static_cast<int32_t>(m.level.entities.size())) {
+    const EntityRecord& e = m.level.entities[static_cast<size_t>(sel.entity)];
+    const float half = cell * 0.4f;
+    if (e.sprite != 0) {
+      dl->AddImage(pictures.slots[e.sprite & 15], ImVec2(mouse.x - half, mouse.y - 2 * half),
+                   ImVec2(mouse.x + half, mouse.y), ImVec2(0, 0), ImVec2(1, 1), IM_COL32(255, 255, 255, 170));
+    }
+    dl->AddRect(ImVec2(mouse.x - half, mouse.y - 2 * half), ImVec2(mouse.x + half, mouse.y), kPreviewColour, 0.0f,
+                0, 2.0f);
+  } else if (map.dragging && tools.tool == Tool::kSelect && sel.light >= 0 &&
+             sel.light < static_cast<int32_t>(m.level.lights.size())) {
+    const LightSource& l = m.level.lights[static_cast<size_t>(sel.light)];
+    dl->AddCircle(mouse, static_cast<float>(l.radius) / 64.0f * cell, MapColour(l.colour, 160), 48, 1.5f);
+    dl->AddCircleFilled(mouse, 5.0f, MapColour(l.colour, 255));
+    dl->AddCircle(mouse, 8.0f, kPreviewColour, 16, 2.0f);
+  }
+  if (m.clip.width > 0 && !map.dragging) {  // where Paste will put the clipboard
+    int32_t x = 0, y = 0;
+    PasteTarget(sel, map, &x, &y);
+    const ImVec2 a(base.x + static_cast<float>(x) * cell, base.y + static_cast<float>(y) * cell);
+    const ImVec2 b(base.x + static_cast<float>(std::min(kGridSize, x + m.clip.width)) * cell,
+                   base.y + static_cast<float>(std::min(kGridSize, y + m.clip.height)) * cell);
+    dl->AddRect(a, b, IM_COL32(0, 200, 255, 150), 0.0f, 0, 1.0f);
+    dl->AddText(ImVec2(a.x + 2, a.y + 1), IM_COL32(0, 200, 255, 200), "paste");
+  }
+  dl->PopClipRect();
+}
+
 // The left button pressed on a cell of the map (ctrl: the camera moves there).
-void ToolPress(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& sel, const MapPoint& p,
-               bool ctrl) {
+void ToolPress(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& sel, const ViewLook& look,
+               const MapPoint& p, bool ctrl) {
   EditorModel& m = ed.session->model;
   const int32_t wx = p.wx, wy = p.wy, cx = p.cx, cy = p.cy;
   const std::string xy = std::to_string(cx) + " " + std::to_string(cy);
@@ -177,6 +255,8 @@ void ToolPress(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection&
   map.dragY = cy;
   map.lastX = map.lastY = -1;
   map.strokeUndo = m.undo.size();
+  map.atX = wx;
+  map.atY = wy;
   if (ctrl) {
     map.dragging = false;
     Do(ed, "camera " + std::to_string(wx) + " " + std::to_string(wy) + " " + std::to_string(m.camera.angle));
@@ -208,15 +288,15 @@ void ToolPress(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection&
     map.movingRect = true;  // a drag from inside the selected rectangle moves it
   } else if (tools.tool == Tool::kSelect) {
     sel = Selection{};
-    for (size_t i = 0; i < m.level.lights.size(); ++i) {
+    for (size_t i = 0; look.showLights && i < m.level.lights.size(); ++i) {  // what the map hides stays put
       const LightSource& l = m.level.lights[i];
       if (std::abs(l.x - wx) <= 12 && std::abs(l.y - wy) <= 12) sel.light = static_cast<int32_t>(i);
     }
-    for (size_t i = 0; i < m.level.entities.size() && sel.light < 0; ++i) {
+    for (size_t i = 0; look.showEntities && i < m.level.entities.size() && sel.light < 0; ++i) {
       const EntityRecord& e = m.level.entities[i];
       if (std::abs(e.x - wx) <= 20 && wy <= e.y && e.y - wy <= 40) sel.entity = static_cast<int32_t>(i);
     }
-    for (size_t i = 0; i < m.level.portals.size() && sel.entity < 0; ++i) {
+    for (size_t i = 0; look.showPortals && i < m.level.portals.size() && sel.entity < 0; ++i) {
       if (m.level.portals[i].cellX == cx && m.level.portals[i].cellY == cy) sel.portal = static_cast<int32_t>(i);
     }
     if (sel.entity < 0 && sel.portal < 0 && sel.light < 0) sel = Selection{true, cx, cy, cx, cy, -1, -1};
@@ -251,8 +331,11 @@ void ToolRelease(EditorCommands& ed, MapState& map, const ToolOptions& tools, Se
   const std::string xy = std::to_string(cx) + " " + std::to_string(cy);
   map.dragging = false;
   if (!inGrid) map.movingRect = false;
-  if (tools.tool == Tool::kRect && inGrid) {
+  if ((tools.tool == Tool::kRect || tools.tool == Tool::kOutline) && inGrid) {
     Do(ed, "rect " + std::to_string(map.dragX) + " " + std::to_string(map.dragY) + " " + xy + " " +
+               std::to_string(tools.code) + (tools.tool == Tool::kOutline ? " outline" : ""));
+  } else if (tools.tool == Tool::kLine && inGrid) {
+    Do(ed, "line " + std::to_string(map.dragX) + " " + std::to_string(map.dragY) + " " + xy + " " +
                std::to_string(tools.code));
   } else if (tools.tool == Tool::kLightmapRect && inGrid) {
     Do(ed, "lightmap rect " + std::to_string(map.dragX) + " " + std::to_string(map.dragY) + " " + xy + " " +
@@ -274,13 +357,79 @@ void ToolRelease(EditorCommands& ed, MapState& map, const ToolOptions& tools, Se
              wy >= 0 && wx < 2048 && wy < 2048) {
     Do(ed, "entity move " + std::to_string(sel.entity) + " " + std::to_string(wx) + " " + std::to_string(wy));
   } else if ((tools.tool == Tool::kPaint || tools.tool == Tool::kLightmap) && m.undo.size() > map.strokeUndo + 1) {
-    // One stroke, one undo step: the level before the stroke.
-    m.undo.erase(m.undo.begin() + static_cast<std::ptrdiff_t>(map.strokeUndo) + 1, m.undo.end());
+    // One stroke, one undo step: the level before the stroke, named by its first command.
+    const size_t more = m.undo.size() - map.strokeUndo - 1;
+    CollapseUndo(
+        m, map.strokeUndo,
+        m.undo[map.strokeUndo].text + " and " + std::to_string(more) + (more == 1 ? " more cell" : " more cells"));
   }
   map.movingRect = false;
 }
 
+// The cell codes as the map shows them, eight a row as wide as the panel lets them be: a click chooses the code
+// the cell tools paint; the chosen one is framed, and named below.
+void CodePalette(ToolOptions& tools, const WindowPictures& pictures) {
+  const float spacing = 2;
+  const float side = std::max(10.0f, (ImGui::GetContentRegionAvail().x - 7 * spacing) / 8 - 2);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(spacing, spacing));
+  for (int code = 0; code < kTextureSlots; ++code) {
+    ImGui::PushID(code);
+    if (code % 8 != 0) ImGui::SameLine();
+    const bool chosen = code == tools.code;
+    const uint8_t c = static_cast<uint8_t>(code);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    bool clicked;
+    if (c == kCellEmpty || c == kCellOpenDoor || c == kCellPortal) {
+      const uint32_t rgb = CodeColour(c);
+      const ImVec4 colour(static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
+                          static_cast<float>((rgb >> 8) & 0xFF) / 255.0f, static_cast<float>(rgb & 0xFF) / 255.0f,
+                          1.0f);
+      clicked = ImGui::ColorButton("##code", colour, ImGuiColorEditFlags_NoTooltip, ImVec2(side + 2, side + 2));
+    } else {
+      clicked = ImGui::ImageButton(pictures.slots[code], ImVec2(side, side), ImVec2(0, 0), ImVec2(1, 1), 1);
+    }
+    if (chosen) {
+      ImGui::GetWindowDrawList()->AddRect(at, ImVec2(at.x + side + 2, at.y + side + 2), IM_COL32(255, 255, 0, 255),
+                                          0.0f, 0, 2.0f);
+    }
+    if (clicked) tools.code = code;
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", CodeLabel(code).c_str());
+    ImGui::PopID();
+  }
+  ImGui::PopStyleVar();
+  ImGui::Text("paints %s", CodeLabel(tools.code).c_str());
+}
+
 }  // namespace
+
+std::string CodeLabel(int code) {
+  return std::string(CellCodeNameOf(static_cast<uint8_t>(code))) + " (" + std::to_string(code) + ")";
+}
+
+void ChooseCode(ToolOptions& tools, int code) {
+  tools.code = code;
+  const Tool t = tools.tool;
+  if (t != Tool::kPaint && t != Tool::kRect && t != Tool::kFill && t != Tool::kLine && t != Tool::kOutline)
+    tools.tool = Tool::kPaint;
+}
+
+void ZoomMap(MapState& map, bool in) { map.zoom = std::clamp(map.zoom * (in ? 1.25f : 0.8f), 0.25f, 6.0f); }
+
+void ResetMapView(MapState& map) {
+  map.zoom = 1.0f;
+  map.pan = ImVec2(8, 8);
+}
+
+void PanToCell(MapState& map, int32_t x, int32_t y) {
+  const float cell = kCellPixels * map.zoom;
+  map.pan = ImVec2(map.area.x / 2 - (static_cast<float>(x) + 0.5f) * cell,
+                   map.area.y / 2 - (static_cast<float>(y) + 0.5f) * cell);
+}
+
+void PasteTarget(const Selection& sel, const MapState& map, int32_t* x, int32_t* y) {
+  *x = sel.rect ? sel.x0 : map.lastX >= 0 ? map.lastX : 1;
+  *y = sel.rect ? sel.y0 : map.lastY >= 0 ? map.lastY : 1;
+}
 
 void PaintMap(EditSession& session, WindowPictures& pictures) {
   const TextureAtlas& atlas = LevelAtlas(session.view, pictures.slotFolder);
@@ -316,13 +465,13 @@ void MapPanel(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& 
   ImGui::Begin("Map");
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 area = ImGui::GetContentRegionAvail();
+  map.area = area;
   ImGui::InvisibleButton("map", ImVec2(std::max(area.x, 64.0f), std::max(area.y, 64.0f)),
                          ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
   const bool hovered = ImGui::IsItemHovered();
   ImGuiIO& io = ImGui::GetIO();
   const float cell = kCellPixels * map.zoom;
-  if (hovered && io.MouseWheel != 0.0f)
-    map.zoom = std::clamp(map.zoom * (io.MouseWheel > 0 ? 1.25f : 0.8f), 0.25f, 6.0f);
+  if (hovered && io.MouseWheel != 0.0f) ZoomMap(map, io.MouseWheel > 0);
   if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Right)) {
     map.pan.x += io.MouseDelta.x;
     map.pan.y += io.MouseDelta.y;
@@ -335,24 +484,33 @@ void MapPanel(EditorCommands& ed, MapState& map, ToolOptions& tools, Selection& 
   const int32_t wx = static_cast<int32_t>(std::floor(ux)), wy = static_cast<int32_t>(std::floor(uy));
   const int32_t cx = wx >> kCellShift, cy = wy >> kCellShift;
   const bool inGrid = cx >= 0 && cy >= 0 && cx < kGridSize && cy < kGridSize;
-  if (hovered && inGrid) ImGui::SetTooltip("cell %d %d: code %d", cx, cy, m.level.grid[cy * kGridSize + cx]);
+  if (hovered && inGrid)
+    ImGui::SetTooltip("cell %d %d: %s", cx, cy, CodeLabel(m.level.grid[cy * kGridSize + cx]).c_str());
 
   const MapPoint point{wx, wy, cx, cy, inGrid};
   if (hovered && inGrid && ImGui::IsMouseClicked(ImGuiMouseButton_Left))
-    ToolPress(ed, map, tools, sel, point, io.KeyCtrl);
-  if (map.dragging && ImGui::IsMouseDown(ImGuiMouseButton_Left) && inGrid) ToolDrag(ed, map, tools, sel, point);
+    ToolPress(ed, map, tools, sel, look, point, io.KeyCtrl);
+  if (map.dragging && ImGui::IsMouseDown(ImGuiMouseButton_Left) && inGrid) {
+    map.atX = std::clamp(wx, 0, kWorldExtent - 1);
+    map.atY = std::clamp(wy, 0, kWorldExtent - 1);
+    ToolDrag(ed, map, tools, sel, point);
+  }
   if (map.dragging && ImGui::IsMouseReleased(ImGuiMouseButton_Left)) ToolRelease(ed, map, tools, sel, point);
+  DrawPreviews(m, map, tools, sel, pictures, origin, area, base, cell);
   ImGui::End();
+}
+
+void ToolRadios(ToolOptions& tools, ToolGroup group) {
+  for (const ToolInfo& t : kTools) {
+    if (t.group == group && ImGui::RadioButton(t.name, tools.tool == t.tool)) tools.tool = t.tool;
+  }
 }
 
 void ToolsPanel(ToolOptions& tools, const WindowPictures& pictures) {
   ImGui::Begin("Tools");
-  for (const ToolInfo& t : kTools) {
-    if (ImGui::RadioButton(t.name, tools.tool == t.tool)) tools.tool = t.tool;
-  }
+  ToolRadios(tools, ToolGroup::kCells);
+  CodePalette(tools, pictures);
   ImGui::Separator();
-  ImGui::SliderInt("cell code", &tools.code, 0, 15);
-  if (tools.code > 0) ImGui::Image(pictures.slots[tools.code], ImVec2(48, 48));
   static const std::vector<const char*> kinds = [] {
     std::vector<const char*> names;
     for (const EntityKindDefault& d : EntityKindDefaults()) names.push_back(d.kind);

@@ -48,11 +48,12 @@ void TestPlay(EditorCommands& c, std::vector<TestGame>& games, bool fromCamera, 
     return;
   }
   const fs::path scratch = folder;
-  CopyContent(ContentFolderOf(play.path), scratch / "assets");
+  const std::string content = LevelContentFolder(play);
+  CopyContent(content, scratch / "assets");
   if (c.session->view.texturesEdited) {  // the imported textures, saved or not
     std::string why;
-    SaveTexturePack(c.session->view, ContentFolderOf(play.path),
-                    (scratch / "assets" / "textures" / "texturepack.bin").string(), &why);
+    SaveTexturePack(c.session->view, content, (scratch / "assets" / "textures" / "texturepack.bin").string(),
+                    &why);
   }
   const std::vector<uint8_t> bytes = LevelFileBytes(play);
   std::ofstream((scratch / "assets" / "edit-play.dat").string(), std::ios::binary)

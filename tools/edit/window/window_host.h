@@ -29,6 +29,6 @@ ImTextureID MakePicture(int width, int height, bool blended);
 // Replaces a picture's pixels: width × height of 0xAARRGGBB, top row first (an opaque picture ignores AA).
 void UpdatePicture(ImTextureID picture, const uint32_t* pixels, int width, int height);
 
-// The key ImGui's io.KeysDown index is for the key of this name ("A".."Z", "F1".."F12", "Delete", "Return",
-// "Escape", "Up", "Down", "Left", "Right"); -1 for a name the back end does not know.
+// The key ImGui's io.KeysDown index is for the key of this name ("A".."Z", "0".."9", "F1".."F12", "Delete",
+// "Return", "Escape", "Up", "Down", "Left", "Right", "=", "-"); -1 for a name the back end does not know.
 int HostKeyIndex(const char* name);

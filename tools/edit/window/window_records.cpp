@@ -13,6 +13,7 @@ bool Do(EditorCommands& c, const std::string& line) {
     c.status = r.error;
     return false;
   }
+  c.output = r.output;
   c.status = r.output.empty() ? line : r.output.substr(0, r.output.find('\n'));
   c.changed = true;
   return true;

@@ -17,6 +17,7 @@
 struct EditorCommands {
   EditSession* session = nullptr;
   std::string status;   // the status line: the last command, or its fault
+  std::string output;   // what the last command that ran printed
   bool changed = true;  // the view, the map and the problems need a refresh
 };
 
@@ -44,7 +45,9 @@ enum class Tool {
   kLight,
   kLightmap,
   kLightmapRect,
-  kLightmapFill
+  kLightmapFill,
+  kLine,
+  kOutline
 };
 
 // The tool chosen and what it places.
@@ -73,10 +76,13 @@ struct WindowPictures {
 
 // How the 3D view and the map show the level.
 struct ViewLook {
-  int lightingMode = -1;    // -1: the level's own
-  uint32_t lightPhase = 1;  // the view's light animation counter
-  bool playLights = false;  // the phase runs on, one step a frame
-  bool showLightmap = true;
+  int lightingMode = -1;     // -1: the level's own
+  uint32_t lightPhase = 1;   // the view's light animation counter
+  bool playLights = false;   // the phase runs on, one step a frame
+  bool showLightmap = true;  // the map's layers
+  bool showEntities = true;
+  bool showLights = true;
+  bool showPortals = true;
   bool scrub = false;  // the view shows the cutscene at scrubTick
   int scrubTick = 0;
 };
