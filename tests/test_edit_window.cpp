@@ -89,14 +89,22 @@ bool ShowsFrameTwice(const std::vector<uint32_t>& shot, int w, int h, const std:
   return false;
 }
 
-TEST(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
-  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
+// Each editor window case: the built editor, a working folder of its own and a desktop without a screen; the
+// case is skipped, saying why, when either is missing.
+class E2eWindowEdit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
+    ASSERT_TRUE(dir.ok());
+    if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+  }
+
   TempWorkDir dir;
-  ASSERT_TRUE(dir.ok());
   e2e::Desktop desktop;
   std::string why;
-  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+};
 
+TEST_F(E2eWindowEdit, MouseAndKeyEditsAreSavedAndTheViewIsTheServersFrame) {
   // The level, and the server's frame of it with the wall at (6, 2) from the editor's first camera.
   {
     std::ofstream script("make.txt");
@@ -210,13 +218,7 @@ bool SourceGets(e2e::Desktop& d, const std::string& path, const std::string& tex
 
 // A light placed with the mouse in a dark dynamic level shows in the view as the server draws the saved level;
 // the cutscene panel's scrubber, set to a tick, shows the server's frame of the cutscene at that tick.
-TEST(E2eWindowEdit, ALightPlacedWithTheMouseShowsAndTheScrubberShowsTheCutscene) {
-  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
-  TempWorkDir dir;
-  ASSERT_TRUE(dir.ok());
-  e2e::Desktop desktop;
-  std::string why;
-  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+TEST_F(E2eWindowEdit, ALightPlacedWithTheMouseShowsAndTheScrubberShowsTheCutscene) {
   {
     std::ofstream script("make.txt");
     script << "lighting mode=dynamic ambient=8 flashlight=off\nlightmap fill 0 0 0x202020\n"
@@ -294,13 +296,7 @@ TEST(E2eWindowEdit, ALightPlacedWithTheMouseShowsAndTheScrubberShowsTheCutscene)
 // What is unsaved is asked for before New and Open throw it away (Escape keeps it, D discards it), a level
 // opened over another keeps nothing of the other's selection, and Quit -> Save of a level opened from a .dat
 // saves it under a name and quits.
-TEST(E2eWindowEdit, UnsavedChangesAreAskedForAndAnOpenedLevelKeepsNothingOfTheOld) {
-  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
-  TempWorkDir dir;
-  ASSERT_TRUE(dir.ok());
-  e2e::Desktop desktop;
-  std::string why;
-  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+TEST_F(E2eWindowEdit, UnsavedChangesAreAskedForAndAnOpenedLevelKeepsNothingOfTheOld) {
   {
     std::ofstream script("make.txt");
     script << "entity add enemy 288 288\nsave a.toml\ncamera 160 160 0\nview before.png\n"
@@ -433,13 +429,7 @@ bool BlockOf(pid_t editor) {
   return false;
 }
 
-TEST(E2eWindowEdit, AnEditorKilledLeavesNeitherServerNorBlock) {
-  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
-  TempWorkDir dir;
-  ASSERT_TRUE(dir.ok());
-  e2e::Desktop desktop;
-  std::string why;
-  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+TEST_F(E2eWindowEdit, AnEditorKilledLeavesNeitherServerNorBlock) {
   e2e::Program program;
   ASSERT_TRUE(StartEditor(desktop, dir.path(), {}, &program, &why)) << why;
   const pid_t editor = program.pid;
@@ -492,13 +482,7 @@ bool PreviewShows(e2e::Desktop& desktop, e2e::Program* editor, int x0, int y0, i
 
 // While the rectangle tool's drag is held, the map shows the rectangle it will draw; let go, it is drawn and
 // the preview is gone.
-TEST(E2eWindowEdit, ADraggedRectangleIsShownBeforeItIsDrawn) {
-  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
-  TempWorkDir dir;
-  ASSERT_TRUE(dir.ok());
-  e2e::Desktop desktop;
-  std::string why;
-  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+TEST_F(E2eWindowEdit, ADraggedRectangleIsShownBeforeItIsDrawn) {
   {
     std::ofstream script("make.txt");
     script << "save level.toml\n";
@@ -552,13 +536,7 @@ std::vector<std::string> Autosaves(const std::string& dir) {
 
 // A wall painted and never saved is autosaved within a minute or so; the editor killed, the next start offers
 // it (Enter recovers it) and a save writes the wall into the level, the autosave then gone.
-TEST(E2eWindowEdit, AnAutosaveIsRecoveredAfterTheEditorIsKilled) {
-  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
-  TempWorkDir dir;
-  ASSERT_TRUE(dir.ok());
-  e2e::Desktop desktop;
-  std::string why;
-  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+TEST_F(E2eWindowEdit, AnAutosaveIsRecoveredAfterTheEditorIsKilled) {
   {
     std::ofstream script("make.txt");
     script << "save level.toml\n";
@@ -641,13 +619,7 @@ YellowMark YellowInMap(const std::vector<uint32_t>& shot, int w, int h) {
 
 // A light inside a wall is a problem; a click on it in the Problems panel selects the light (its ring, not a
 // cell's square) and pans the map so it stands in the middle.
-TEST(E2eWindowEdit, AClickOnALightsProblemSelectsTheLightAndPansToIt) {
-  if (access(ProgramPath("tarsk-edit").c_str(), X_OK) != 0) GTEST_SKIP() << "tarsk-edit is not built";
-  TempWorkDir dir;
-  ASSERT_TRUE(dir.ok());
-  e2e::Desktop desktop;
-  std::string why;
-  if (!desktop.Start(&why)) GTEST_SKIP() << "end-to-end window tests skipped: " << why;
+TEST_F(E2eWindowEdit, AClickOnALightsProblemSelectsTheLightAndPansToIt) {
   {
     std::ofstream script("make.txt");
     script << "light add 2016 1056\nsave level.toml\nproblems\n";
