@@ -108,7 +108,7 @@ int64_t EnterableCodes() {
   return mask;
 }
 
-// One number field: a number written as the spec asks ("" decimal, "u" unsigned 32-bit, "X2" hex, "uX8" ...).
+// One number field: a number written as the field's format asks ("" decimal, "u" unsigned 32-bit, "X2" hex, "uX8" ...).
 void AddNumber(Writer& w, int64_t n, const char* spec) {
   bool as32 = false;
   if (*spec == 'u') {
