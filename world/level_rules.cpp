@@ -108,15 +108,15 @@ int64_t EnterableCodes() {
   return mask;
 }
 
-// One number field: a number written as the field's format asks ("" decimal, "u" unsigned 32-bit, "X2" hex, "uX8" ...).
-void AddNumber(Writer& w, int64_t n, const char* spec) {
+// One number field, written as its format says ("" decimal, "u" unsigned 32-bit, "X2" hex, "uX8" ...).
+void AddNumber(Writer& w, int64_t n, const char* format) {
   bool as32 = false;
-  if (*spec == 'u') {
+  if (*format == 'u') {
     as32 = true;
-    ++spec;
+    ++format;
   }
-  if (*spec == 'X') {
-    const int width = std::atoi(spec + 1);
+  if (*format == 'X') {
+    const int width = std::atoi(format + 1);
     if (as32) {
       w.Add("%0*" PRIX32, width, static_cast<uint32_t>(n));
     } else {
