@@ -2,6 +2,7 @@
 // holds, every action keeps at most its room of named inputs and every setting stays within its range. A
 // line the reader reports changes nothing, line by line the text gives what it gives whole, and the controls
 // written back (`tarsk --controls`) read back the same, without a report.
+// Fuzzed code: app/controls.cpp
 #include "app/controls.h"
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 // doors, enemies, a cutscene and a portal (the recorded launch is the launch options' target's), and the
 // player ends in an open cell of the grid. On a sample of runs the replay is played twice and must give the
 // same game state.
+// Fuzzed code: app/demo_format.cpp tools/sim/replay.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

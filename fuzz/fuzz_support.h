@@ -28,13 +28,16 @@ inline void Check(bool holds, const char* what) {
   if (!holds) Fail(what);
 }
 
-// A fresh directory under /tmp with "assets/textures", made on first use and removed at the normal end of
-// the process. Its path.
+// A fresh directory with "assets/textures", made on first use and removed at the normal end of the process:
+// under /dev/shm where there is one (every input is written as a file, and a memory file system keeps that off
+// the disk), else under /tmp. Its path.
 inline const std::string& ScratchDirectory() {
   static std::string path;
   if (!path.empty()) return path;
-  char pattern[] = "/tmp/tarsk_fuzz_XXXXXX";
-  Check(mkdtemp(pattern) != nullptr, "cannot make a scratch directory");
+  std::error_code ignored;
+  std::string pattern =
+      std::string(std::filesystem::is_directory("/dev/shm", ignored) ? "/dev/shm" : "/tmp") + "/tarsk_fuzz_XXXXXX";
+  Check(mkdtemp(pattern.data()) != nullptr, "cannot make a scratch directory");
   path = pattern;
   std::filesystem::create_directories(path + "/assets/textures");
   std::atexit([] {
@@ -90,27 +93,32 @@ struct Range {
   size_t size;
 };
 
-// A 64-bit hash of bytes, four words at a time. Left out of the sanitizers and the fuzzer's coverage: it reads
-// only the caller's own records, and it runs over hundreds of kilobytes on every input.
+// A 64-bit hash of bytes, eight words at a time in eight lanes. Each step of a lane (xor a word, multiply by
+// an odd constant) is a bijection, so a change of one word always changes the hash. Left out of the sanitizers
+// and the fuzzer's coverage: it reads only the caller's own records, and it runs over hundreds of kilobytes on
+// every input.
 __attribute__((no_sanitize("address", "undefined", "coverage"))) inline uint64_t HashBytes(const void* data,
                                                                                            size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  uint64_t lanes[4] = {size, 0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull};
+  constexpr int kLanes = 8;
+  uint64_t lanes[kLanes];
+  for (int lane = 0; lane < kLanes; ++lane) lanes[lane] = size + 0x243F6A8885A308D3ull * (lane + 1);
   size_t at = 0;
-  for (; at + 32 <= size; at += 32) {
-    for (int lane = 0; lane < 4; ++lane) {
+  for (; at + 8 * kLanes <= size; at += 8 * kLanes) {
+    for (int lane = 0; lane < kLanes; ++lane) {
       uint64_t word;
       std::memcpy(&word, bytes + at + 8 * lane, 8);
       lanes[lane] = (lanes[lane] ^ word) * kMultiplier;
-      lanes[lane] ^= lanes[lane] >> 29;
     }
   }
   uint64_t tail = 0;
-  for (size_t shift = 0; at < size; ++at, shift = (shift + 8) % 64)
+  for (size_t shift = 0; at < size; ++at, shift = (shift + 8) % 64) {
     tail ^= static_cast<uint64_t>(bytes[at]) << shift;
-  uint64_t h = (lanes[0] ^ tail) * kMultiplier;
-  for (int lane = 1; lane < 4; ++lane) h = (h ^ lanes[lane] ^ (lanes[lane] >> 31)) * kMultiplier;
+    if (shift == 56) tail *= kMultiplier;
+  }
+  uint64_t h = (tail ^ (tail >> 29)) * kMultiplier;
+  for (int lane = 0; lane < kLanes; ++lane) h = (h ^ lanes[lane] ^ (lanes[lane] >> 31)) * kMultiplier;
   return h ^ (h >> 32);
 }
 

@@ -3,6 +3,7 @@
 // game options, the player's weapon fields and the level argument; the argument stays a string of at most 258
 // characters that begins with '-' only as "--preview:". The first level then starts from that argument as the
 // game starts it (a preview argument stops there, as the program hands it to the preview server).
+// Fuzzed code: app/launch_options.cpp
 #include "app/launch_options.h"
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 // a running engine. A refused file must leave everything but the loader's staging record as it was (the game
 // state's hash on every run, the whole engine byte for byte on a sample); an accepted one is played for some ticks
 // and drawn, so whatever the loader lets in is safe to run.
+// Fuzzed code: game/level_file.cpp game/level_load.cpp world/level_rules.cpp
 #include "game/level_file.h"
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 // built and loaded with LoadLevel into an engine, as `tarsk-level build` checks it; a refused build leaves the
 // engine (but the loader's staging record) byte for byte as it was and names a line of the source. A level
 // that loads is written back as source, and that source builds the same bytes again.
+// Fuzzed code: tools/common/level_source_read.cpp tools/common/level_source_write.cpp
 #include "tools/common/level_source.h"
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 // installs and renders it. A refused request must leave the engine (but the loader's staging record) and the
 // block as they were (by hash; the whole engine byte for byte on a sample); an accepted one publishes its frame,
 // and serving it again gives the same frame.
+// Fuzzed code: preview/preview_server.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -4,6 +4,7 @@
 // buffers and staging) as it was: the game state and the clock by hash on every run, the whole engine byte
 // for byte on a sample; an accepted one is played for some ticks and drawn, so
 // whatever the reader lets in is safe to run.
+// Fuzzed code: app/save_file.cpp
 #include "app/save_file.h"
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // Fuzzes the texture pack loader: the input is the pack file's bytes. A refused pack must leave the atlas as
 // it was (its hash on every run, byte for byte on a sample); an accepted one replaces exactly slots 0..count-1
 // with the file's texels.
+// Fuzzed code: world/texture_atlas.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

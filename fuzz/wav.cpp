@@ -1,6 +1,7 @@
 // Fuzzes the sound effects' WAV reader: the input is the file's bytes. A decode writes only within the room it
 // was given and reports as many frames as its header's samples resample to; a refusal gives no frames and a
 // reason. Through the bank, a refused file leaves the pool as it was and the effect silent.
+// Fuzzed code: audio/wav.cpp
 #include "audio/wav.h"
 
 #include <cstddef>

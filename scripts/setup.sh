@@ -5,8 +5,8 @@
 #   scripts/setup.sh [GROUP...]     GROUP: game, full (the default), desktop, windows, web, release
 #     game     what the game alone needs: a compiler, CMake, SDL2 (scripts/play.sh)
 #     full     game, and what the tools, tests and benchmarks need, and clang (with its sanitizer and
-#              libFuzzer runtimes, clang-format and clang-tidy) for the clang, sanitizer, fuzz and style
-#              checks of CI
+#              libFuzzer runtimes, clang-format, clang-tidy, and llvm's coverage report for the fuzz
+#              targets) for the clang, sanitizer, fuzz and style checks of CI
 #              (scripts/test.sh)
 #     desktop  an X server without a screen, a window manager, and what drives and photographs them
 #              (the end-to-end window tests, CTest label window)
@@ -23,7 +23,7 @@ set -euo pipefail
 
 game=(cmake g++ make pkg-config libsdl2-dev)
 full=("${game[@]}" python3 libstb-dev libtomlplusplus-dev libgtest-dev googletest libbenchmark-dev clang
-      libclang-rt-14-dev clang-format clang-tidy libimgui-dev)
+      libclang-rt-14-dev clang-format clang-tidy llvm libimgui-dev)
 desktop=(xvfb xauth openbox xdotool x11-utils imagemagick desktop-file-utils)
 windows=(cmake make python3 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
          mingw-w64-x86-64-dev googletest libstb-dev libtomlplusplus-dev zip unzip wine wine64 libasound2 xvfb

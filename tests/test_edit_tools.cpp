@@ -289,6 +289,11 @@ TEST(EditFiles, APrefabIsPlacedAgainTurnedAndADamagedOneIsRefused) {
   EXPECT_EQ(clip.lights.size(), 1u);
   EXPECT_EQ(clip.portals.size(), 1u);
   EXPECT_EQ(PrefabText(clip), ReadText("room.prefab")) << "read and written back the same";
+  std::string crlf;
+  for (char c : ReadText("room.prefab")) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  GridClip fromCrlf;
+  ASSERT_TRUE(ReadPrefab(crlf, fromCrlf, &why)) << "with \\r\\n line ends: " << why;
+  EXPECT_EQ(PrefabText(fromCrlf), PrefabText(clip));
 
   auto t = NewSession();
   EXPECT_EQ(Lines(*t, {"prefab place room.prefab 10 10"}), "rect 10 10 12 11\n");

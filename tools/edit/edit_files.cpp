@@ -202,13 +202,20 @@ bool ReadPrefab(const std::string& text, GridClip& out, std::string* error) {
   std::string line;
   int number = 0;
   bool ended = false;
+  // The next line without its line end (\n or \r\n); false at the end of the text.
+  const auto nextLine = [&] {
+    if (!std::getline(in, line)) return false;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  };
   try {
-    if (!std::getline(in, line) || (++number, line != kPrefabMagic))
+    if (!nextLine() || line != kPrefabMagic) {
+      number = 1;
       throw PrefabFault{"not a prefab file (the first line is not \"" + std::string(kPrefabMagic) + "\")"};
+    }
     int32_t rows = 0;
-    while (std::getline(in, line)) {
-      ++number;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (nextLine()) {
       if (ended) {
         if (line.find_first_not_of(" \t") != std::string::npos) throw PrefabFault{"text after \"end\""};
         continue;
