@@ -1,6 +1,7 @@
 // Fuzzes the launch options: the input is the project file's bytes, a NUL, then the command line (without a
 // NUL the whole input is the command line and there is no project file). The options may change only the
-// game options, the player's weapon fields and the level argument; the argument stays a string of at most 258
+// game options, the player's weapon fields, the level argument and the save to start from (a first argument
+// "--load=NAME"); the argument stays a string of at most 258
 // characters that begins with '-' only as "--preview:". The first level then starts from that argument as the
 // game starts it (a preview argument stops there, as the program hands it to the preview server).
 // Fuzzed code: app/launch_options.cpp
@@ -102,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.expected->game.world.player = engine.game.world.player;
     std::memcpy(f.expected->levelPathArgument, engine.levelPathArgument, sizeof engine.levelPathArgument);
     f.expected->previewLaunch = engine.previewLaunch;
+    std::memcpy(f.expected->saves.launchLoad, engine.saves.launchLoad, sizeof engine.saves.launchLoad);
     fuzz::Check(std::memcmp(f.expected.get(), &engine, sizeof(Engine)) == 0,
                 "the launch options changed other state");
   } else {
@@ -110,16 +112,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char argument[sizeof engine.levelPathArgument];
     std::memcpy(argument, engine.levelPathArgument, sizeof argument);
     const PreviewLaunch preview = engine.previewLaunch;
+    char load[sizeof engine.saves.launchLoad];
+    std::memcpy(load, engine.saves.launchLoad, sizeof load);
     engine.game.options = f.start->game.options;
     engine.game.world.player = f.start->game.world.player;
     std::memcpy(engine.levelPathArgument, f.start->levelPathArgument, sizeof argument);
     engine.previewLaunch = f.start->previewLaunch;
+    std::memcpy(engine.saves.launchLoad, f.start->saves.launchLoad, sizeof load);
     fuzz::Check(HashReached(engine) == f.startHash, "the launch options changed other state");
     engine.game.options = options;
     engine.game.world.player = set;
     std::memcpy(engine.levelPathArgument, argument, sizeof argument);
     engine.previewLaunch = preview;
+    std::memcpy(engine.saves.launchLoad, load, sizeof load);
   }
+  // A save to start from only from a first argument "--load=...", and a string within its room.
+  const char* load = engine.saves.launchLoad;
+  fuzz::Check(load[0] == '\0' || line.find("--load=") != std::string::npos, "a save to load from no --load=");
+  fuzz::Check(std::memchr(load, '\0', sizeof engine.saves.launchLoad) != nullptr, "the save to load is no string");
   const PlayerState& player = engine.game.world.player;
   const PlayerState fresh;
   fuzz::Check(player.x == fresh.x && player.health == fresh.health && player.ammo == fresh.ammo,
