@@ -102,7 +102,7 @@ void RefreshSoundBank(SoundOutput& sound, const char* levelPath) {
   for (char& c : levelSounds) c = c == '/' ? '\\' : c;  // one separator in what is reported
   const bool haveEpisodeSounds = SoundFolderExists("assets\\sounds");
   for (int32_t i = 0; i < kSoundEffectCount; ++i) {
-    const SoundEffectSpec& spec = kSoundEffects[i];
+    const SoundEffectRow& spec = kSoundEffects[i];
     char path[kPathCapacity];
     size_t size = 0;
     const char* reason = nullptr;

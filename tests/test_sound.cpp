@@ -224,7 +224,7 @@ TEST_F(MixerTest, TheVolumeSettingScalesEveryVoiceAndZeroIsSilence) {
 TEST(EpisodeSounds, EveryEffectIsShortFadedAndAtOneLoudness) {
   std::vector<int64_t> rms;
   std::vector<std::vector<int16_t>> all;
-  for (const SoundEffectSpec& spec : kSoundEffects) {
+  for (const SoundEffectRow& spec : kSoundEffects) {
     SCOPED_TRACE(spec.fileName);
     const std::string file = ReadAll(std::string(TARSK_SOURCE_DIR) + "/assets/sounds/" + spec.fileName);
     const Decoded d = Decode(file, kMaxSoundFrames);
@@ -481,7 +481,7 @@ const Scene& SceneFor(SoundId sound) {
 }
 
 TEST_F(SoundProof, EveryEffectIsHeardWhereItHappens) {
-  for (const SoundEffectSpec& spec : kSoundEffects) {
+  for (const SoundEffectRow& spec : kSoundEffects) {
     SCOPED_TRACE(spec.name);
     const Scene& scene = SceneFor(spec.id);
     std::filesystem::remove_all("assets/sounds");

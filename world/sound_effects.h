@@ -27,7 +27,7 @@ enum class SoundId : uint8_t {
 };
 constexpr int32_t kSoundEffectCount = 18;
 
-struct SoundEffectSpec {
+struct SoundEffectRow {
   SoundId id;
   const char* name;      // as the README and the reports name it
   const char* fileName;  // under the sound folder; a level's own sounds folder may hold a file of this name
@@ -36,7 +36,7 @@ struct SoundEffectSpec {
 };
 
 // clang-format off
-inline constexpr SoundEffectSpec kSoundEffects[kSoundEffectCount] = {
+inline constexpr SoundEffectRow kSoundEffects[kSoundEffectCount] = {
     {SoundId::kKnifeSwing,    "knife swing",    "knife_swing.wav",   30,  640},
     {SoundId::kKnifeHit,      "knife hit",      "knife_hit.wav",     40,  640},
     {SoundId::kPistol,        "pistol shot",    "pistol.wav",        60, 1536},
@@ -58,4 +58,4 @@ inline constexpr SoundEffectSpec kSoundEffects[kSoundEffectCount] = {
 };
 // clang-format on
 
-inline const SoundEffectSpec& SoundEffect(SoundId id) { return kSoundEffects[static_cast<int32_t>(id)]; }
+inline const SoundEffectRow& SoundEffect(SoundId id) { return kSoundEffects[static_cast<int32_t>(id)]; }

@@ -11,9 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "app/usage.h"
@@ -48,8 +46,6 @@ constexpr const char* kHelp =
 int Usage(const std::string& problem) { return FailUsage("tarsk-level", problem); }
 
 // The operating system's words for an error number, but the game's own for a directory.
-const char* SystemText(int error) { return error == EISDIR ? kIsDirectoryText : std::strerror(error); }
-
 // True when the loader refused path before reading it.
 bool IsOpenFailure(const LevelLoadError& error) {
   return error.rule == LevelRule::kCannotOpen || error.rule == LevelRule::kIsDirectory ||
@@ -64,10 +60,10 @@ const char* OpenFailureReason(const char* path, const LevelLoadError& error) {
     return tooLong;
   }
   struct stat info;
-  if (stat(path, &info) != 0) return SystemText(errno);
+  if (stat(path, &info) != 0) return FileErrorText(errno);
   if (S_ISDIR(info.st_mode)) return kIsDirectoryText;
   std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return SystemText(errno);
+  if (file == nullptr) return FileErrorText(errno);
   std::fclose(file);
   return "the file cannot be opened";
 }
@@ -103,21 +99,6 @@ int Check(int argc, char** argv) {
   return failed;
 }
 
-// False with errno set when path cannot be read (EISDIR for a directory, which a stream would read as empty).
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    errno = EISDIR;
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
-
 // SOURCE and the value of "-o", in either order.
 bool ParseInOut(int argc, char** argv, bool outputRequired, std::string& in, std::string& out) {
   for (int i = 2; i < argc; ++i) {
@@ -135,9 +116,9 @@ bool ParseInOut(int argc, char** argv, bool outputRequired, std::string& in, std
 int Build(int argc, char** argv) {
   std::string sourcePath, outPath;
   if (!ParseInOut(argc, argv, true, sourcePath, outPath)) return Usage("build needs SOURCE and -o FILE.dat");
-  std::string text;
-  if (!ReadWholeFile(sourcePath, text)) {
-    std::fprintf(stderr, "tarsk-level: %s: cannot read: %s\n", sourcePath.c_str(), SystemText(errno));
+  std::string text, why;
+  if (!ReadWholeFile(sourcePath, text, &why)) {
+    std::fprintf(stderr, "tarsk-level: %s: cannot read: %s\n", sourcePath.c_str(), why.c_str());
     return 1;
   }
   auto level = std::make_unique<LevelBuilder>();
@@ -170,7 +151,7 @@ int Build(int argc, char** argv) {
     }
     return false;
   };
-  std::string why;
+  why.clear();
   if (!WriteWholeFile(outPath, bytes.data(), bytes.size(), &why, loads)) {
     // Named as asked: the part file is this program's own business.
     if (!refused) std::fprintf(stderr, "tarsk-level: %s: cannot write: %s\n", outPath.c_str(), why.c_str());
