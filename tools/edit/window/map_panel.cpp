@@ -440,16 +440,16 @@ void PaintMap(EditSession& session, WindowPictures& pictures) {
   for (int cy = 0; cy < kGridSize; ++cy) {
     for (int cx = 0; cx < kGridSize; ++cx) {
       const uint8_t code = l.grid[cy * kGridSize + cx];
-      const bool textured = code != 0 && code != 6 && code != 10;
+      const bool textured = code != kCellEmpty && code != kCellOpenDoor && code != kCellPortal;
       for (int v = 0; v < kMapCellTexels; ++v) {
         for (int u = 0; u < kMapCellTexels; ++u) {
           uint32_t c = CodeColour(code);
           if (textured) {
             const uint32_t t = atlas.slots[code & 15][(v * step) * kTextureSize + u * step] & 0xFFFFFFu;
-            c = code == 8 ? ((t & 0xFEFEFEu) >> 1) + ((CodeColour(0) & 0xFEFEFEu) >> 1) : t;
+            c = code == kCellSeeThrough ? ((t & 0xFEFEFEu) >> 1) + ((CodeColour(kCellEmpty) & 0xFEFEFEu) >> 1) : t;
           }
           const bool edge = u < 2 || v < 2 || u >= kMapCellTexels - 2 || v >= kMapCellTexels - 2;
-          if ((code == 5 || code == 6) && edge) c = CodeColour(code);
+          if ((code == kCellClosedDoor || code == kCellOpenDoor) && edge) c = CodeColour(code);
           const int texel = (cy * kMapCellTexels + v) * side + cx * kMapCellTexels + u;
           pixels[static_cast<size_t>(texel)] = c;
         }
