@@ -3,11 +3,12 @@
 // same bytes. Its first passes are then replayed through the shell's own main-loop pass on a small level of
 // doors, enemies, a cutscene and a portal (the recorded launch is the launch options' target's), and the
 // player ends in an open cell of the grid. On a sample of runs the replay is played twice and must give the
-// same game state.
+// same game state (each replay with an empty save folder, as the quick save and the autosave go there).
 // Fuzzed code: app/demo_format.cpp tools/sim/replay.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ namespace {
 
 constexpr uint64_t kMaxPassesReplayed = 48;
 constexpr uint64_t kTwiceEvery = 16;
+constexpr const char* kSaveFolder = "saves";
 
 struct Fixture {
   std::unique_ptr<Engine> engine = std::make_unique<Engine>();
@@ -51,7 +53,7 @@ Fixture& Setup() {
     Engine& e = *f->start;
     StartHeadless();
     std::strcpy(e.levelPathArgument, "tiny.dat");
-    UseSaveFolder(e.saves, "saves");
+    UseSaveFolder(e.saves, kSaveFolder);
     const char* why = nullptr;
     fuzz::Check(StartEngine(e, &why), "the replay's engine does not start");
     fuzz::Check(std::strstr(e.game.world.currentLevel.path, "tiny.dat") != nullptr,
@@ -103,10 +105,34 @@ void CheckDecoded(Fixture& f, const uint8_t* data, size_t size) {
 }
 
 // Replays the demo's first passes from the started engine. The game state's hash after them.
+uint64_t Replay(Fixture& f);
+
+// Two replays differed: replays twice more and names the first bytes of the game state that differ.
+[[noreturn]] void FailReplayedOtherwise(Fixture& f) {
+  auto first = std::make_unique<GameState>();
+  Replay(f);
+  std::memcpy(static_cast<void*>(first.get()), &f.engine->game, sizeof(GameState));
+  Replay(f);
+  const auto* a = reinterpret_cast<const uint8_t*>(first.get());
+  const auto* b = reinterpret_cast<const uint8_t*>(&f.engine->game);
+  int shown = 0;
+  for (size_t at = 0; at < sizeof(GameState) && shown < 8; ++at) {
+    if (a[at] != b[at]) {
+      std::fprintf(stderr, "game state byte %zu: %u then %u\n", at, a[at], b[at]);
+      ++shown;
+    }
+  }
+  fuzz::Fail("the same demo replayed otherwise");
+}
+
 uint64_t Replay(Fixture& f) {
   Engine& engine = *f.engine;
   std::memcpy(static_cast<void*>(&engine), f.start.get(), sizeof(Engine));
   StartHeadless();
+  // Every replay starts from an empty save folder: a load (F9) must not find what another replay saved.
+  std::error_code ignored;
+  std::filesystem::remove_all(kSaveFolder, ignored);
+  std::filesystem::create_directories(kSaveFolder, ignored);
   uint64_t passes = 0;
   for (const DemoRun& run : f.demo.runs) {
     for (uint32_t i = 0; i < run.repeat && passes < kMaxPassesReplayed; ++i, ++passes) {
@@ -138,6 +164,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckDecoded(f, data, size);
   const uint64_t first = Replay(f);
-  if (f.replays++ % kTwiceEvery == 0) fuzz::Check(Replay(f) == first, "the same demo replayed otherwise");
+  if (f.replays++ % kTwiceEvery == 0 && Replay(f) != first) FailReplayedOtherwise(f);
   return 0;
 }
