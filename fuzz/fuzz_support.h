@@ -30,7 +30,7 @@ inline void Check(bool holds, const char* what) {
 
 // A fresh directory with "assets/textures", made on first use and removed at the normal end of the process:
 // under /dev/shm where there is one (every input is written as a file, and a memory file system keeps that off
-// the disk), else under /tmp. Its path.
+// the disk), else under /tmp. It is also the process's TMPDIR. Its path.
 inline const std::string& ScratchDirectory() {
   static std::string path;
   if (!path.empty()) return path;
@@ -40,6 +40,8 @@ inline const std::string& ScratchDirectory() {
   Check(mkdtemp(pattern.data()) != nullptr, "cannot make a scratch directory");
   path = pattern;
   std::filesystem::create_directories(path + "/assets/textures");
+  // The programs' own scratch folders (the editor's check of a level it builds) go there too.
+  setenv("TMPDIR", path.c_str(), 1);
   std::atexit([] {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
