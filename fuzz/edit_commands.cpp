@@ -74,7 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CommandResult r = RunEditCommand(s, line);
     if (build) fuzz::CheckBuilt(*f.staging, r);
     if (!r.ok) {
-      fuzz::Check(!r.error.empty() && r.error.find('\n') == std::string::npos, "a refusal is not one line");
+      if (r.error.empty() || r.error.find('\n') != std::string::npos) {
+        std::fprintf(stderr, "line: %s\nrefusal: %s\n", line.c_str(), r.error.c_str());
+        fuzz::Fail("a refusal is not one line");
+      }
       fuzz::Check(fuzz::SameLevel(s.model.level, before), "a refused line changed the level");
       fuzz::Check(s.model.undo.size() == undoDepth, "a refused line recorded an edit");
       continue;

@@ -170,6 +170,9 @@ TEST_F(LevelTool, SourceFaultsAndLoaderRefusalsNameTheSourceLine) {
       // where they are assumptions) ends as a syntax error, with its line and column like every other.
       {"a table header cut short", "[+\n", "bad.toml:1:2: TOML syntax error: '+' cannot stand here"},
       {"an array closed by a brace", "a=[}\n", "bad.toml:1:4: TOML syntax error: '}' cannot stand here"},
+      // What the reader saw is quoted with its line end as an escape: the message stays one line.
+      {"a boolean cut short by its line end", start + "a = f\n",
+       "bad.toml:2:6: TOML syntax error in a boolean: expected 'false', saw 'f\\n'\n"},
       {"a table header cut short further down", start + "  [+\n", "bad.toml:2:4: TOML syntax error: '+'"},
       // Letters from U+00A1 to U+0499 where whitespace may stand once reached a point the TOML reader
       // marks unreachable.
