@@ -406,6 +406,33 @@ int32_t CheckPlayPart(const SaveStaging& s, SaveFault& fault) {
       !HasNul(fault, "soundPath", c.soundPath, sizeof c.soundPath)) {
     return 0;
   }
+  // A track under way (duration not 0) is one a script can start: at most its longest span, not yet at its end,
+  // between points of the world, from an angle by at most half a turn, between fade levels. An ended track
+  // keeps its last values, which nothing reads.
+  const MoveTrack& move = c.move;
+  if (move.duration != 0 && (!InRange(fault, "move duration", move.duration, 1, kMaxScriptTicks) ||
+                             !InRange(fault, "move elapsed", move.elapsed, 0, move.duration - 1) ||
+                             !InRange(fault, "move fromX", move.fromX, 0, kWorldExtent - 1) ||
+                             !InRange(fault, "move fromY", move.fromY, 0, kWorldExtent - 1) ||
+                             !InRange(fault, "move toX", move.toX, 0, kWorldExtent - 1) ||
+                             !InRange(fault, "move toY", move.toY, 0, kWorldExtent - 1))) {
+    return 0;
+  }
+  const TurnTrack& turn = c.turn;
+  if (turn.duration != 0 &&
+      (!InRange(fault, "turn duration", turn.duration, 1, kMaxScriptTicks) ||
+       !InRange(fault, "turn elapsed", turn.elapsed, 0, turn.duration - 1) ||
+       !InRange(fault, "turn fromAngle", turn.fromAngle, 0, kAngleMask) ||
+       !InRange(fault, "turn delta", turn.delta, -(kAngleMask + 1) / 2, (kAngleMask + 1) / 2 - 1))) {
+    return 0;
+  }
+  const FadeTrack& fade = c.fade;
+  if (fade.duration != 0 && (!InRange(fault, "fade duration", fade.duration, 1, kMaxScriptTicks) ||
+                             !InRange(fault, "fade elapsed", fade.elapsed, 0, fade.duration - 1) ||
+                             !InRange(fault, "fade fromLevel", fade.fromLevel, 0, kMaxSceneFade) ||
+                             !InRange(fault, "fade toLevel", fade.toLevel, 0, kMaxSceneFade))) {
+    return 0;
+  }
   const TransitionState& t = s.transition;
   if (!InRange(fault, "transition state", t.state, kTransitionIdle, kTransitionFadingIn) ||
       !InRange(fault, "transition fadeLevel", t.fadeLevel, 0, kFadeSteps) ||

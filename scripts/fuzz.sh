@@ -245,14 +245,14 @@ for target in "${targets[@]}"; do
   fi
   # Every input of the corpus, and every crash found, once more in the sanitizer build.
   replay=0
-  "$dir/bin/fuzz/fuzz-$target" -runs=0 -rss_limit_mb=2048 -timeout=30 "$dir/corpus/$target" \
-    "$root/fuzz/corpus/$target" >"$campaign/$target-sanitizers.log" 2>&1 || replay=1
+  "$dir/bin/fuzz/fuzz-$target" -runs=0 -rss_limit_mb=2048 -timeout=30 -artifact_prefix="$campaign/replay-$target-" \
+    "$dir/corpus/$target" "$root/fuzz/corpus/$target" >"$campaign/$target-sanitizers.log" 2>&1 || replay=1
   shopt -s nullglob
   crashes=("$campaign/crash-$target-"*)
   shopt -u nullglob
   for crash in "${crashes[@]}"; do
-    "$dir/bin/fuzz/fuzz-$target" -rss_limit_mb=2048 -timeout=30 "$crash" >>"$campaign/$target-sanitizers.log" 2>&1 ||
-      replay=1
+    "$dir/bin/fuzz/fuzz-$target" -rss_limit_mb=2048 -timeout=30 -artifact_prefix="$campaign/replay-$target-" \
+      "$crash" >>"$campaign/$target-sanitizers.log" 2>&1 || replay=1
   done
   corpus="$(find "$dir/corpus/$target" -type f | wc -l)"
   line="$(printf '%-16s %12s runs %7s/s  processes %2s  cov %6s  corpus %5s' "$target" "$runs" \

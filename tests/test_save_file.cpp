@@ -296,6 +296,10 @@ TEST_F(SaveFile, FieldsOutOfTheirRangesAreRefusedWithTheirNames) {
       {"a light's radius", kLightingAt + 24 + 40 + 8, 0, SaveRefusal::kLevelRule, "radius"},
       {"a lightmap colour", kLightingAt + 24 + 16 * 40 + 4 * 9, 0x1000000, SaveRefusal::kLevelRule, "lightmap"},
       {"the caption", kCutsceneAt + 20, 5, SaveRefusal::kField, "captionIndex"},
+      // Cutscene tracks longer than a script can make them.
+      {"a camera move's span", kCutsceneAt + 60, kMaxScriptTicks + 1, SaveRefusal::kField, "move duration"},
+      {"a camera turn's span", kCutsceneAt + 76, 0x80000000u, SaveRefusal::kField, "turn duration"},
+      {"a fade's span", kCutsceneAt + 92, kMaxScriptTicks + 1, SaveRefusal::kField, "fade duration"},
       {"the transition", kTransitionAt, 4, SaveRefusal::kField, "transition state"},
       {"the load-error timer", kTransitionAt + 52, 181, SaveRefusal::kField, "loadErrorTimer"},
       {"the message colour", kMessageAt + 68, 0x1000000, SaveRefusal::kField, "message colour"},
@@ -308,6 +312,19 @@ TEST_F(SaveFile, FieldsOutOfTheirRangesAreRefusedWithTheirNames) {
     Reseal(bytes);
     ExpectRefused(bytes, c.refusal, c.reason);
   }
+  // A camera move under way between points far off the world, whose interpolation would overflow, and one past
+  // its end.
+  std::vector<uint8_t> far = good_;
+  PutLe32(far, kCutsceneAt + 44, 0x80000000u);
+  PutLe32(far, kCutsceneAt + 52, 0x7FFFFFFFu);
+  PutLe32(far, kCutsceneAt + 60, 10);
+  Reseal(far);
+  ExpectRefused(far, SaveRefusal::kField, "move fromX");
+  std::vector<uint8_t> ended = good_;
+  PutLe32(ended, kCutsceneAt + 60, 10);
+  PutLe32(ended, kCutsceneAt + 64, 10);
+  Reseal(ended);
+  ExpectRefused(ended, SaveRefusal::kField, "move elapsed");
   // The grid as doors left it is checked as a level's grid; a text without its terminator is refused.
   std::vector<uint8_t> grid = good_;
   grid[kWorldAt + 40] = 16;
