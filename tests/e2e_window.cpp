@@ -183,8 +183,11 @@ bool Desktop::Start(std::string* why) {
       return false;
     }
   }
-  char pattern[] = "/tmp/tarsk_e2e_XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) {
+  // In the temporary folder ($TMPDIR, else /tmp), as the tests' working folders are.
+  std::error_code noTemp;
+  std::string pattern = (std::filesystem::temp_directory_path(noTemp) / "tarsk_e2e_XXXXXX").string();
+  if (noTemp) pattern = "/tmp/tarsk_e2e_XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
     *why = std::string("cannot make a session folder: ") + std::strerror(errno);
     return false;
   }
