@@ -34,8 +34,9 @@ constexpr int kWarmUpMs = 15000;     // play before the first sample of the resi
 constexpr int kSampleMs = 2000;      // between samples (and looks at the focus)
 constexpr int kProgressMs = 60000;   // between the progress lines of a long soak
 constexpr int kFullscreenMs = 3000;  // play in fullscreen before going back to the window
-// The growth of the resident size from the first sample to the last that still counts as steady, kilobytes.
-constexpr int64_t kGrowthLimitKb = 1024;
+// The growth of the resident size from the first sample to the last that still counts as steady, kilobytes:
+// 64 pages. Ten minutes grow it by nothing at all, and by 24 kB in a sanitizer build.
+constexpr int64_t kGrowthLimitKb = 256;
 // A growth this many times the bound ends the soak at once: it can only get worse.
 constexpr int64_t kRunawayFactor = 8;
 constexpr int kWindowWidth = 1280;  // the window's size: the frame ×4
@@ -264,8 +265,15 @@ TEST_F(E2eSoak, RandomKeysAndThePointerLeaveTheGameRunningAtASteadyResidentSize)
   ASSERT_TRUE(missing.empty()) << "keys of these rows have no X name in the soak: " << missing;
 
   std::string why;
-  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir_.path() + "/config",
-                                        "XDG_DATA_HOME=" + dir_.path() + "/data"};
+  // In a sanitizer build the allocator's quarantine would keep every block the X libraries free while they
+  // read events and replies (they allocate and free on every pass), and the resident size would grow by
+  // that: here freed blocks are reused at once, as without the sanitizer. The engine itself allocates
+  // nothing after start-up, so it loses no check by it. Leak checking stays off, as for every window test.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::vector<std::string> env = {
+      "XDG_CONFIG_HOME=" + dir_.path() + "/config", "XDG_DATA_HOME=" + dir_.path() + "/data",
+      std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+          ":detect_leaks=0:quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
   ASSERT_TRUE(e2e::StartGame(desktop_, e2e::LinuxLaunch(), dir_.path(), {}, &game_, &why, env)) << why;
   ASSERT_TRUE(e2e::WaitForSize(desktop_, &game_, kWindowWidth, kWindowHeight, &why)) << why;
   const std::string startView = e2e::Screenshot(desktop_, game_);
