@@ -34,15 +34,29 @@ constexpr int kWarmUpMs = 15000;     // play before the first sample of the resi
 constexpr int kSampleMs = 2000;      // between samples (and looks at the focus)
 constexpr int kProgressMs = 60000;   // between the progress lines of a long soak
 constexpr int kFullscreenMs = 3000;  // play in fullscreen before going back to the window
-// The growth of the resident size from the first sample to the last that still counts as steady, kilobytes:
-// 64 pages. Ten minutes grow it by nothing at all, and by 24 kB in a sanitizer build.
-constexpr int64_t kGrowthLimitKb = 256;
+// The growth of the resident size from the first sample to the last that still counts as steady, kilobytes.
+// Ten minutes of play grow it by nothing at all: 256 kB are 64 pages of room. A sanitizer build, whose
+// allocator keeps records of its own, grows a little as the X libraries take new ways (switches to
+// fullscreen): by up to 92 kB in the short form and 24 kB in ten minutes; it has 1024 kB.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr int64_t kGrowthLimitKb = kSanitized ? 1024 : 256;
 // A growth this many times the bound ends the soak at once: it can only get worse.
 constexpr int64_t kRunawayFactor = 8;
 constexpr int kWindowWidth = 1280;  // the window's size: the frame ×4
 constexpr int kWindowHeight = 960;
 
-// The X names (xdotool's, a US layout) of the keys the action table binds by default.
+// The X names (xdotool's, a US layout) of the keys the action table binds by default, but the ones that
+// end the game.
 struct XKey {
   int code;
   const char* name;
@@ -62,7 +76,6 @@ constexpr XKey kXKeys[] = {
     {vk::kF9, "F9"},         {vk::kEscape, "Escape"},
     {vk::k1, "1"},           {vk::k2, "2"},
     {vk::k3, "3"},           {vk::k4, "4"},
-    {vk::k5, "5"},
 };
 
 // The rows whose keys would end the game: never pressed.
@@ -333,10 +346,9 @@ TEST_F(E2eSoak, RandomKeysAndThePointerLeaveTheGameRunningAtASteadyResidentSize)
   for (int64_t kb : samples) most = std::max(most, kb);
   const int64_t growth = last - samples.front();
   std::printf(
-      "soak: %d s, seed %lld: %lld keys, %lld pointer moves, %lld buttons, %d spells in fullscreen, %d refocused; "
-      "resident size (%zu samples from %d s) first %lld kB, max %lld kB, last %lld kB, growth %+lld kB (bound "
-      "%lld "
-      "kB); the game's CPU %.1f s (%lld %% of a core)\n",
+      "soak: %d s, seed %lld: %lld keys, %lld pointer moves, %lld buttons, in fullscreen %d times, "
+      "focused again %d times; resident size (%zu samples from %d s) first %lld kB, max %lld kB, "
+      "last %lld kB, growth %+lld kB (bound %lld kB); the game's CPU %.1f s (%lld %% of a core)\n",
       wallMs / 1000, static_cast<long long>(seed), static_cast<long long>(keysSent_),
       static_cast<long long>(motionsSent_), static_cast<long long>(buttonsSent_), fullscreens_, refocused,
       samples.size(), kWarmUpMs / 1000, static_cast<long long>(samples.front()), static_cast<long long>(most),
