@@ -29,8 +29,11 @@ while (( $# > 0 )); do
     *) [[ "$1" =~ ^[1-9][0-9]*$ ]] || usage; seconds="$1"; shift ;;
   esac
 done
+if [[ ! -x "$build/tarsk_tests" ]]; then
+  echo "soak-window: no $build/tarsk_tests (build it first: scripts/build.sh)" >&2
+  exit 2
+fi
 tests="$(cd "$build" && pwd)/tarsk_tests"
-[[ -x "$tests" ]] || { echo "soak-window: no $tests (build it first: scripts/build.sh)" >&2; exit 2; }
 
 # The test program's temporary folders (its working folder, the desktop's logs) go into one of ours, removed
 # at the end whatever happens; the test program is stopped first, and its children die with it.
