@@ -35,9 +35,9 @@ constexpr int kSampleMs = 2000;      // between samples (and looks at the focus)
 constexpr int kProgressMs = 60000;   // between the progress lines of a long soak
 constexpr int kFullscreenMs = 3000;  // play in fullscreen before going back to the window
 // The growth of the resident size from the first sample to the last that still counts as steady, kilobytes.
-// Ten minutes of play grow it by nothing at all: 256 kB are 64 pages of room. A sanitizer build, whose
-// allocator keeps records of its own, grows a little as the X libraries take new ways (switches to
-// fullscreen): by up to 92 kB in the short form and 24 kB in ten minutes; it has 1024 kB.
+// Ten minutes of play grow it by 0 to 4 kB: 256 kB are 64 pages of room. A sanitizer build, whose allocator
+// keeps records of its own, grows a little as the X libraries take new ways (switches to fullscreen): by up
+// to 92 kB in the short form and 124 kB in ten minutes; it has 1024 kB.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
