@@ -87,6 +87,12 @@ std::vector<std::string> ChildEnvironment(const std::string& display, const std:
   return env;
 }
 
+// Drops pid's exit code from the reaped children's.
+void Forget(std::vector<std::pair<pid_t, int>>& ended, pid_t pid) {
+  ended.erase(std::remove_if(ended.begin(), ended.end(), [&](const auto& e) { return e.first == pid; }),
+              ended.end());
+}
+
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> p;
   for (std::string& s : strings) p.push_back(s.data());
@@ -183,8 +189,11 @@ bool Desktop::Start(std::string* why) {
       return false;
     }
   }
-  char pattern[] = "/tmp/tarsk_e2e_XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) {
+  // In the temporary folder ($TMPDIR, else /tmp), as the tests' working folders are.
+  std::error_code noTemp;
+  std::string pattern = (std::filesystem::temp_directory_path(noTemp) / "tarsk_e2e_XXXXXX").string();
+  if (noTemp) pattern = "/tmp/tarsk_e2e_XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
     *why = std::string("cannot make a session folder: ") + std::strerror(errno);
     return false;
   }
@@ -267,6 +276,9 @@ pid_t Desktop::SpawnWithFd(const std::vector<std::string>& argv, const std::stri
     ::_exit(127);
   }
   ::setpgid(pid, pid);  // also here, so the group exists before the parent ever signals it
+  // A reaped child's number may come round again (a long session starts thousands of processes): from now on
+  // it names this child, and the old child's exit code must not answer for it.
+  Forget(ended_, pid);
   children_.push_back(pid);
   return pid;
 }
@@ -282,6 +294,8 @@ int Desktop::Run(const std::vector<std::string>& argv, std::string* out, int tim
     EndChild(pid);
     code = -1;
   }
+  // Nobody waits for this child again: its exit code is not kept.
+  Forget(ended_, pid);
   if (out != nullptr) *out = Log(logName);
   return code;
 }
@@ -313,6 +327,7 @@ void Desktop::EndChild(pid_t pid) {
   ::kill(-pid, SIGTERM);
   if (WaitForExit(pid, kStopGraceMs, &code)) {
     ::kill(-pid, SIGKILL);  // anything the child left in its group
+    children_.erase(std::remove(children_.begin(), children_.end(), pid), children_.end());
     return;
   }
   ::kill(-pid, SIGKILL);

@@ -86,7 +86,7 @@ class Desktop {
 
   // Waits up to timeoutMs for the child pid to end and reaps it. True when it ended; *exitCode is then its
   // exit code, or -1 when a signal ended it. A timeout of 0 only looks; a child already reaped by an
-  // earlier wait answers with the code it had.
+  // earlier wait answers with the code it had (until a child spawned later gets its process number).
   bool WaitForExit(pid_t pid, int timeoutMs, int* exitCode);
 
   // Sets NAME=value in the environment of the programs spawned from now on, over what it would be otherwise
