@@ -4,16 +4,21 @@
 // tarsk-sim takes of the same game state; a view reached after a number of ticks the test cannot control is
 // found among tarsk-sim's frames. What the window shows (its scale and place, fullscreen, a smaller window) is
 // read from captures of the screen against tarsk-sim's frame.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -479,8 +484,11 @@ TEST_P(E2eWindow, ThePreviewRoundTripGivesTheLinuxFramesAndTheServerEndsWithItsE
     EXPECT_TRUE(mine == ReadAll(std::string("linux.") + n + ".png")) << "frame " << n << " differs";
   }
 
-  // The editor's side makes the block and waits; the engine started by hand serves it.
-  const std::string name = "tarsk-e2e-" + std::to_string(::getpid());
+  // The editor's side makes the block and waits; the engine started by hand serves it. The name is this run's
+  // alone: a process id comes round again, and a block another run's editor left would make the editor fail.
+  std::random_device random;
+  const std::string name =
+      "tarsk-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(random()) + "-" + std::to_string(random());
   const pid_t editor = desktop_.Spawn(
       e2e::Command(launch_, "tarsk-preview", {"--no-engine", "--hold", "--name", name, "--out", "held.png"}),
       dir_.path(), "editor", launch_.env);
@@ -504,6 +512,14 @@ TEST_P(E2eWindow, ThePreviewRoundTripGivesTheLinuxFramesAndTheServerEndsWithItsE
   ASSERT_TRUE(desktop_.WaitForExit(editor, e2e::kWaitTimeoutMs, &code));
   ASSERT_TRUE(desktop_.WaitForExit(server, e2e::kWaitTimeoutMs, &code)) << "the server outlived its editor";
   EXPECT_EQ(code, 0) << desktop_.Log("server");
+  // The killed editor left no block behind (a Windows mapping goes with its last handle; a POSIX one has a name
+  // until it is removed).
+  if (!Wine()) {
+    const int fd = ::shm_open(("/" + name).c_str(), O_RDONLY, 0);
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    EXPECT_TRUE(fd < 0 && error == ENOENT) << "the killed editor left its shared block " << name;
+  }
 }
 
 // The cases only the Windows build has.
