@@ -336,7 +336,6 @@ TEST_P(E2eWindow, AShotFiredByAKeyIsInWhatTheGameEmits) {
   } else {
     ASSERT_NO_FATAL_FAILURE(StartGame({}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + emitted}));
   }
-  ASSERT_NO_FATAL_FAILURE(Press("Control_L"));
   // What the game emitted so far: the disk driver's file, or every 44100 Hz stereo 16-bit stream of wine's.
   auto streams = [&] {
     std::vector<std::string> found;
@@ -353,18 +352,34 @@ TEST_P(E2eWindow, AShotFiredByAKeyIsInWhatTheGameEmits) {
     }
     return found;
   };
-  // The device writes at its own pace: look until the shot is there, on frame boundaries.
+  // The device writes at its own pace: look until the shot is there, on frame boundaries. The sound queue holds
+  // two ticks, and a game held up longer than that drops the oldest frames, which may be the shot's: once a
+  // second more of the stream has been written after the key was seen, the shot's frames are out or dropped,
+  // and another shot is fired.
+  constexpr int kShots = 5;
+  constexpr size_t kLostAfterBytes = 44100 * kFrameBytes;
   bool found = false;
+  int shots = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(e2e::kWaitTimeoutMs);
-  while (!found && std::chrono::steady_clock::now() < until) {
-    for (const std::string& bytes : streams()) {
-      for (size_t at = bytes.find(needle); !found && at != std::string::npos; at = bytes.find(needle, at + 1)) {
-        found = at % kFrameBytes == 0;
+  while (!found && shots < kShots && std::chrono::steady_clock::now() < until) {
+    ASSERT_NO_FATAL_FAILURE(Press("Control_L"));
+    ++shots;
+    size_t seen = 0;
+    for (const std::string& bytes : streams()) seen += bytes.size();
+    const size_t lostAt = seen + kLostAfterBytes;
+    while (!found && seen < lostAt && std::chrono::steady_clock::now() < until) {
+      seen = 0;
+      for (const std::string& bytes : streams()) {
+        seen += bytes.size();
+        for (size_t at = bytes.find(needle); !found && at != std::string::npos; at = bytes.find(needle, at + 1)) {
+          found = at % kFrameBytes == 0;
+        }
       }
+      if (!found) e2e::Pause(200);
     }
-    if (!found) e2e::Pause(200);
   }
-  EXPECT_TRUE(found) << "the shot's frames are not in what the game emitted: " << desktop_.Log("game");
+  EXPECT_TRUE(found) << "the frames of none of " << shots
+                     << " shots are in what the game emitted: " << desktop_.Log("game");
   PressAndExpectExitCodeZero("alt+F4");
 }
 
