@@ -30,7 +30,8 @@ void DestroyOwnedBlock(OwnedBlock* block);
 void WaitForOwnedBlockWord(const OwnedBlock& block, size_t offset, uint32_t seen, uint32_t timeoutUs);
 void WakeOwnedBlockWord(const OwnedBlock& block, size_t offset);
 // Removes the block's name while it stays mapped, once the engine has the block open: nothing is left behind
-// however this process ends. POSIX unlinks the name; a Windows mapping's name goes with its last handle anyway.
+// however this process ends. POSIX unlinks the name once and forgets it (DestroyOwnedBlock then removes no
+// name, which by then may be another block's); a Windows mapping's name goes with its last handle anyway.
 void ReleaseOwnedBlockName(OwnedBlock* block);
 
 // A child process started with one argument.

@@ -4,16 +4,21 @@
 // tarsk-sim takes of the same game state; a view reached after a number of ticks the test cannot control is
 // found among tarsk-sim's frames. What the window shows (its scale and place, fullscreen, a smaller window) is
 // read from captures of the screen against tarsk-sim's frame.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -331,7 +336,6 @@ TEST_P(E2eWindow, AShotFiredByAKeyIsInWhatTheGameEmits) {
   } else {
     ASSERT_NO_FATAL_FAILURE(StartGame({}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + emitted}));
   }
-  ASSERT_NO_FATAL_FAILURE(Press("Control_L"));
   // What the game emitted so far: the disk driver's file, or every 44100 Hz stereo 16-bit stream of wine's.
   auto streams = [&] {
     std::vector<std::string> found;
@@ -348,18 +352,34 @@ TEST_P(E2eWindow, AShotFiredByAKeyIsInWhatTheGameEmits) {
     }
     return found;
   };
-  // The device writes at its own pace: look until the shot is there, on frame boundaries.
+  // The device writes at its own pace: look until the shot is there, on frame boundaries. The sound queue holds
+  // two ticks, and a game held up longer than that drops the oldest frames, which may be the shot's: once a
+  // second more of the stream has been written after the key was seen, the shot's frames are out or dropped,
+  // and another shot is fired.
+  constexpr int kShots = 5;
+  constexpr size_t kLostAfterBytes = 44100 * kFrameBytes;
   bool found = false;
+  int shots = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(e2e::kWaitTimeoutMs);
-  while (!found && std::chrono::steady_clock::now() < until) {
-    for (const std::string& bytes : streams()) {
-      for (size_t at = bytes.find(needle); !found && at != std::string::npos; at = bytes.find(needle, at + 1)) {
-        found = at % kFrameBytes == 0;
+  while (!found && shots < kShots && std::chrono::steady_clock::now() < until) {
+    ASSERT_NO_FATAL_FAILURE(Press("Control_L"));
+    ++shots;
+    size_t seen = 0;
+    for (const std::string& bytes : streams()) seen += bytes.size();
+    const size_t lostAt = seen + kLostAfterBytes;
+    while (!found && seen < lostAt && std::chrono::steady_clock::now() < until) {
+      seen = 0;
+      for (const std::string& bytes : streams()) {
+        seen += bytes.size();
+        for (size_t at = bytes.find(needle); !found && at != std::string::npos; at = bytes.find(needle, at + 1)) {
+          found = at % kFrameBytes == 0;
+        }
       }
+      if (!found) e2e::Pause(200);
     }
-    if (!found) e2e::Pause(200);
   }
-  EXPECT_TRUE(found) << "the shot's frames are not in what the game emitted: " << desktop_.Log("game");
+  EXPECT_TRUE(found) << "the frames of none of " << shots
+                     << " shots are in what the game emitted: " << desktop_.Log("game");
   PressAndExpectExitCodeZero("alt+F4");
 }
 
@@ -479,8 +499,11 @@ TEST_P(E2eWindow, ThePreviewRoundTripGivesTheLinuxFramesAndTheServerEndsWithItsE
     EXPECT_TRUE(mine == ReadAll(std::string("linux.") + n + ".png")) << "frame " << n << " differs";
   }
 
-  // The editor's side makes the block and waits; the engine started by hand serves it.
-  const std::string name = "tarsk-e2e-" + std::to_string(::getpid());
+  // The editor's side makes the block and waits; the engine started by hand serves it. The name is this run's
+  // alone: a process id comes round again, and a block another run's editor left would make the editor fail.
+  std::random_device random;
+  const std::string name =
+      "tarsk-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(random()) + "-" + std::to_string(random());
   const pid_t editor = desktop_.Spawn(
       e2e::Command(launch_, "tarsk-preview", {"--no-engine", "--hold", "--name", name, "--out", "held.png"}),
       dir_.path(), "editor", launch_.env);
@@ -504,6 +527,14 @@ TEST_P(E2eWindow, ThePreviewRoundTripGivesTheLinuxFramesAndTheServerEndsWithItsE
   ASSERT_TRUE(desktop_.WaitForExit(editor, e2e::kWaitTimeoutMs, &code));
   ASSERT_TRUE(desktop_.WaitForExit(server, e2e::kWaitTimeoutMs, &code)) << "the server outlived its editor";
   EXPECT_EQ(code, 0) << desktop_.Log("server");
+  // The killed editor left no block behind (a Windows mapping goes with its last handle; a POSIX one has a name
+  // until it is removed).
+  if (!Wine()) {
+    const int fd = ::shm_open(("/" + name).c_str(), O_RDONLY, 0);
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    EXPECT_TRUE(fd < 0 && error == ENOENT) << "the killed editor left its shared block " << name;
+  }
 }
 
 // The cases only the Windows build has.

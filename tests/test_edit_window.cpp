@@ -523,13 +523,14 @@ TEST_F(E2eWindowEdit, ADraggedRectangleIsShownBeforeItIsDrawn) {
   EXPECT_TRUE(desktop.WaitForExit(editor.pid, e2e::kWaitTimeoutMs, &code)) << "the editor did not end";
 }
 
-// The autosaves in the state folder of a test's editor.
+// The autosaves in the state folder of a test's editor: its .toml files, as the editor looks for them. An
+// autosave is written beside as FILE.part and renamed when whole; a kill before the rename leaves no autosave.
 std::vector<std::string> Autosaves(const std::string& dir) {
   std::vector<std::string> found;
   std::error_code error;
   for (std::filesystem::directory_iterator it(dir + "/state/tarsk/autosave", error), end; !error && it != end;
        it.increment(error)) {
-    found.push_back(it->path().string());
+    if (it->path().extension() == ".toml") found.push_back(it->path().string());
   }
   return found;
 }

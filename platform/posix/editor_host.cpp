@@ -64,20 +64,20 @@ bool CreateOwnedBlock(const char* name, size_t size, OwnedBlock* block, const ch
   return true;
 }
 
+void ReleaseOwnedBlockName(OwnedBlock* block) {
+  if (block->bytes == nullptr || block->name[0] == '\0') return;
+  char objectName[sizeof block->name + 1];
+  std::snprintf(objectName, sizeof objectName, "/%s", block->name);
+  shm_unlink(objectName);
+  // Once removed, the name may be another process's block: it is never unlinked again.
+  block->name[0] = '\0';
+}
+
 void DestroyOwnedBlock(OwnedBlock* block) {
   if (block->bytes == nullptr) return;
   munmap(block->bytes, block->size);
-  char objectName[sizeof block->name + 1];
-  std::snprintf(objectName, sizeof objectName, "/%s", block->name);
-  shm_unlink(objectName);
+  ReleaseOwnedBlockName(block);
   *block = OwnedBlock{};
-}
-
-void ReleaseOwnedBlockName(OwnedBlock* block) {
-  if (block->bytes == nullptr) return;
-  char objectName[sizeof block->name + 1];
-  std::snprintf(objectName, sizeof objectName, "/%s", block->name);
-  shm_unlink(objectName);
 }
 
 bool StartChildProcess(const char* program, const char* argument, ChildProcess* child, const char** why) {

@@ -253,6 +253,9 @@ int main(int argc, char** argv) {
       ClosePreviewClient(client);
       Fail("no frame from the engine within " + std::to_string(timeoutMs / 1000) + " seconds");
     }
+    // The server has the block mapped now: its name is no longer needed, and removing it leaves nothing
+    // behind however this program ends (--hold ends only when it is killed).
+    if (f == 0) platform::ReleaseOwnedBlockName(&client.mapping);
     std::string path = FramePath(o, f);
     if (!WritePng(path.c_str(), block.frame, kScreenWidth, kScreenHeight)) {
       ClosePreviewClient(client);
