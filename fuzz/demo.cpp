@@ -142,11 +142,7 @@ uint64_t Replay(Fixture& f) {
     if (passes == kMaxPassesReplayed) break;
   }
   const World& world = engine.game.world;
-  const PlayerState& p = world.player;
-  fuzz::Check(p.x >= 0 && p.x < kGridSize * kCellSize && p.y >= 0 && p.y < kGridSize * kCellSize,
-              "the replay put the player outside the grid");
-  fuzz::Check(IsEnterableCode(GetCell(world.grid, p.x / kCellSize, p.y / kCellSize)),
-              "the replay put the player in a wall");
+  fuzz::CheckPlayerInAnOpenCell(world, "the replay");
   fuzz::Check(world.entities.entityCount <= kMaxEntities, "the replay made more entities than the table holds");
   return fuzz::HashBytes(&engine.game, sizeof(GameState));
 }

@@ -24,17 +24,6 @@ namespace {
 constexpr size_t kMaxLines = 16;
 constexpr size_t kMaxLineBytes = 512;
 
-struct Fixture {
-  std::unique_ptr<EditSession> start = fuzz::StartEditSession();
-  EditSession session;
-  std::unique_ptr<LevelStaging> staging = std::make_unique<LevelStaging>();
-};
-
-Fixture& Setup() {
-  static Fixture* fixture = new Fixture;
-  return *fixture;
-}
-
 // The line to run, or empty for one left out; *build when it is a build.
 std::string LineToRun(const std::string& line, bool* build) {
   std::vector<std::string> words;
@@ -53,7 +42,7 @@ std::string LineToRun(const std::string& line, bool* build) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InScratchDirectory scratch;
-  Fixture& f = Setup();
+  fuzz::EditFixture& f = fuzz::EditSetup();
   headless::Reset();
   EditSession& s = f.session;
   s.model = f.start->model;

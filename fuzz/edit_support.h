@@ -55,6 +55,19 @@ inline std::unique_ptr<EditSession> StartEditSession() {
   return s;
 }
 
+// What the editor's targets keep between runs: the start session, the session a run edits, and the loader's
+// staging record for what `build` writes. Made on first use, inside the scratch directory.
+struct EditFixture {
+  std::unique_ptr<EditSession> start = StartEditSession();
+  EditSession session;
+  std::unique_ptr<LevelStaging> staging = std::make_unique<LevelStaging>();
+};
+
+inline EditFixture& EditSetup() {
+  static EditFixture* fixture = new EditFixture;
+  return *fixture;
+}
+
 // What `build` did: refused with the engine's reason and wrote nothing, or wrote a level that the loader and
 // its checks take. The built file is removed afterwards.
 inline void CheckBuilt(LevelStaging& staging, const CommandResult& r) {

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "world/level_format.h"
+#include "world/world.h"
+
 namespace fuzz {
 
 // Stops the run; libFuzzer keeps the input that got here as a crash.
@@ -47,6 +50,16 @@ inline const std::string& ScratchDirectory() {
     std::filesystem::remove_all(path, ignored);
   });
   return path;
+}
+
+// The player stands inside the grid, in an enterable cell; `after` names what put it there.
+inline void CheckPlayerInAnOpenCell(const World& world, const char* after) {
+  const PlayerState& p = world.player;
+  const bool inside = p.x >= 0 && p.x < kWorldExtent && p.y >= 0 && p.y < kWorldExtent;
+  if (!inside || !IsEnterableCode(GetCell(world.grid, p.x / kCellSize, p.y / kCellSize))) {
+    Fail((std::string(after) + (inside ? " put the player in a wall" : " put the player outside the grid"))
+             .c_str());
+  }
 }
 
 // Works in the scratch directory for one input and goes back to the directory it was in, so the corpus

@@ -144,10 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   StartFirstLevel(engine.game, engine.levelPathArgument);
   const World& world = engine.game.world;
-  const PlayerState& p = world.player;
-  fuzz::Check(p.x >= 0 && p.x < kGridSize * kCellSize && p.y >= 0 && p.y < kGridSize * kCellSize,
-              "the first level put the player outside the grid");
-  fuzz::Check(IsEnterableCode(GetCell(world.grid, p.x / kCellSize, p.y / kCellSize)),
-              "the first level put the player in a wall");
+  fuzz::CheckPlayerInAnOpenCell(world, "the first level");
   return 0;
 }

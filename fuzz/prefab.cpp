@@ -19,17 +19,6 @@ namespace {
 
 constexpr const char* kPrefabFile = "fuzz.prefab";
 
-struct Fixture {
-  std::unique_ptr<EditSession> start = fuzz::StartEditSession();
-  EditSession session;
-  std::unique_ptr<LevelStaging> staging = std::make_unique<LevelStaging>();
-};
-
-Fixture& Setup() {
-  static Fixture* fixture = new Fixture;
-  return *fixture;
-}
-
 int CountLines(const std::string& text) {
   int lines = 1;
   for (char c : text) lines += c == '\n' ? 1 : 0;
@@ -65,7 +54,7 @@ void CheckWithinLimits(const GridClip& clip) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InScratchDirectory scratch;
-  Fixture& f = Setup();
+  fuzz::EditFixture& f = fuzz::EditSetup();
   headless::Reset();
   const std::string text(reinterpret_cast<const char*>(data), size);
   GridClip clip;
