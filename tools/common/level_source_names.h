@@ -39,25 +39,28 @@ inline std::string OpcodeKeyword(int opcode) {
   return s;
 }
 
+// Appends c to out, a control character as its TOML escape (\n, \t, \u00XX for the others).
+inline void AppendEscapingControls(std::string& out, char c) {
+  if (c == '\n') {
+    out += "\\n";
+  } else if (c == '\t') {
+    out += "\\t";
+  } else if (static_cast<uint8_t>(c) < 0x20) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += "\\u00";
+    out += kHex[static_cast<uint8_t>(c) >> 4];
+    out += kHex[c & 0xF];
+  } else {
+    out += c;
+  }
+}
+
 // A TOML basic string with the escapes it needs.
 inline std::string TomlString(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<uint8_t>(c) < 0x20) {
-          static constexpr char kHex[] = "0123456789ABCDEF";
-          out += "\\u00";
-          out += kHex[static_cast<uint8_t>(c) >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += c;
-        }
-    }
+    if (c == '"' || c == '\\') out += '\\';
+    AppendEscapingControls(out, c);
   }
   return out + "\"";
 }

@@ -45,20 +45,7 @@ std::string SyntaxErrorText(std::string_view description) {
   if (text == "encountered end-of-file") text = "the file ends first";
   // The reader quotes what it saw, a line end or a tab included: written as escapes, the message stays one line.
   std::string shown;
-  for (char c : text) {
-    if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      shown += std::string("\\x") + kHex[(c >> 4) & 15] + kHex[c & 15];
-    } else {
-      shown += c;
-    }
-  }
+  for (char c : text) AppendEscapingControls(shown, c);
   text = shown;
   std::string out = "TOML syntax error";
   if (!where.empty()) {
